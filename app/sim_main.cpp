@@ -1,0 +1,2 @@
+// STUB: the headless runner.
+int main() { return 0; }

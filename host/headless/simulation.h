@@ -1,0 +1,66 @@
+// The whole program on the headless host: one virtual clock that runs the playback ticks and
+// delivers scripted key events as it passes them. Same script and time of day, same run, bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/game_state.h"
+#include "host/headless/key_script.h"
+#include "services/machine.h"
+#include "sound/tone_segment.h"
+
+namespace host::headless {
+
+inline constexpr std::uint32_t kNoonHundredths = 12 * 60 * 60 * 100;
+
+struct SimulationOptions {
+  std::uint32_t startHundredths = kNoonHundredths;  // time of day when the program starts
+  std::vector<ScriptedKeyEvent> keys;
+  services::EmulatedNs untilNs = 600 * services::kNsPerSecond;
+};
+
+enum class StopReason { until, exit, error };
+
+struct RunOutcome {
+  StopReason stop = StopReason::until;
+  int exitCode = 0;   // meaningful for exit and error
+  std::string error;  // the run-time error's message
+  services::EmulatedNs emulatedNs = 0;
+};
+
+// One segment as playback took it, with the tick (from the program's start) at which it began.
+struct LoggedSegment {
+  std::int64_t startTick = 0;
+  sound::ToneSegment segment;
+};
+
+class Simulation {
+ public:
+  explicit Simulation(SimulationOptions options);
+  ~Simulation();
+
+  // Runs the program from its entry until it ends or until the time limit. Once per Simulation.
+  RunOutcome run();
+
+  // Called on every move of the emulated clock, after ticks and keys are delivered.
+  void setObserver(std::function<void(const Simulation&)> observer);
+
+  const services::Machine& machine() const;
+  const services::Screen& screen() const { return machine().screen; }
+  const game::GameState& state() const;
+  services::EmulatedNs nowNs() const { return machine().clock.nowNs(); }
+  const std::vector<LoggedSegment>& toneLog() const;
+  // The speaker from the program's start to now, 48 kHz mono.
+  std::vector<std::int16_t> renderAudio() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host::headless

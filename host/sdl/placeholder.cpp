@@ -1,0 +1,2 @@
+// STUB: the SDL host goes here.
+namespace host::sdl {}

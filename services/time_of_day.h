@@ -1,0 +1,28 @@
+// The machine's time of day: set when the program starts, then running with emulated time.
+#pragma once
+
+#include <cstdint>
+
+#include "services/emulated_clock.h"
+
+namespace services {
+
+inline constexpr std::uint32_t kHundredthsPerDay = 24 * 60 * 60 * 100;
+
+class TimeOfDay {
+ public:
+  TimeOfDay(const EmulatedClock& clock, std::uint32_t startHundredths)
+      : clock_(&clock), startHundredths_(startHundredths % kHundredthsPerDay) {}
+
+  // Hundredths of a second since midnight now; wraps at midnight.
+  std::uint32_t hundredthsSinceMidnight() const {
+    const auto elapsed = static_cast<std::uint64_t>(clock_->nowNs() / (10 * kNsPerMs));
+    return static_cast<std::uint32_t>((startHundredths_ + elapsed) % kHundredthsPerDay);
+  }
+
+ private:
+  const EmulatedClock* clock_;
+  std::uint32_t startHundredths_;
+};
+
+}  // namespace services
