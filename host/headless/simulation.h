@@ -12,7 +12,7 @@
 #include "game/game_state.h"
 #include "host/headless/key_script.h"
 #include "services/machine.h"
-#include "sound/tone_segment.h"
+#include "sound/timed_segment.h"
 
 namespace host::headless {
 
@@ -34,10 +34,7 @@ struct RunOutcome {
 };
 
 // One segment as playback took it, with the tick (from the program's start) at which it began.
-struct LoggedSegment {
-  std::int64_t startTick = 0;
-  sound::ToneSegment segment;
-};
+using LoggedSegment = sound::TimedSegment;
 
 class Simulation {
  public:
