@@ -76,7 +76,13 @@ class Keyboard {
 
  private:
   struct State;  // defined in keyboard.cpp
+  // pollEvents past its one flag test: the pause, collecting the presses, the oldest handler.
+  void dispatch();
+  void startPause();
+
   EmulatedClock* clock_;
+  // "Work to do": set by recording (a trapped press, the pause) and by the game thread while a
+  // queued handler waits, so that an idle dispatch point tests this flag alone.
   std::atomic<bool> somethingRecorded_{false};
   std::unique_ptr<State> state_;
 };

@@ -1,0 +1,75 @@
+// The random values: the generator's sequence from the start seed and its seeding from the clock.
+#include "services/random_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace services {
+namespace {
+
+constexpr float kTwoTo24 = 16'777'216.0F;
+constexpr std::uint32_t kNoonHundredths = 4'320'000;
+
+TEST(RandomGenerator, GivesTheKnownSequenceFromTheStartSeed) {
+  RandomGenerator random;
+  ASSERT_EQ(random.seed(), 0x50000U);
+  for (std::uint32_t expected : {0xB49EC3U, 0x888E7AU, 0x945B55U}) {
+    const float value = random.randomUnit();
+    EXPECT_EQ(random.seed(), expected);
+    EXPECT_EQ(value, static_cast<float>(expected) / kTwoTo24);  // exact, not approximately
+  }
+}
+
+TEST(RandomGenerator, ValuesMatchTheirDecimalFigures) {
+  RandomGenerator random;
+  EXPECT_FLOAT_EQ(random.randomUnit(), 0.7055475F);
+  EXPECT_FLOAT_EQ(random.randomUnit(), 0.533424F);
+  EXPECT_FLOAT_EQ(random.randomUnit(), 0.5795186F);
+}
+
+TEST(RandomGenerator, SeedingAtNoonMixesTheClockIntoTheMiddleBits) {
+  RandomGenerator random;
+  random.seedFromClock(kNoonHundredths);
+  EXPECT_EQ(random.seed(), 0x58E500U);
+  EXPECT_EQ(random.randomUnit(), static_cast<float>(0x8CEFC3) / kTwoTo24);
+}
+
+TEST(RandomGenerator, SeedingMixesTheSecondsAsASingleIntoBits8To23) {
+  struct Case {
+    std::uint32_t hundredths;
+    std::uint32_t seed;  // from the start seed, whose low byte is 0
+  };
+  const Case cases[] = {
+      {0, 0x000000},
+      {1, 0x456500},
+      // 0.49 s rounds up as a single (0x3EFAE148): taken as a double it would give 63F700h.
+      {49, 0x63F600},
+      {4'320'100, 0x58C500},
+      {8'639'999, 0x570A00},  // 23:59:59.99
+  };
+  for (const Case& c : cases) {
+    RandomGenerator random;
+    random.seedFromClock(c.hundredths);
+    EXPECT_EQ(random.seed(), c.seed) << c.hundredths << " hundredths";
+  }
+}
+
+TEST(RandomGenerator, SeedingKeepsTheLowByte) {
+  RandomGenerator random;
+  random.randomUnit();  // seed B49EC3h
+  random.seedFromClock(kNoonHundredths);
+  EXPECT_EQ(random.seed(), 0x58E5C3U);
+}
+
+TEST(RandomGenerator, ValuesStayBelowOne) {
+  RandomGenerator random;
+  for (int i = 0; i < 100'000; ++i) {
+    const float value = random.randomUnit();
+    ASSERT_GE(value, 0.0F);
+    ASSERT_LT(value, 1.0F);
+  }
+}
+
+}  // namespace
+}  // namespace services
