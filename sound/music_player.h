@@ -24,6 +24,11 @@ class MusicPlayer {
   const MusicSettings& settings() const { return settings_; }
 
  private:
+  // Appends one segment; a full queue is waited out, with playback running, until room is made.
+  void queueSegment(const ToneSegment& segment);
+  // Ticks pass until at most one note has not begun and the one playing is in its final tick.
+  void waitForAllButTheLastNote();
+
   ToneQueue* queue_;
   Playback* playback_;
   services::EmulatedClock* clock_;

@@ -35,7 +35,12 @@ class Playback {
   std::size_t notesNotBegun() const { return queue_->notesWaiting(); }
 
  private:
+  void switchOff();
+
   ToneQueue* queue_;
+  // Set by start() and taken by the next tick, so that a start can never be lost to a tick that
+  // is finding the queue empty at the same moment on the other thread.
+  std::atomic<bool> startPending_{false};
   std::atomic<bool> playing_{false};
   std::atomic<bool> stopPending_{false};
   std::atomic<std::uint16_t> frequencyHz_{0};

@@ -20,13 +20,15 @@ constexpr double speakerFrequencyHz(int requestedHz) {
 
 class SquareWave {
  public:
-  // Appends samples of the tone `frequencyHz` (0: silence), continuing the phase.
+  // Appends samples of the tone `frequencyHz` (0: silence), continuing the phase. Rendering a run
+  // in one call or in several gives the same samples.
   void render(std::span<std::int16_t> out, int frequencyHz);
   // Peak amplitude: well below full scale, comfortable at a normal volume.
   static constexpr std::int16_t kAmplitude = 8000;
 
  private:
-  double phase_ = 0;  // 0-1 within the current period
+  double phase_ = 0;      // 0-1 within the current period
+  double phaseStep_ = 0;  // of a period per sample, at lastFrequencyHz_
   int lastFrequencyHz_ = 0;
 };
 
