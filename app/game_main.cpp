@@ -1,6 +1,35 @@
-// STUB: the game in a window.
+// The game in a window: reads the host's options and runs the window host.
 #include <cstdio>
-int main() {
-  std::fputs("intercept-shield: the window host is not built yet\n", stderr);
-  return 1;
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host/sdl/options.h"
+#include "host/sdl/window_host.h"
+
+#ifndef CIS_VERSION
+#define CIS_VERSION "unknown"
+#endif
+
+int main(int argc, char** argv) {
+  const std::string_view program = "intercept-shield";
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const auto parsed = host::sdl::parseOptions(arguments);
+  if (const auto* error = std::get_if<host::sdl::OptionsError>(&parsed)) {
+    std::fprintf(stderr, "%s: %s\n%s", std::string(program).c_str(), error->message.c_str(),
+                 host::sdl::usageText(program).c_str());
+    return 2;
+  }
+  const auto& options = std::get<host::sdl::Options>(parsed);
+  switch (options.action) {
+    case host::sdl::Options::Action::showHelp:
+      std::fputs(host::sdl::usageText(program).c_str(), stdout);
+      return 0;
+    case host::sdl::Options::Action::showVersion:
+      std::printf("%s %s\n", std::string(program).c_str(), CIS_VERSION);
+      return 0;
+    case host::sdl::Options::Action::play: break;
+  }
+  return host::sdl::runInWindow(options);
 }

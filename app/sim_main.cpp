@@ -1,2 +1,70 @@
-// STUB: the headless runner.
-int main() { return 0; }
+// The headless runner: the game on a virtual clock with scripted keys, its output written to files.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/headless/output_file.h"
+#include "host/headless/png_writer.h"
+#include "host/headless/runner_options.h"
+#include "host/headless/simulation.h"
+#include "host/headless/state_writer.h"
+#include "host/headless/tone_log_writer.h"
+#include "host/headless/wav_writer.h"
+#include "sound/square_wave.h"
+
+namespace {
+
+constexpr std::string_view kProgramName = "intercept-shield-sim";
+constexpr int kExitRunFailed = 1;
+constexpr int kExitBadCommandLine = 2;
+
+void complain(std::string_view message) {
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(kProgramName.size()), kProgramName.data(),
+               static_cast<int>(message.size()), message.data());
+}
+
+void writeRequestedFiles(const host::headless::RunnerOptions& options,
+                         const host::headless::Simulation& simulation,
+                         const host::headless::RunOutcome& outcome) {
+  using namespace host::headless;
+  if (options.screenPath) writeScreenPng(simulation.screen(), *options.screenPath);
+  if (options.audioPath) {
+    writeWav(simulation.renderAudio(), sound::kSampleRateHz, *options.audioPath);
+  }
+  if (options.tonesPath) writeToneLogFile(simulation.toneLog(), *options.tonesPath);
+  if (options.statePath) writeStateFile(simulation.state(), outcome, *options.statePath);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace host::headless;
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto parsed = parseRunnerOptions(arguments);
+  if (const auto* error = std::get_if<RunnerOptionsError>(&parsed)) {
+    complain(error->message);
+    std::fprintf(stderr, "Try '%s --help'.\n", std::string(kProgramName).c_str());
+    return kExitBadCommandLine;
+  }
+  const RunnerOptions& options = std::get<RunnerOptions>(parsed);
+  if (options.help) {
+    std::fwrite(runnerUsage().data(), 1, runnerUsage().size(), stdout);
+    return 0;
+  }
+
+  Simulation simulation(options.simulation);
+  const RunOutcome outcome = simulation.run();
+  try {
+    writeRequestedFiles(options, simulation, outcome);
+  } catch (const OutputFileError& error) {
+    complain(error.what());
+    return kExitRunFailed;
+  }
+  if (outcome.stop == StopReason::error) {
+    complain(outcome.error);
+    return kExitRunFailed;
+  }
+  return outcome.stop == StopReason::exit ? outcome.exitCode : 0;
+}

@@ -1,8 +1,18 @@
-// STUB
+// The program from its entry: one game after another until the player declines a new one.
 #include "game/game.h"
 
-#include "services/program_end.h"
+#include "game/flow.h"
+#include "game/game_over.h"
 
 namespace game {
-void Game::run() { services::terminateProgram(); }
+
+void Game::run() {
+  // A replay starts the next pass here rather than calling back in: replays never grow the stack.
+  for (;;) {
+    runStartSequence(context_);
+    runMainLoop(context_);
+    showGameOver(context_);  // returns only for a new game
+  }
+}
+
 }  // namespace game

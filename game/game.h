@@ -1,6 +1,7 @@
 // The game: its state and the machine it runs on, and its entry point.
 #pragma once
 
+#include "game/context.h"
 #include "game/game_state.h"
 #include "services/machine.h"
 #include "sound/music_player.h"
@@ -9,7 +10,10 @@ namespace game {
 
 class Game {
  public:
-  Game(services::Machine& machine, sound::MusicPlayer& music) : machine_(&machine), music_(&music) {}
+  Game(services::Machine& machine, sound::MusicPlayer& music) : context_{machine, music, state_} {}
+  // The key handlers refer to this object's state: it stays where it was built.
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
 
   // The program from its entry: the start sequence, the title, play, game over and replays.
   // Ends only through services::terminateProgram or a run-time error.
@@ -18,9 +22,8 @@ class Game {
   const GameState& state() const { return state_; }
 
  private:
-  services::Machine* machine_;
-  sound::MusicPlayer* music_;
   GameState state_{};
+  Context context_;
 };
 
 }  // namespace game

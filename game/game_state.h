@@ -4,8 +4,16 @@
 #include <array>
 #include <string>
 
+namespace services {
+class Keyboard;
+}
+namespace sound {
+class MusicPlayer;
+}
+
 namespace game {
 
+// Every number is a single, counts and positions included.
 struct GameState {
   float cursorX = 0;
   float cursorY = 0;
@@ -14,10 +22,10 @@ struct GameState {
   float missileX = 0;
   float missileY = 0;
   float missileSpeed = 0;
-  float stepsPerKeyCheck = 0;
-  float peopleLeft = 0;
+  float stepsPerKeyCheck = 0;  // 1 to below 6, never rounded: its whole part is the steps per pass
+  float peopleLeft = 0;        // millions
   float missilesDestroyed = 0;
-  std::string lastKey;
+  std::string lastKey;  // the last result of readKey, "" when no key waited
   std::array<float, 11> groundLineY{};
   // The counters of the four counted loops.
   float alarmRound = 0;
@@ -25,5 +33,9 @@ struct GameState {
   float sweepRound = 0;
   float ringRadius = 0;
 };
+
+// The restart of a new game: every number 0 and lastKey empty; the music player back at its start
+// settings and silent; every key trap disabled and unbound.
+void resetGameState(GameState& state, sound::MusicPlayer& music, services::Keyboard& keyboard);
 
 }  // namespace game

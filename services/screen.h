@@ -63,7 +63,9 @@ class Screen {
 
   // What a host shows: one attribute per pixel, row by row, and the palette that colours them.
   std::span<const std::uint8_t> pixels() const { return pixels_; }
-  std::uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * kScreenWidth + x)]; }
+  std::uint8_t pixel(int x, int y) const {
+    return pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
+  }
   const Palette& palette() const { return palette_; }
   bool graphicsModeOn() const { return graphicsModeOn_; }
   // Changes whenever a pixel or the palette may have changed: a host presents only then.
@@ -73,7 +75,15 @@ class Screen {
   int textColumn() const { return column_; }
 
  private:
-  // (implementation state; see screen.cpp and the files beside it)
+  using WritablePixels = std::span<std::uint8_t, kScreenWidth * kScreenHeight>;
+  WritablePixels writablePixels() { return pixels_; }
+  // Writes `text` from the text position on, first ending the line if it does not fit; returns
+  // the number of cells written.
+  std::size_t writeText(std::string_view text);
+  // Column 1 of the next row, or of row 24 after scrolling rows 1-24 when at row 24 or 25.
+  void endLine();
+  void presentChange() { ++generation_; }
+
   EmulatedClock* clock_;
   std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
   Palette palette_{};

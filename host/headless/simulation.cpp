@@ -1,18 +1,57 @@
-// STUB
+// The headless host: one virtual clock that runs the playback ticks and delivers the scripted keys.
 #include "host/headless/simulation.h"
 
+#include <cassert>
+#include <utility>
+
 #include "game/game.h"
+#include "host/headless/speaker_render.h"
+#include "host/headless/timeline.h"
 #include "services/program_end.h"
 #include "sound/music_player.h"
+#include "sound/playback.h"
+#include "sound/tone_queue.h"
 
 namespace host::headless {
 
+namespace {
+
+// Unwinds the game when the run reaches its time limit; never leaves this file.
+struct TimeLimitReached {};
+
+}  // namespace
+
 struct Simulation::Impl final : services::MachineHost {
   explicit Impl(SimulationOptions o)
-      : options(std::move(o)), machine(*this, options.startHundredths), playback(queue),
-        music(queue, playback, machine.clock), game(machine, music) {}
-  void timeAdvanced(services::EmulatedNs) override {}
+      : options(std::move(o)),
+        timeline(options.keys),
+        machine(*this, options.startHundredths),
+        playback(queue),
+        music(queue, playback, machine.clock),
+        game(machine, music) {
+    // One game holds a few thousand segments a minute; a reserve keeps most runs from reallocating.
+    log.reserve(1 << 14);
+  }
+
+  // Ticks and keys up to `nowNs` but never past the time limit, then the observer; at the limit
+  // the run stops.
+  void timeAdvanced(services::EmulatedNs nowNs) override {
+    timeline.runTo(
+        nowNs < options.untilNs ? nowNs : options.untilNs,
+        [this](std::int64_t tick) {
+          if (const auto segment = playback.tick())
+            log.push_back(sound::TimedSegment{tick, *segment});
+        },
+        [this](const ScriptedKeyEvent& event) {
+          for (const std::uint8_t byte : event.bytes)
+            machine.keyboard.recordScanByte(byte);
+        });
+    if (observer) observer(*owner);
+    if (nowNs >= options.untilNs) throw TimeLimitReached{};
+  }
+
   SimulationOptions options;
+  Timeline timeline;
   services::Machine machine;
   sound::ToneQueue queue;
   sound::Playback playback;
@@ -20,22 +59,55 @@ struct Simulation::Impl final : services::MachineHost {
   game::Game game;
   std::vector<LoggedSegment> log;
   std::function<void(const Simulation&)> observer;
+  const Simulation* owner = nullptr;
+  bool ran = false;
+  std::optional<services::EmulatedNs> stopNs;  // set when the run is over
 };
 
-Simulation::Simulation(SimulationOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+Simulation::Simulation(SimulationOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {
+  impl_->owner = this;
+}
+
 Simulation::~Simulation() = default;
+
 RunOutcome Simulation::run() {
+  assert(!impl_->ran && "a Simulation runs once");
+  impl_->ran = true;
+  RunOutcome outcome;
   try {
     impl_->game.run();
+  } catch (const TimeLimitReached&) {
+    outcome = RunOutcome{StopReason::until, 0, {}, impl_->options.untilNs};
   } catch (const services::ProgramEnd& end) {
-    return RunOutcome{end.message.empty() ? StopReason::exit : StopReason::error, end.exitCode,
-                      end.message, nowNs()};
+    const bool normalEnd = end.exitCode == 0 && end.message.empty();
+    outcome = RunOutcome{normalEnd ? StopReason::exit : StopReason::error, end.exitCode,
+                         end.message, nowNs()};
   }
+  impl_->stopNs = outcome.emulatedNs;
+  return outcome;
 }
-void Simulation::setObserver(std::function<void(const Simulation&)> o) { impl_->observer = std::move(o); }
-const services::Machine& Simulation::machine() const { return impl_->machine; }
-const game::GameState& Simulation::state() const { return impl_->game.state(); }
-const std::vector<LoggedSegment>& Simulation::toneLog() const { return impl_->log; }
-std::vector<std::int16_t> Simulation::renderAudio() const { return {}; }
+
+void Simulation::setObserver(std::function<void(const Simulation&)> observer) {
+  impl_->observer = std::move(observer);
+}
+
+const services::Machine& Simulation::machine() const {
+  return impl_->machine;
+}
+const game::GameState& Simulation::state() const {
+  return impl_->game.state();
+}
+const std::vector<LoggedSegment>& Simulation::toneLog() const {
+  return impl_->log;
+}
+
+services::EmulatedNs Simulation::stopNs() const {
+  return impl_->stopNs.value_or(nowNs());
+}
+
+std::vector<std::int16_t> Simulation::renderAudio() const {
+  return renderSpeaker(impl_->log, stopNs());
+}
 
 }  // namespace host::headless

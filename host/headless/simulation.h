@@ -1,5 +1,5 @@
 // The whole program on the headless host: one virtual clock that runs the playback ticks and
-// delivers scripted key events as it passes them. Same script and time of day, same run, bit for bit.
+// delivers scripted key events as it passes them. Same options, same run, bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,8 @@ class Simulation {
   ~Simulation();
 
   // Runs the program from its entry until it ends or until the time limit. Once per Simulation.
+  // Stopped by the limit, the outcome's time is the limit itself: the ticks and keys delivered and
+  // the sound rendered end there, though the service call that crossed it has done its work.
   RunOutcome run();
 
   // Called on every move of the emulated clock, after ticks and keys are delivered.
@@ -52,7 +54,10 @@ class Simulation {
   const game::GameState& state() const;
   services::EmulatedNs nowNs() const { return machine().clock.nowNs(); }
   const std::vector<LoggedSegment>& toneLog() const;
-  // The speaker from the program's start to now, 48 kHz mono.
+  // When the run stopped: the time limit itself when it stopped there, else the clock's time at
+  // the program's end. Before the run is over, now.
+  services::EmulatedNs stopNs() const;
+  // The speaker from the program's start to the stop (before that, to now), 48 kHz mono.
   std::vector<std::int16_t> renderAudio() const;
 
  private:

@@ -1,0 +1,38 @@
+// The headless runner's command line: the run it asks for and the files it wants written.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "host/headless/simulation.h"
+
+namespace host::headless {
+
+struct RunnerOptions {
+  SimulationOptions simulation;
+  std::optional<std::string> screenPath;  // PNG
+  std::optional<std::string> audioPath;   // WAV
+  std::optional<std::string> tonesPath;   // TSV
+  std::optional<std::string> statePath;   // JSON
+  bool help = false;                      // print the usage and run nothing
+};
+
+struct RunnerOptionsError {
+  std::string message;  // names the word at fault
+};
+
+// The usage text that --help prints.
+std::string_view runnerUsage();
+
+// "HH:MM:SS.hh" to hundredths of a second since midnight; empty when malformed or out of range.
+std::optional<std::uint32_t> parseTimeOfDay(std::string_view text);
+
+// The arguments after the program's name. Options take their value as the next argument or after
+// '=' ("--until 60", "--until=60"); each may be given once.
+std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
+    std::span<const std::string_view> arguments);
+
+}  // namespace host::headless

@@ -1,0 +1,29 @@
+// The window host's command line. The game itself takes none: these only set up the window and
+// the sound.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace host::sdl {
+
+struct Options {
+  enum class Action { play, showHelp, showVersion };
+  Action action = Action::play;
+  bool fullScreen = false;
+  int volumePercent = 100;  // of the speaker's comfortable level
+  bool muted = false;
+};
+
+struct OptionsError {
+  std::string message;  // names the argument at fault
+};
+
+// `arguments` excludes the program's name.
+std::variant<Options, OptionsError> parseOptions(std::span<const std::string_view> arguments);
+
+std::string usageText(std::string_view programName);
+
+}  // namespace host::sdl

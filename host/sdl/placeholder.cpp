@@ -1,2 +1,0 @@
-// STUB: the SDL host goes here.
-namespace host::sdl {}

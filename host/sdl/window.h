@@ -1,0 +1,46 @@
+// The window and its presentation: the picture letterboxed at whole row multiples, drawn with
+// the GPU where there is one and with SDL's own software path where OpenGL is only emulated.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/sdl/frame_conversion.h"
+#include "host/sdl/frame_mailbox.h"
+#include "host/sdl/picture_geometry.h"
+
+namespace host::sdl {
+
+inline constexpr const char* kWindowTitle = "Continental Intercept Shield";
+
+class Window {
+ public:
+  // Opens the window, or gives the reason why it cannot. Needs SDL's video to be initialised.
+  static std::unique_ptr<Window> open(bool fullScreen, std::string& error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  void toggleFullScreen();
+  // Draws `frame` and shows it.
+  void present(const Frame& frame);
+  // The display's refresh rate, 60 Hz where it does not say.
+  int refreshHz() const;
+  bool softwareRendering() const { return software_; }
+  const char* rendererName() const;
+
+ private:
+  Window(SDL_Window* window, SDL_Renderer* renderer, bool software);
+  bool prepareTexture(int pictureWidth);
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  bool software_;
+  SDL_Texture* texture_ = nullptr;
+  std::optional<FrameConverter> converter_;
+};
+
+}  // namespace host::sdl

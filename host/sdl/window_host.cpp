@@ -1,0 +1,210 @@
+// The window thread: SDL events, keys for the game, frames at the display's refresh.
+#include "host/sdl/window_host.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <bitset>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/sdl/audio_output.h"
+#include "host/sdl/game_thread.h"
+#include "host/sdl/key_mapping.h"
+#include "host/sdl/window.h"
+
+namespace host::sdl {
+
+namespace {
+
+using Clock = PacedHost::Clock;
+
+// The event loop's longest sleep: a backstop only; frames and the game's end wake it at once.
+constexpr int kIdleWaitMs = 250;
+
+// Initialises SDL's video for the scope, and quits SDL after it.
+struct SdlVideo {
+  bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  ~SdlVideo() { SDL_Quit(); }
+};
+
+// SDL falls back on drivers that draw into memory when no display answers; unless the user
+// asked for one of them, that is no display for a game.
+bool hasDisplay() {
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (driver != "offscreen" && driver != "dummy") return true;
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return requested != nullptr && driver == requested;
+}
+
+// Wakes the event loop from another thread: a "frame waiting" or "game ended" event, each pushed
+// only while the previous one has not been seen, so that the queue never floods.
+class EventLoopWaker {
+ public:
+  explicit EventLoopWaker(Uint32 type) : type_(type) {}
+  void wake(std::atomic<bool>& pending, Sint32 code) {
+    if (pending.exchange(true)) return;
+    SDL_Event event{};
+    event.type = type_;
+    event.user.code = code;
+    SDL_PushEvent(&event);
+  }
+  Uint32 type() const { return type_; }
+
+ private:
+  Uint32 type_;
+};
+
+enum WakeCode : Sint32 { kFrameWaiting = 1, kGameEnded = 2 };
+
+class EventLoop {
+ public:
+  EventLoop(Window& window, GameThread& game, Uint32 wakeType, std::atomic<bool>& framePending,
+            std::atomic<bool>& endPending)
+      : window_(&window),
+        game_(&game),
+        wakeType_(wakeType),
+        framePending_(&framePending),
+        endPending_(&endPending),
+        framePeriod_(std::chrono::nanoseconds(1'000'000'000 / window.refreshHz())) {}
+
+  // Until the game ends or the player closes the window.
+  void run(FrameMailbox& mailbox) {
+    Frame frame;
+    Clock::time_point nextPresent = Clock::now();
+    while (!finished_) {
+      int timeoutMs = kIdleWaitMs;
+      if (needsPresent_) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextPresent - Clock::now());
+        timeoutMs = static_cast<int>(std::max<std::int64_t>(wait.count(), 0));
+      }
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
+        handle(event);
+        while (!finished_ && SDL_PollEvent(&event) != 0) handle(event);
+      }
+      if (finished_) break;
+      const Clock::time_point now = Clock::now();
+      if (needsPresent_ && now >= nextPresent) {
+        mailbox.takeIfNewer(frame);
+        if (frame.serial != 0) window_->present(frame);
+        needsPresent_ = false;
+        nextPresent = std::max(nextPresent + framePeriod_, now);
+      }
+    }
+  }
+
+ private:
+  void handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT: finished_ = true; break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          needsPresent_ = true;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: handleKey(event.key); break;
+      default:
+        if (event.type == wakeType_) {
+          if (event.user.code == kGameEnded) {
+            endPending_->store(false);
+            finished_ = true;
+          } else {
+            framePending_->store(false);
+            needsPresent_ = true;
+          }
+        }
+        break;
+    }
+  }
+
+  void handleKey(const SDL_KeyboardEvent& key) {
+    const bool pressed = key.type == SDL_KEYDOWN;
+    const auto scancode = static_cast<std::size_t>(key.keysym.scancode);
+    if (scancode >= SDL_NUM_SCANCODES) return;
+    // The window's own keys: the game sees neither their press nor their release.
+    if (pressed && togglesFullScreen(key.keysym.sym, key.keysym.mod)) {
+      if (key.repeat == 0) window_->toggleFullScreen();
+      windowKeysDown_.set(scancode);
+      return;
+    }
+    if (windowKeysDown_.test(scancode)) {
+      if (!pressed) windowKeysDown_.reset(scancode);
+      return;
+    }
+    const KeyBytes bytes = keyBytesFor(key.keysym.scancode, key.keysym.sym, key.keysym.mod, pressed);
+    const auto sequence = bytes.view();
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+      const bool last = i + 1 == sequence.size();
+      game_->recordKey(sequence[i], last ? bytes.character : std::nullopt);
+    }
+    if (!sequence.empty()) game_->keysRecorded();
+  }
+
+  Window* window_;
+  GameThread* game_;
+  Uint32 wakeType_;
+  std::atomic<bool>* framePending_;
+  std::atomic<bool>* endPending_;
+  Clock::duration framePeriod_;
+  bool finished_ = false;
+  bool needsPresent_ = true;
+  std::bitset<SDL_NUM_SCANCODES> windowKeysDown_;
+};
+
+}  // namespace
+
+int runInWindow(const Options& options) {
+  const Clock::time_point start = Clock::now();
+  const SdlVideo video;
+  if (!video.ok) {
+    std::fprintf(stderr, "intercept-shield: cannot open a window, no display (%s)\n",
+                 SDL_GetError());
+    return 1;
+  }
+  if (!hasDisplay()) {
+    std::fputs("intercept-shield: cannot open a window, no display (is DISPLAY set?)\n", stderr);
+    return 1;
+  }
+  std::string error;
+  const std::unique_ptr<Window> window = Window::open(options.fullScreen, error);
+  if (!window) {
+    std::fprintf(stderr, "intercept-shield: cannot open a window (%s)\n", error.c_str());
+    return 1;
+  }
+  SDL_StopTextInput();  // keys come as key events; no input method is needed
+  const Uint32 wakeType = SDL_RegisterEvents(1);
+  if (wakeType == static_cast<Uint32>(-1)) {
+    std::fprintf(stderr, "intercept-shield: %s\n", SDL_GetError());
+    return 1;
+  }
+  EventLoopWaker waker(wakeType);
+  std::atomic<bool> framePending{false};
+  std::atomic<bool> endPending{false};
+
+  FrameMailbox mailbox;
+  const auto framePeriod = std::chrono::nanoseconds(1'000'000'000 / window->refreshHz());
+  GameThread game(mailbox,
+                  GameThread::Events{[&] { waker.wake(framePending, kFrameWaiting); },
+                                     [&] { waker.wake(endPending, kGameEnded); }},
+                  start, framePeriod, localHundredthsSinceMidnight());
+  const float gain = options.muted ? 0.0f : static_cast<float>(options.volumePercent) / 100.0f;
+  AudioOutput audio(game.playback(), gain);
+  audio.start();
+  game.start();
+
+  EventLoop loop(*window, game, wakeType, framePending, endPending);
+  loop.run(mailbox);
+  game.stop();
+
+  const services::ProgramEnd& outcome = game.outcome();
+  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  return outcome.exitCode;
+}
+
+}  // namespace host::sdl

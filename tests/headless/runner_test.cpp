@@ -1,0 +1,122 @@
+// The runner's command line as a user meets it: exit statuses, messages and the files it writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string shellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs the built runner inside its own empty folder, so that every file it writes can be seen.
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("cis-runner-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::create_directories(dir_ / "work");
+    ASSERT_TRUE(fs::exists(runner_)) << "build intercept-shield-sim first: " << runner_;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Finished run(const std::vector<std::string>& arguments) const {
+    std::string command =
+        "cd " + shellQuoted((dir_ / "work").string()) + " && " + shellQuoted(runner_.string());
+    for (const auto& argument : arguments)
+      command += " " + shellQuoted(argument);
+    command += " >" + shellQuoted((dir_ / "stdout").string()) + " 2>" +
+               shellQuoted((dir_ / "stderr").string());
+    const int raw = std::system(command.c_str());
+    Finished finished;
+    finished.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    finished.out = slurp(dir_ / "stdout");
+    finished.err = slurp(dir_ / "stderr");
+    return finished;
+  }
+
+  std::vector<std::string> filesWritten() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "work")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+  fs::path runner_ = fs::path(CIS_BINARY_DIR) / "intercept-shield-sim";
+};
+
+TEST_F(RunnerTest, ABadCommandLineExitsWithTwoAndNamesTheWordAtFault) {
+  const std::pair<std::vector<std::string>, std::string> table[] = {
+      {{"--keys", "1.0:nokey"}, "'nokey'"},
+      {{"--keys", "2.0:a 1.0:b"}, "'1.0:b'"},
+      {{"--until", "x"}, "'x'"},
+      {{"--until", "-5"}, "'-5'"},
+      {{"--until=1.5s"}, "'1.5s'"},
+      {{"--time", "12:00"}, "'12:00'"},
+      {{"--time", "24:00:00.00"}, "'24:00:00.00'"},
+      {{"--time", "12:60:00.00"}, "'12:60:00.00'"},
+      {{"--bogus"}, "'--bogus'"},
+      {{"--screen"}, "'--screen'"},
+      {{"stray"}, "'stray'"},
+      {{"--until", "1", "--until", "2"}, "'--until'"},
+  };
+  for (const auto& [arguments, word] : table) {
+    const Finished finished = run(arguments);
+    EXPECT_EQ(finished.status, 2) << arguments.front();
+    EXPECT_NE(finished.err.find(word), std::string::npos) << finished.err;
+    EXPECT_EQ(finished.err.rfind("intercept-shield-sim: ", 0), 0u) << finished.err;
+  }
+  EXPECT_TRUE(filesWritten().empty());
+}
+
+TEST_F(RunnerTest, HelpPrintsTheUsageAndRunsNothing) {
+  const Finished finished = run({"--help", "--state", "state.json"});
+  EXPECT_EQ(finished.status, 0);
+  EXPECT_NE(finished.out.find("--until SECONDS"), std::string::npos);
+  EXPECT_NE(finished.out.find("--time HH:MM:SS.hh"), std::string::npos);
+  EXPECT_TRUE(filesWritten().empty());
+}
+
+TEST_F(RunnerTest, WritesExactlyTheFilesNamedInEitherSpelling) {
+  const Finished finished =
+      run({"--time=23:59:59.99", "--until", "0.5", "--state=state.json", "--tones", "tones.tsv"});
+  EXPECT_EQ(finished.status, 0) << finished.err;
+  EXPECT_EQ(filesWritten(), (std::vector<std::string>{"state.json", "tones.tsv"}));
+  const auto state = nlohmann::json::parse(slurp(dir_ / "work" / "state.json"));
+  EXPECT_NE(state["stop"], "error");
+}
+
+TEST_F(RunnerTest, AFileThatCannotBeWrittenExitsWithOne) {
+  const Finished finished = run({"--until", "0.1", "--state", "no-such-folder/state.json"});
+  EXPECT_EQ(finished.status, 1);
+  EXPECT_NE(finished.err.find("no-such-folder/state.json"), std::string::npos) << finished.err;
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+"""A private X server with the game's window in it: start, find, look, type, listen."""
+
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+
+SCREEN_WIDTH = 640
+SCREEN_HEIGHT = 350
+WINDOW_TITLE = "Continental Intercept Shield"
+SAMPLE_RATE_HZ = 48000
+
+
+def ega_rgb(colour):
+    """The EGA's 6-bit colour as (r, g, b): bits 0-2 add blue, green, red at 2/3, bits 3-5 at 1/3."""
+    def level(high, low):
+        return ((colour >> high) & 1) * 0xAA + ((colour >> low) & 1) * 0x55
+    return (level(2, 5), level(1, 4), level(0, 3))
+
+
+def fit_picture(width, height):
+    """The letterbox the window draws: a 4:3 picture at whole multiples of 350 rows, centred."""
+    tallest = min(height, (6 * width + 2) // 8)
+    scale = tallest // SCREEN_HEIGHT
+    pic_h = scale * SCREEN_HEIGHT if scale >= 1 else max(tallest, 1)
+    pic_w = min(max((8 * pic_h + 3) // 6, 1), width)
+    return ((width - pic_w) // 2, (height - pic_h) // 2, pic_w, pic_h)
+
+
+class Capture:
+    """One XWD image of a window, with pixels addressed in the game's 640 x 350 coordinates."""
+
+    def __init__(self, data):
+        fields = struct.unpack(">25I", data[:100])
+        header_size, _, pixmap_format, _, self.width, self.height = fields[:6]
+        byte_order, bits_per_pixel, self.bytes_per_line = fields[7], fields[11], fields[12]
+        self.masks = fields[14:17]
+        ncolors = fields[19]
+        if pixmap_format != 2 or bits_per_pixel != 32:
+            raise RuntimeError("unexpected XWD image: format %d, %d bits" % (pixmap_format, bits_per_pixel))
+        self.little = byte_order == 0
+        self.pixels = data[header_size + 12 * ncolors:]
+        self.picture = fit_picture(self.width, self.height)
+
+    def rgb_at(self, x, y):
+        """The window pixel at (x, y) as (r, g, b)."""
+        offset = y * self.bytes_per_line + 4 * x
+        value = struct.unpack("<I" if self.little else ">I", self.pixels[offset:offset + 4])[0]
+        out = []
+        for mask in self.masks:
+            shift = (mask & -mask).bit_length() - 1
+            out.append((value & mask) >> shift)
+        return tuple(out)
+
+    def window_xy(self, sx, sy):
+        """The window pixel at the centre of screen pixel (sx, sy)."""
+        px, py, pw, ph = self.picture
+        return (px + int((sx + 0.5) * pw / SCREEN_WIDTH), py + int((sy + 0.5) * ph / SCREEN_HEIGHT))
+
+    def screen_rgb(self, sx, sy):
+        return self.rgb_at(*self.window_xy(sx, sy))
+
+    def count_colour(self, rgb, x0, y0, x1, y1):
+        """How many screen pixels of the box (x0, y0)-(x1, y1), edges included, show `rgb`."""
+        return sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
+                   if self.screen_rgb(x, y) == rgb)
+
+
+class XSession:
+    """Xvfb on a free display, torn down on exit."""
+
+    def __init__(self, width=1280, height=1024):
+        for tool in ("Xvfb", "xdotool", "xwd"):
+            if shutil.which(tool) is None:
+                raise RuntimeError("%s is not installed" % tool)
+        self.size = (width, height)
+        self.tmp = tempfile.mkdtemp(prefix="cis-xvfb-")
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.server.terminate()
+        self.server.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env, check=check, capture_output=True)
+
+    def find_window(self, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.run("xdotool", "search", "--name", WINDOW_TITLE, check=False)
+            ids = found.stdout.split()
+            if ids:
+                return int(ids[0])
+            time.sleep(0.02)
+        raise RuntimeError("the window did not appear")
+
+    def capture(self, window):
+        return Capture(self.run("xwd", "-silent", "-id", str(window)).stdout)
+
+    def focus(self, window):
+        self.run("xdotool", "windowfocus", "--sync", str(window), check=False)
+
+    def key(self, *names):
+        self.run("xdotool", "key", "--delay", "40", *names)
+
+
+def read_samples(path):
+    """Signed 16-bit native-endian mono samples from the disk audio driver's file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count = len(data) // 2
+    return struct.unpack("=%dh" % count, data[:2 * count])
