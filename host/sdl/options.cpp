@@ -34,14 +34,16 @@ std::variant<Options, OptionsError> parseOptions(std::span<const std::string_vie
       options.action = Options::Action::showVersion;
     } else if (argument == "--volume" || argument.starts_with("--volume=")) {
       std::string_view value;
+      std::string_view typed;  // what to quote back in an error
       if (argument == "--volume") {
         if (i + 1 == arguments.size()) return OptionsError{"--volume needs a percentage (0-100)"};
-        value = arguments[++i];
+        value = typed = arguments[++i];
       } else {
         value = argument.substr(std::string_view("--volume=").size());
+        typed = argument;
       }
       if (!parsePercent(value, options.volumePercent)) {
-        return OptionsError{"bad volume '" + std::string(value) + "': give 0 to 100"};
+        return OptionsError{"bad volume '" + std::string(typed) + "': give 0 to 100"};
       }
     } else {
       return OptionsError{"unknown argument '" + std::string(argument) + "'"};

@@ -22,7 +22,7 @@ def ega_rgb(colour):
 
 def fit_picture(width, height):
     """The letterbox the window draws: a 4:3 picture at whole multiples of 350 rows, centred."""
-    tallest = min(height, (6 * width + 2) // 8)
+    tallest = min(height, (3 * width + 2) // 4)
     scale = tallest // SCREEN_HEIGHT
     pic_h = scale * SCREEN_HEIGHT if scale >= 1 else max(tallest, 1)
     pic_w = min(max((8 * pic_h + 3) // 6, 1), width)
