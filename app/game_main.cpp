@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     case host::sdl::Options::Action::showVersion:
       std::printf("%s %s\n", std::string(program).c_str(), CIS_VERSION);
       return 0;
-    case host::sdl::Options::Action::play: break;
+    case host::sdl::Options::Action::play:
+      break;
   }
   return host::sdl::runInWindow(options);
 }

@@ -16,8 +16,10 @@
 
 namespace host::sdl {
 
-// Small enough to follow the music's ticks closely, large enough not to crackle.
-inline constexpr int kAudioBufferSamples = 256;
+// About 10.7 ms: small enough that the music's waits see each tick soon (a note lasts 10.3 ms,
+// and the next string is queued within a couple of milliseconds of the wait's end), large
+// enough not to crackle and to wake the audio thread only 94 times a second.
+inline constexpr int kAudioBufferSamples = 512;
 
 class AudioOutput {
  public:

@@ -68,6 +68,7 @@ class ColumnSampler {
       }
     }
     firstTap_.push_back(static_cast<std::uint32_t>(taps_.size()));
+    buildPairs();
   }
 
   int outputWidth() const { return outputWidth_; }
@@ -75,6 +76,28 @@ class ColumnSampler {
   // One source row of 640 attributes into outputWidth() pixels.
   void convertRow(const std::uint8_t* attributes, const PaletteColours& colours,
                   std::uint32_t* out) const {
+    if (!pairs_.empty()) {
+      // Magnified: every output pixel blends two neighbouring columns; on the game's screens
+      // they are mostly alike.
+      for (std::size_t j = 0; j < pairs_.size(); ++j) {
+        const Pair pair = pairs_[j];
+        const std::uint8_t leftAttribute = attributes[pair.left];
+        const std::uint8_t rightAttribute = attributes[pair.left + 1];
+        const std::uint32_t left = colours[leftAttribute & 0x0F];
+        if (leftAttribute == rightAttribute) {
+          out[j] = left;
+          continue;
+        }
+        const std::uint32_t right = colours[rightAttribute & 0x0F];
+        const std::uint32_t rightWeight = kWeightOne - pair.leftWeight;
+        const std::uint32_t redBlue =
+            (left & 0xFF00FFu) * pair.leftWeight + (right & 0xFF00FFu) * rightWeight;
+        const std::uint32_t green =
+            (left & 0x00FF00u) * pair.leftWeight + (right & 0x00FF00u) * rightWeight;
+        out[j] = ((redBlue >> 8) & 0xFF00FFu) | ((green >> 8) & 0x00FF00u);
+      }
+      return;
+    }
     const Tap* taps = taps_.data();
     for (std::size_t j = 0; j < static_cast<std::size_t>(outputWidth_); ++j) {
       const Tap* tap = taps + firstTap_[j];
@@ -101,15 +124,43 @@ class ColumnSampler {
     std::uint16_t column;
     std::uint16_t weight;
   };
+  // Output column as a blend of source columns `left` and `left + 1`.
+  struct Pair {
+    std::uint16_t left;
+    std::uint16_t leftWeight;
+  };
+
+  // Where no output pixel covers more than two columns (the picture at least as wide as the
+  // screen), the taps as pairs of neighbours.
+  void buildPairs() {
+    std::vector<Pair> pairs;
+    pairs.reserve(static_cast<std::size_t>(outputWidth_));
+    for (std::size_t j = 0; j < static_cast<std::size_t>(outputWidth_); ++j) {
+      const std::uint32_t count = firstTap_[j + 1] - firstTap_[j];
+      const Tap& first = taps_[firstTap_[j]];
+      if (count == 2 && taps_[firstTap_[j] + 1].column == first.column + 1) {
+        pairs.push_back(Pair{first.column, first.weight});
+      } else if (count == 1 && first.column + 1 < services::kScreenWidth) {
+        pairs.push_back(Pair{first.column, static_cast<std::uint16_t>(kWeightOne)});
+      } else if (count == 1) {
+        pairs.push_back(Pair{static_cast<std::uint16_t>(first.column - 1), 0});
+      } else {
+        return;  // minified: the general taps it is
+      }
+    }
+    pairs_ = std::move(pairs);
+  }
+
   int outputWidth_;
   std::vector<std::uint32_t> firstTap_;  // taps of column j: [firstTap_[j], firstTap_[j + 1])
   std::vector<Tap> taps_;
+  std::vector<Pair> pairs_;  // empty when some output pixel covers more than two columns
 };
 
 // The whole screen: 350 rows of sampler.outputWidth() pixels, `pitchPixels` apart in `out`.
-inline void convertFrame(std::span<const std::uint8_t> attributes,
-                         const services::Palette& palette, const ColumnSampler& sampler,
-                         std::span<std::uint32_t> out, std::size_t pitchPixels) {
+inline void convertFrame(std::span<const std::uint8_t> attributes, const services::Palette& palette,
+                         const ColumnSampler& sampler, std::span<std::uint32_t> out,
+                         std::size_t pitchPixels) {
   assert(attributes.size() == std::size_t{services::kScreenWidth} * services::kScreenHeight);
   assert(pitchPixels >= static_cast<std::size_t>(sampler.outputWidth()));
   assert(out.size() >= pitchPixels * (services::kScreenHeight - 1) +

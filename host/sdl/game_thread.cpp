@@ -1,11 +1,11 @@
 // The game thread's life: run the game, catch its end, tell the window.
 #include "host/sdl/game_thread.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <ctime>
 #include <exception>
-
-#include <pthread.h>
 
 namespace host::sdl {
 
@@ -17,7 +17,9 @@ GameThread::GameThread(FrameMailbox& mailbox, Events events, PacedHost::Clock::t
   host_.attach(machine_.screen, playback_);
 }
 
-GameThread::~GameThread() { stop(); }
+GameThread::~GameThread() {
+  stop();
+}
 
 void GameThread::start() {
   // Signals belong to the window thread, whose event loop turns them into a quit.

@@ -30,68 +30,127 @@ ScanCode scanCodeOf(SDL_Scancode scancode) {
     return {static_cast<std::uint8_t>(services::scan::kF1 + (scancode - SDL_SCANCODE_F1))};
   }
   switch (scancode) {
-    case SDL_SCANCODE_ESCAPE: return {0x01};
-    case SDL_SCANCODE_MINUS: return {0x0C};
-    case SDL_SCANCODE_EQUALS: return {0x0D};
-    case SDL_SCANCODE_BACKSPACE: return {0x0E};
-    case SDL_SCANCODE_TAB: return {0x0F};
-    case SDL_SCANCODE_LEFTBRACKET: return {0x1A};
-    case SDL_SCANCODE_RIGHTBRACKET: return {0x1B};
-    case SDL_SCANCODE_RETURN: return {0x1C};
-    case SDL_SCANCODE_LCTRL: return {0x1D};
-    case SDL_SCANCODE_SEMICOLON: return {0x27};
-    case SDL_SCANCODE_APOSTROPHE: return {0x28};
-    case SDL_SCANCODE_GRAVE: return {0x29};
-    case SDL_SCANCODE_LSHIFT: return {0x2A};
-    case SDL_SCANCODE_BACKSLASH: return {0x2B};
-    case SDL_SCANCODE_NONUSHASH: return {0x2B};
-    case SDL_SCANCODE_COMMA: return {0x33};
-    case SDL_SCANCODE_PERIOD: return {0x34};
-    case SDL_SCANCODE_SLASH: return {0x35};
-    case SDL_SCANCODE_RSHIFT: return {0x36};
-    case SDL_SCANCODE_KP_MULTIPLY: return {0x37};
-    case SDL_SCANCODE_LALT: return {0x38};
-    case SDL_SCANCODE_SPACE: return {0x39};
-    case SDL_SCANCODE_CAPSLOCK: return {0x3A};
-    case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45};
-    case SDL_SCANCODE_SCROLLLOCK: return {0x46};
-    case SDL_SCANCODE_KP_7: return {0x47};
-    case SDL_SCANCODE_KP_8: return {services::scan::kUp};
-    case SDL_SCANCODE_KP_9: return {0x49};
-    case SDL_SCANCODE_KP_MINUS: return {0x4A};
-    case SDL_SCANCODE_KP_4: return {services::scan::kLeft};
-    case SDL_SCANCODE_KP_5: return {0x4C};
-    case SDL_SCANCODE_KP_6: return {services::scan::kRight};
-    case SDL_SCANCODE_KP_PLUS: return {0x4E};
-    case SDL_SCANCODE_KP_1: return {0x4F};
-    case SDL_SCANCODE_KP_2: return {services::scan::kDown};
-    case SDL_SCANCODE_KP_3: return {0x51};
-    case SDL_SCANCODE_KP_0: return {0x52};
-    case SDL_SCANCODE_KP_PERIOD: return {0x53};
-    case SDL_SCANCODE_NONUSBACKSLASH: return {0x56};
-    case SDL_SCANCODE_F11: return {0x57};
-    case SDL_SCANCODE_F12: return {0x58};
+    case SDL_SCANCODE_ESCAPE:
+      return {0x01};
+    case SDL_SCANCODE_MINUS:
+      return {0x0C};
+    case SDL_SCANCODE_EQUALS:
+      return {0x0D};
+    case SDL_SCANCODE_BACKSPACE:
+      return {0x0E};
+    case SDL_SCANCODE_TAB:
+      return {0x0F};
+    case SDL_SCANCODE_LEFTBRACKET:
+      return {0x1A};
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return {0x1B};
+    case SDL_SCANCODE_RETURN:
+      return {0x1C};
+    case SDL_SCANCODE_LCTRL:
+      return {0x1D};
+    case SDL_SCANCODE_SEMICOLON:
+      return {0x27};
+    case SDL_SCANCODE_APOSTROPHE:
+      return {0x28};
+    case SDL_SCANCODE_GRAVE:
+      return {0x29};
+    case SDL_SCANCODE_LSHIFT:
+      return {0x2A};
+    case SDL_SCANCODE_BACKSLASH:
+      return {0x2B};
+    case SDL_SCANCODE_NONUSHASH:
+      return {0x2B};
+    case SDL_SCANCODE_COMMA:
+      return {0x33};
+    case SDL_SCANCODE_PERIOD:
+      return {0x34};
+    case SDL_SCANCODE_SLASH:
+      return {0x35};
+    case SDL_SCANCODE_RSHIFT:
+      return {0x36};
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return {0x37};
+    case SDL_SCANCODE_LALT:
+      return {0x38};
+    case SDL_SCANCODE_SPACE:
+      return {0x39};
+    case SDL_SCANCODE_CAPSLOCK:
+      return {0x3A};
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return {0x45};
+    case SDL_SCANCODE_SCROLLLOCK:
+      return {0x46};
+    case SDL_SCANCODE_KP_7:
+      return {0x47};
+    case SDL_SCANCODE_KP_8:
+      return {services::scan::kUp};
+    case SDL_SCANCODE_KP_9:
+      return {0x49};
+    case SDL_SCANCODE_KP_MINUS:
+      return {0x4A};
+    case SDL_SCANCODE_KP_4:
+      return {services::scan::kLeft};
+    case SDL_SCANCODE_KP_5:
+      return {0x4C};
+    case SDL_SCANCODE_KP_6:
+      return {services::scan::kRight};
+    case SDL_SCANCODE_KP_PLUS:
+      return {0x4E};
+    case SDL_SCANCODE_KP_1:
+      return {0x4F};
+    case SDL_SCANCODE_KP_2:
+      return {services::scan::kDown};
+    case SDL_SCANCODE_KP_3:
+      return {0x51};
+    case SDL_SCANCODE_KP_0:
+      return {0x52};
+    case SDL_SCANCODE_KP_PERIOD:
+      return {0x53};
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return {0x56};
+    case SDL_SCANCODE_F11:
+      return {0x57};
+    case SDL_SCANCODE_F12:
+      return {0x58};
     // The game tells its player to use the arrow keys, and most keyboards have no keypad: the
     // dedicated arrows are delivered as the keypad's, without the prefix.
-    case SDL_SCANCODE_UP: return {services::scan::kUp};
-    case SDL_SCANCODE_LEFT: return {services::scan::kLeft};
-    case SDL_SCANCODE_RIGHT: return {services::scan::kRight};
-    case SDL_SCANCODE_DOWN: return {services::scan::kDown};
+    case SDL_SCANCODE_UP:
+      return {services::scan::kUp};
+    case SDL_SCANCODE_LEFT:
+      return {services::scan::kLeft};
+    case SDL_SCANCODE_RIGHT:
+      return {services::scan::kRight};
+    case SDL_SCANCODE_DOWN:
+      return {services::scan::kDown};
     // The enhanced keyboard's extra keys.
-    case SDL_SCANCODE_KP_ENTER: return {0x1C, true};
-    case SDL_SCANCODE_RCTRL: return {0x1D, true};
-    case SDL_SCANCODE_KP_DIVIDE: return {0x35, true};
-    case SDL_SCANCODE_RALT: return {0x38, true};
-    case SDL_SCANCODE_HOME: return {0x47, true};
-    case SDL_SCANCODE_PAGEUP: return {0x49, true};
-    case SDL_SCANCODE_END: return {0x4F, true};
-    case SDL_SCANCODE_PAGEDOWN: return {0x51, true};
-    case SDL_SCANCODE_INSERT: return {0x52, true};
-    case SDL_SCANCODE_DELETE: return {0x53, true};
-    case SDL_SCANCODE_LGUI: return {0x5B, true};
-    case SDL_SCANCODE_RGUI: return {0x5C, true};
-    case SDL_SCANCODE_APPLICATION: return {0x5D, true};
-    default: return {};
+    case SDL_SCANCODE_KP_ENTER:
+      return {0x1C, true};
+    case SDL_SCANCODE_RCTRL:
+      return {0x1D, true};
+    case SDL_SCANCODE_KP_DIVIDE:
+      return {0x35, true};
+    case SDL_SCANCODE_RALT:
+      return {0x38, true};
+    case SDL_SCANCODE_HOME:
+      return {0x47, true};
+    case SDL_SCANCODE_PAGEUP:
+      return {0x49, true};
+    case SDL_SCANCODE_END:
+      return {0x4F, true};
+    case SDL_SCANCODE_PAGEDOWN:
+      return {0x51, true};
+    case SDL_SCANCODE_INSERT:
+      return {0x52, true};
+    case SDL_SCANCODE_DELETE:
+      return {0x53, true};
+    case SDL_SCANCODE_LGUI:
+      return {0x5B, true};
+    case SDL_SCANCODE_RGUI:
+      return {0x5C, true};
+    case SDL_SCANCODE_APPLICATION:
+      return {0x5D, true};
+    default:
+      return {};
   }
 }
 
@@ -126,21 +185,30 @@ std::optional<std::uint8_t> characterOf(SDL_Scancode scancode, SDL_Keycode keyco
     case SDL_SCANCODE_DOWN:
       // Arrows whatever the machine thinks of Num Lock: they share the keypad digits' codes.
       return kNoCharacter;
-    default: break;
+    default:
+      break;
   }
   if (ctrl || alt) return std::nullopt;
   switch (keycode) {
-    case SDLK_SPACE: return static_cast<std::uint8_t>(' ');
+    case SDLK_SPACE:
+      return static_cast<std::uint8_t>(' ');
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return kCarriageReturn;
-    case SDLK_ESCAPE: return kEscape;
-    case SDLK_BACKSPACE: return kBackspace;
-    case SDLK_TAB: return shift ? std::nullopt : std::optional<std::uint8_t>(kTab);
-    default: return std::nullopt;
+    case SDLK_KP_ENTER:
+      return kCarriageReturn;
+    case SDLK_ESCAPE:
+      return kEscape;
+    case SDLK_BACKSPACE:
+      return kBackspace;
+    case SDLK_TAB:
+      return shift ? std::nullopt : std::optional<std::uint8_t>(kTab);
+    default:
+      return std::nullopt;
   }
 }
 
-void append(KeyBytes& out, std::uint8_t byte) { out.bytes[out.count++] = byte; }
+void append(KeyBytes& out, std::uint8_t byte) {
+  out.bytes[out.count++] = byte;
+}
 
 }  // namespace
 
@@ -152,9 +220,11 @@ KeyBytes keyBytesFor(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t m
     // with Ctrl it is Break instead.
     if (!pressed) return out;
     if ((modifiers & KMOD_CTRL) != 0) {
-      for (std::uint8_t byte : {0xE0, 0x46, 0xE0, 0xC6}) append(out, byte);
+      for (std::uint8_t byte : {0xE0, 0x46, 0xE0, 0xC6})
+        append(out, byte);
     } else {
-      for (std::uint8_t byte : {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}) append(out, byte);
+      for (std::uint8_t byte : {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5})
+        append(out, byte);
     }
     return out;
   }
@@ -172,7 +242,8 @@ KeyBytes keyBytesFor(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t m
   const ScanCode scan = scanCodeOf(scancode);
   if (scan.code == 0) return out;
   if (scan.extended) append(out, services::scan::kExtendedPrefix);
-  append(out, pressed ? scan.code : static_cast<std::uint8_t>(scan.code | services::scan::kBreakBit));
+  append(out,
+         pressed ? scan.code : static_cast<std::uint8_t>(scan.code | services::scan::kBreakBit));
   if (pressed) out.character = characterOf(scancode, keycode, modifiers);
   return out;
 }

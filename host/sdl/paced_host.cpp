@@ -31,9 +31,8 @@ void PacedHost::timeAdvanced(services::EmulatedNs nowNs) {
   if (nowNs < nextCheckNs_) return;  // the common case: one comparison per service call
   services::EmulatedNs wall = wallNs();
   publishIfChanged(wall);
-  const services::EmulatedNs maxLeadNs = playback_ != nullptr && playback_->playing()
-                                             ? kMaxLeadWhilePlayingNs
-                                             : kMaxLeadInSilenceNs;
+  const services::EmulatedNs maxLeadNs =
+      playback_ != nullptr && playback_->playing() ? kMaxLeadWhilePlayingNs : kMaxLeadInSilenceNs;
   if (nowNs > wall + maxLeadNs) {
     sleepUntil(nowNs);
     if (quitRequested_.load(std::memory_order_relaxed)) throw services::ProgramEnd{0, {}};

@@ -21,15 +21,15 @@ namespace host::sdl {
 // string would come too late to join the last note; in silence a longer lead lets a key wait
 // sleep in fewer pieces, which is what keeps its CPU near nothing.
 inline constexpr services::EmulatedNs kMaxLeadWhilePlayingNs = 2 * services::kNsPerMs;
-inline constexpr services::EmulatedNs kMaxLeadInSilenceNs = 8 * services::kNsPerMs;
+inline constexpr services::EmulatedNs kMaxLeadInSilenceNs = 16 * services::kNsPerMs;
 
 class PacedHost final : public services::MachineHost {
  public:
   using Clock = std::chrono::steady_clock;
 
   // `framePublished` runs on the game thread after each publication (to wake the window).
-  PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished,
-            Clock::time_point start, std::chrono::nanoseconds framePeriod);
+  PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished, Clock::time_point start,
+            std::chrono::nanoseconds framePeriod);
 
   // The screen to publish and the playback whose state sets the lead; set once, before the game
   // runs.

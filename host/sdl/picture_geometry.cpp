@@ -23,9 +23,9 @@ PictureRect fitPicture(int outputWidth, int outputHeight) {
   if (outputWidth <= 0 || outputHeight <= 0) return {};
   // The tallest picture whose exact width, less its fraction, still fits: a window of twice the
   // rows is then 933 pixels wide, and 1866 on a HiDPI output holds four times the rows.
-  const int tallestHeight = std::min(
-      outputHeight, (kPictureAspectHeight * outputWidth + kPictureAspectHeight - 1) /
-                        kPictureAspectWidth);
+  const int tallestHeight =
+      std::min(outputHeight, (kPictureAspectHeight * outputWidth + kPictureAspectHeight - 1) /
+                                 kPictureAspectWidth);
   const int rowScale = tallestHeight / kRows;
   const int height = rowScale >= 1 ? rowScale * kRows : std::max(tallestHeight, 1);
   const int width = std::clamp(widthForHeight(height), 1, outputWidth);

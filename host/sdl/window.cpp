@@ -4,8 +4,8 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
 namespace host::sdl {
 
@@ -41,8 +41,8 @@ bool mayHaveGpu() {
 // SDL's software path blits for a fraction of it, so they count as no GPU.
 bool hasHardwareOpenGl() {
   if (!mayHaveGpu()) return false;
-  SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16,
-                                       16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
+                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (probe == nullptr) return false;
   bool hardware = false;
   if (SDL_GLContext context = SDL_GL_CreateContext(probe); context != nullptr) {
@@ -62,7 +62,9 @@ bool hasHardwareOpenGl() {
   return hardware;
 }
 
-SDL_Rect toSdl(const PictureRect& rect) { return SDL_Rect{rect.x, rect.y, rect.width, rect.height}; }
+SDL_Rect toSdl(const PictureRect& rect) {
+  return SDL_Rect{rect.x, rect.y, rect.width, rect.height};
+}
 
 }  // namespace
 
@@ -89,8 +91,7 @@ std::unique_ptr<Window> Window::open(bool fullScreen, std::string& error) {
 
   SDL_Renderer* renderer = nullptr;
   if (hardware) {
-    renderer =
-        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   }
   const bool software = renderer == nullptr;
   if (software) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -152,10 +153,10 @@ void Window::present(const Frame& frame) {
   if (changed.first != changed.end) {
     const SDL_Rect rows{0, changed.first, picture.width, changed.end - changed.first};
     const int pitchBytes = picture.width * static_cast<int>(sizeof(std::uint32_t));
-    SDL_UpdateTexture(texture_, &rows,
-                      converter_->pixels().data() +
-                          static_cast<std::size_t>(changed.first) * picture.width,
-                      pitchBytes);
+    SDL_UpdateTexture(
+        texture_, &rows,
+        converter_->pixels().data() + static_cast<std::size_t>(changed.first) * picture.width,
+        pitchBytes);
   }
 
   // The bars around the picture show the adapter's border colour.

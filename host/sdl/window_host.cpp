@@ -84,7 +84,8 @@ class EventLoop {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
         handle(event);
-        while (!finished_ && SDL_PollEvent(&event) != 0) handle(event);
+        while (!finished_ && SDL_PollEvent(&event) != 0)
+          handle(event);
       }
       if (finished_) break;
       const Clock::time_point now = Clock::now();
@@ -100,7 +101,9 @@ class EventLoop {
  private:
   void handle(const SDL_Event& event) {
     switch (event.type) {
-      case SDL_QUIT: finished_ = true; break;
+      case SDL_QUIT:
+        finished_ = true;
+        break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -108,7 +111,9 @@ class EventLoop {
         }
         break;
       case SDL_KEYDOWN:
-      case SDL_KEYUP: handleKey(event.key); break;
+      case SDL_KEYUP:
+        handleKey(event.key);
+        break;
       default:
         if (event.type == wakeType_) {
           if (event.user.code == kGameEnded) {
@@ -137,7 +142,8 @@ class EventLoop {
       if (!pressed) windowKeysDown_.reset(scancode);
       return;
     }
-    const KeyBytes bytes = keyBytesFor(key.keysym.scancode, key.keysym.sym, key.keysym.mod, pressed);
+    const KeyBytes bytes =
+        keyBytesFor(key.keysym.scancode, key.keysym.sym, key.keysym.mod, pressed);
     const auto sequence = bytes.view();
     for (std::size_t i = 0; i < sequence.size(); ++i) {
       const bool last = i + 1 == sequence.size();

@@ -13,12 +13,15 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 using Attributes = std::vector<std::uint8_t>;
 
-Attributes blankScreen() { return Attributes(std::size_t{kWidth} * kHeight, 0); }
+Attributes blankScreen() {
+  return Attributes(std::size_t{kWidth} * kHeight, 0);
+}
 
 std::vector<std::uint32_t> convert(const Attributes& screen, const services::Palette& palette,
                                    int outputWidth) {
   std::vector<std::uint32_t> out(static_cast<std::size_t>(outputWidth) * kHeight);
-  convertFrame(screen, palette, ColumnSampler(outputWidth), out, static_cast<std::size_t>(outputWidth));
+  convertFrame(screen, palette, ColumnSampler(outputWidth), out,
+               static_cast<std::size_t>(outputWidth));
   return out;
 }
 
@@ -26,14 +29,16 @@ std::vector<std::uint32_t> convert(const Attributes& screen, const services::Pal
 double lightInRow(const std::vector<std::uint32_t>& out, int outputWidth, int row) {
   double light = 0;
   for (int x = 0; x < outputWidth; ++x) {
-    light += static_cast<double>(out[static_cast<std::size_t>(row * outputWidth + x)] & 0xFF) / 255.0;
+    light +=
+        static_cast<double>(out[static_cast<std::size_t>(row * outputWidth + x)] & 0xFF) / 255.0;
   }
   return light;
 }
 
 TEST(FrameConversion, AtTheScreensOwnWidthEveryPixelShowsItsPaletteColour) {
   Attributes screen = blankScreen();
-  for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<std::uint8_t>(i * 7 % 16);
+  for (std::size_t i = 0; i < screen.size(); ++i)
+    screen[i] = static_cast<std::uint8_t>(i * 7 % 16);
   services::Palette palette;
   palette.colourOf[15] = 4;  // the text colour the game sets: red
   palette.colourOf[9] = 9;
@@ -47,7 +52,8 @@ TEST(FrameConversion, AtTheScreensOwnWidthEveryPixelShowsItsPaletteColour) {
 TEST(FrameConversion, AnEdgeStaysSharpWithAtMostOneBlendedPixel) {
   Attributes screen = blankScreen();
   for (int y = 0; y < kHeight; ++y) {
-    for (int x = 320; x < kWidth; ++x) screen[static_cast<std::size_t>(y * kWidth + x)] = 15;
+    for (int x = 320; x < kWidth; ++x)
+      screen[static_cast<std::size_t>(y * kWidth + x)] = 15;
   }
   for (int outputWidth : {933, 1400, 467}) {
     SCOPED_TRACE(outputWidth);
@@ -83,7 +89,8 @@ TEST(FrameConversion, AOnePixelColumnLooksTheSameWhereverItStands) {
       row[static_cast<std::size_t>(column)] = 15;
       sampler.convertRow(row.data(), paletteColours(palette), out.data());
       int lit = 0;
-      for (std::uint32_t pixel : out) lit += pixel != 0 ? 1 : 0;
+      for (std::uint32_t pixel : out)
+        lit += pixel != 0 ? 1 : 0;
       ASSERT_NEAR(lightInRow(out, outputWidth, 0), expected, 0.02) << column;
       ASSERT_LE(lit, expected < 1 ? 2 : static_cast<int>(expected) + 2) << column;
     }

@@ -41,8 +41,8 @@ TEST(Options, TheHostsOptionsAreRead) {
 
 TEST(Options, AnythingElseIsAnErrorThatNamesIt) {
   const std::vector<std::vector<std::string_view>> bad = {
-      {"--volume"}, {"--volume", "101"}, {"--volume", "-1"}, {"--volume", "loud"},
-      {"--volume=5x"}, {"--fast"}, {"game.bas"}, {"--fullscreen", "extra"},
+      {"--volume"},    {"--volume", "101"}, {"--volume", "-1"}, {"--volume", "loud"},
+      {"--volume=5x"}, {"--fast"},          {"game.bas"},       {"--fullscreen", "extra"},
   };
   for (const auto& arguments : bad) {
     const auto parsed = parse(arguments);

@@ -51,8 +51,8 @@ TEST(PacedHost, TheWindowGetsTheScreenOnceItChangedAndNotAgainUntilItChangesAgai
 
   Frame frame;
   ASSERT_TRUE(paced.mailbox.takeIfNewer(frame));
-  EXPECT_TRUE(std::equal(frame.pixels.begin(), frame.pixels.end(),
-                         paced.machine.screen.pixels().begin()));
+  EXPECT_TRUE(
+      std::equal(frame.pixels.begin(), frame.pixels.end(), paced.machine.screen.pixels().begin()));
   EXPECT_EQ(frame.pixels[75 * services::kScreenWidth + 320], 14);
   EXPECT_EQ(frame.palette, paced.machine.screen.palette());
   const int publications = paced.publications;

@@ -13,15 +13,15 @@ TEST(PictureGeometry, PictureIsFourByThreeAtWholeRowMultiplesCentred) {
     PictureRect expected;
   };
   const Case cases[] = {
-      {933, 700, {0, 0, 933, 700}},           // the window as it opens: exactly twice the rows
-      {1280, 960, {173, 130, 933, 700}},      // 960 rows hold two multiples of 350, not three
-      {1920, 1080, {260, 15, 1400, 1050}},    // full HD: three
-      {3840, 2160, {520, 30, 2800, 2100}},    // 4K, or HiDPI output: six
-      {1866, 1400, {0, 0, 1866, 1400}},       // the opening window on a 2x HiDPI output: four
-      {932, 700, {232, 175, 467, 350}},       // one pixel too narrow for two multiples
+      {933, 700, {0, 0, 933, 700}},         // the window as it opens: exactly twice the rows
+      {1280, 960, {173, 130, 933, 700}},    // 960 rows hold two multiples of 350, not three
+      {1920, 1080, {260, 15, 1400, 1050}},  // full HD: three
+      {3840, 2160, {520, 30, 2800, 2100}},  // 4K, or HiDPI output: six
+      {1866, 1400, {0, 0, 1866, 1400}},     // the opening window on a 2x HiDPI output: four
+      {932, 700, {232, 175, 467, 350}},     // one pixel too narrow for two multiples
       {467, 350, {0, 0, 467, 350}},
-      {2000, 500, {766, 75, 467, 350}},       // wide and low: rows decide
-      {400, 300, {0, 0, 400, 300}},           // smaller than the screen: scaled down to fit
+      {2000, 500, {766, 75, 467, 350}},  // wide and low: rows decide
+      {400, 300, {0, 0, 400, 300}},      // smaller than the screen: scaled down to fit
       {300, 600, {0, 187, 300, 225}},
   };
   for (const Case& c : cases) {

@@ -20,7 +20,8 @@ std::vector<std::int16_t> sine(double frequencyHz, double seconds, double amplit
 
 double rms(const std::vector<std::int16_t>& samples, std::size_t from) {
   double sum = 0;
-  for (std::size_t i = from; i < samples.size(); ++i) sum += static_cast<double>(samples[i]) * samples[i];
+  for (std::size_t i = from; i < samples.size(); ++i)
+    sum += static_cast<double>(samples[i]) * samples[i];
   return std::sqrt(sum / static_cast<double>(samples.size() - from));
 }
 
@@ -40,12 +41,10 @@ TEST(SpeakerFilter, PassesTheGamesTonesAndSoftensTheExtremes) {
     double maxDb;
   };
   const Band bands[] = {
-      {40, -100, -6},    // rumble: well down
-      {131, -4, -1.5},   // the lowest note of the game: a little softer, as on a small speaker
-      {440, -1, 0.1},
-      {1000, -1, 0.1},
-      {2000, -1, 0.1},
-      {15000, -100, -6}, // the square wave's harsh top: well down
+      {40, -100, -6},   // rumble: well down
+      {131, -4, -1.5},  // the lowest note of the game: a little softer, as on a small speaker
+      {440, -1, 0.1},  {1000, -1, 0.1},
+      {2000, -1, 0.1}, {15000, -100, -6},  // the square wave's harsh top: well down
   };
   for (const Band& band : bands) {
     SCOPED_TRACE(band.frequencyHz);
@@ -60,7 +59,8 @@ TEST(SpeakerFilter, VolumeScalesAndZeroIsSilence) {
   auto samples = sine(1000, 0.1, 8000);
   SpeakerFilter filter;
   filter.process(samples, 0.0f);
-  for (std::int16_t s : samples) ASSERT_EQ(s, 0);
+  for (std::int16_t s : samples)
+    ASSERT_EQ(s, 0);
 }
 
 TEST(SpeakerFilter, ASteadyOffsetDiesAwayAndTheStateCarriesAcrossCalls) {
@@ -80,11 +80,12 @@ TEST(SpeakerFilter, ASteadyOffsetDiesAwayAndTheStateCarriesAcrossCalls) {
 TEST(SpeakerFilter, LoudEdgesSaturateInsteadOfWrapping) {
   // A full-scale square wave: the high-pass doubles each edge, far past what 16 bits hold.
   std::vector<std::int16_t> square(9600);
-  for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 480) % 2 == 0 ? -32000 : 32000;
+  for (std::size_t i = 0; i < square.size(); ++i)
+    square[i] = (i / 480) % 2 == 0 ? -32000 : 32000;
   SpeakerFilter filter;
   filter.process(square, 1.0f);
   for (std::size_t edge = 480; edge + 480 + 10 < square.size(); edge += 960) {
-    EXPECT_GT(square[edge + 5], 20000) << edge;        // just after a rise
+    EXPECT_GT(square[edge + 5], 20000) << edge;         // just after a rise
     EXPECT_LT(square[edge + 480 + 5], -20000) << edge;  // just after a fall
   }
 }

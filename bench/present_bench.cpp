@@ -1,0 +1,90 @@
+// What the window pays per frame to turn the screen's attributes into pixels: a whole frame, and
+// the frames of play in which the ground's colours change.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "host/headless/simulation.h"
+#include "host/sdl/frame_conversion.h"
+
+namespace {
+
+using host::sdl::ColumnSampler;
+using host::sdl::FrameConverter;
+
+constexpr int kWidth = services::kScreenWidth;
+constexpr int kHeight = services::kScreenHeight;
+
+// A busy screen: vertical stripes of every attribute, so that most output pixels blend.
+std::vector<std::uint8_t> stripedScreen() {
+  std::vector<std::uint8_t> screen(std::size_t{kWidth} * kHeight);
+  for (std::size_t i = 0; i < screen.size(); ++i)
+    screen[i] = static_cast<std::uint8_t>(i % 16);
+  return screen;
+}
+
+// The game's own title screen: the scene, the cursor and the title text.
+std::vector<std::uint8_t> titleScreen() {
+  host::headless::SimulationOptions options;
+  options.untilNs = services::kNsPerSecond;
+  host::headless::Simulation simulation(options);
+  simulation.run();
+  const auto pixels = simulation.screen().pixels();
+  return {pixels.begin(), pixels.end()};
+}
+
+void TitleFrame(benchmark::State& state) {
+  const int outputWidth = static_cast<int>(state.range(0));
+  const auto screen = titleScreen();
+  const ColumnSampler sampler(outputWidth);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(outputWidth) * kHeight);
+  for (auto _ : state) {
+    host::sdl::convertFrame(screen, services::Palette{}, sampler, out,
+                            static_cast<std::size_t>(outputWidth));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+// 933: the window at twice the rows; 1400: full HD; 2800: 4K; 467: a small window.
+BENCHMARK(TitleFrame)->Arg(467)->Arg(933)->Arg(1400)->Arg(2800)->Unit(benchmark::kMicrosecond);
+
+// The worst case: every output pixel blends two different colours.
+void StripedFrame(benchmark::State& state) {
+  const int outputWidth = static_cast<int>(state.range(0));
+  const auto screen = stripedScreen();
+  const ColumnSampler sampler(outputWidth);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(outputWidth) * kHeight);
+  for (auto _ : state) {
+    host::sdl::convertFrame(screen, services::Palette{}, sampler, out,
+                            static_cast<std::size_t>(outputWidth));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(StripedFrame)->Arg(933)->Arg(1400)->Unit(benchmark::kMicrosecond);
+
+void GroundAnimationFrame(benchmark::State& state) {
+  // The scene's ground rows in attributes 1-4, the rest black: a frame of play in which only the
+  // palette of the ground changed.
+  std::vector<std::uint8_t> screen(std::size_t{kWidth} * kHeight, 0);
+  for (int y = 260; y < 330; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      screen[static_cast<std::size_t>(y * kWidth + x)] = static_cast<std::uint8_t>(1 + (y % 4));
+    }
+  }
+  FrameConverter converter(933);
+  services::Palette palette;
+  converter.update(screen, palette);
+  int phase = 0;
+  for (auto _ : state) {
+    phase = (phase + 1) % 4;
+    for (int attribute = 1; attribute <= 4; ++attribute) {
+      palette.colourOf[static_cast<std::size_t>(attribute)] = attribute == phase + 1 ? 5 : 0;
+    }
+    benchmark::DoNotOptimize(converter.update(screen, palette));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(GroundAnimationFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
