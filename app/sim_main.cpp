@@ -1,13 +1,16 @@
 // The headless runner: the game on a virtual clock with scripted keys, its output written to files.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/headless/output_file.h"
 #include "host/headless/png_writer.h"
+#include "host/headless/replay_file.h"
 #include "host/headless/runner_options.h"
+#include "host/headless/session_replay.h"
 #include "host/headless/simulation.h"
 #include "host/headless/state_writer.h"
 #include "host/headless/tone_log_writer.h"
@@ -17,7 +20,7 @@
 namespace {
 
 constexpr std::string_view kProgramName = "intercept-shield-sim";
-constexpr int kExitRunFailed = 1;
+constexpr int kExitRunFailed = 1;  // also a replay that differs from its recording
 constexpr int kExitBadCommandLine = 2;
 
 void complain(std::string_view message) {
@@ -48,16 +51,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Try '%s --help'.\n", std::string(kProgramName).c_str());
     return kExitBadCommandLine;
   }
-  const RunnerOptions& options = std::get<RunnerOptions>(parsed);
+  RunnerOptions& options = std::get<RunnerOptions>(parsed);
   if (options.help) {
     std::fwrite(runnerUsage().data(), 1, runnerUsage().size(), stdout);
     return 0;
+  }
+  std::optional<Replay> replay;
+  if (options.replayPath) {
+    auto read = readReplayFile(*options.replayPath);
+    if (const auto* error = std::get_if<ReplayError>(&read)) {
+      complain(error->message);
+      return kExitBadCommandLine;
+    }
+    replay = std::get<Replay>(std::move(read));
+    options.simulation = replayOptions(*replay);
   }
 
   Simulation simulation(options.simulation);
   const RunOutcome outcome = simulation.run();
   try {
     writeRequestedFiles(options, simulation, outcome);
+    if (options.recordPath && outcome.stop != StopReason::error) {
+      writeReplayFile(replayOfRun(options.simulation, simulation, outcome), *options.recordPath);
+    }
   } catch (const OutputFileError& error) {
     complain(error.what());
     return kExitRunFailed;
@@ -65,6 +81,15 @@ int main(int argc, char** argv) {
   if (outcome.stop == StopReason::error) {
     complain(outcome.error);
     return kExitRunFailed;
+  }
+  if (options.verify) {
+    const ReplayCheck check = checkReplay(*replay, simulation, outcome);
+    if (!check.matches()) {
+      std::printf("replay differs: %s\n", check.differences().c_str());
+      return kExitRunFailed;
+    }
+    std::printf("replay matches\n");
+    return 0;
   }
   return outcome.stop == StopReason::exit ? outcome.exitCode : 0;
 }

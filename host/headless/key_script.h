@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -13,8 +15,17 @@ namespace host::headless {
 
 // Scan-code bytes that the keyboard delivers at one emulated instant.
 struct ScriptedKeyEvent {
+  ScriptedKeyEvent() = default;
+  ScriptedKeyEvent(services::EmulatedNs at, std::vector<std::uint8_t> keyBytes,
+                   std::optional<std::uint8_t> keyCharacter = std::nullopt)
+      : atNs(at), bytes(std::move(keyBytes)), character(keyCharacter) {}
+
   services::EmulatedNs atNs = 0;
   std::vector<std::uint8_t> bytes;
+  // Goes with the last byte, a key-down: the keyboard-buffer character that a host's own layout
+  // gave it (a recorded window session). None lets the machine's US layout decide.
+  std::optional<std::uint8_t> character;
+  friend bool operator==(const ScriptedKeyEvent&, const ScriptedKeyEvent&) = default;
 };
 
 struct KeyScriptError {

@@ -28,10 +28,15 @@ constexpr std::string_view kUsage =
     "  --audio FILE.wav     the speaker from start to stop, 48 kHz mono 16-bit\n"
     "  --tones FILE.tsv     every tone segment as playback took it\n"
     "  --state FILE.json    the game's variables and how the run stopped\n"
+    "  --record FILE        a replay of this run: time of day, keys, end, final screen and state\n"
+    "  --replay FILE        run a recorded session instead of --time, --keys and --until\n"
+    "  --verify             with --replay: say whether the final screen and state are the\n"
+    "                       recorded ones (\"replay matches\") or which differs\n"
     "  --help               this text\n"
     "\n"
-    "Exit status: 0 when the run reached --until or the program ended normally, 1 on a run-time\n"
-    "error or a file that cannot be written, 2 on a bad command line or key script.\n";
+    "Exit status: 0 when the run reached --until or the program ended normally (with --verify:\n"
+    "when the replay matches), 1 on a run-time error, a file that cannot be written or a replay\n"
+    "that differs, 2 on a bad command line or key script or a replay file that cannot be read.\n";
 
 // A fixed-width field of decimal digits.
 std::optional<std::uint32_t> digits(std::string_view text) {
@@ -71,6 +76,10 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
       options.help = true;
       continue;
     }
+    if (argument == "--verify") {
+      options.verify = true;
+      continue;
+    }
     if (!argument.starts_with("--")) {
       return RunnerOptionsError{"unexpected argument " + quoted(argument)};
     }
@@ -80,8 +89,9 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
     }
-    static constexpr std::array<std::string_view, 7> kWithValue = {
-        "--time", "--keys", "--until", "--screen", "--audio", "--tones", "--state"};
+    static constexpr std::array<std::string_view, 9> kWithValue = {
+        "--time",  "--keys",  "--until",  "--screen", "--audio",
+        "--tones", "--state", "--record", "--replay"};
     if (std::find(kWithValue.begin(), kWithValue.end(), name) == kWithValue.end()) {
       return RunnerOptionsError{"unknown option " + quoted(name)};
     }
@@ -115,9 +125,23 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
       options.audioPath = std::string(*value);
     } else if (name == "--tones") {
       options.tonesPath = std::string(*value);
+    } else if (name == "--record") {
+      options.recordPath = std::string(*value);
+    } else if (name == "--replay") {
+      options.replayPath = std::string(*value);
     } else {
       options.statePath = std::string(*value);
     }
+  }
+  if (options.replayPath) {
+    for (const std::string_view taken : {"--time", "--keys", "--until", "--record"}) {
+      if (seen.contains(taken)) {
+        return RunnerOptionsError{quoted(taken) + " cannot go with '--replay', whose file " +
+                                  "holds the session"};
+      }
+    }
+  } else if (options.verify) {
+    return RunnerOptionsError{"'--verify' needs '--replay FILE'"};
   }
   return options;
 }

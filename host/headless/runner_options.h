@@ -17,7 +17,11 @@ struct RunnerOptions {
   std::optional<std::string> audioPath;   // WAV
   std::optional<std::string> tonesPath;   // TSV
   std::optional<std::string> statePath;   // JSON
-  bool help = false;                      // print the usage and run nothing
+  std::optional<std::string> recordPath;  // a replay of this run, written when it stops
+  std::optional<std::string>
+      replayPath;       // run this recorded session instead of --time/--keys/--until
+  bool verify = false;  // with replayPath: compare the end with the recording
+  bool help = false;    // print the usage and run nothing
 };
 
 struct RunnerOptionsError {

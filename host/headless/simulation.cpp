@@ -43,8 +43,10 @@ struct Simulation::Impl final : services::MachineHost {
             log.push_back(sound::TimedSegment{tick, *segment});
         },
         [this](const ScriptedKeyEvent& event) {
-          for (const std::uint8_t byte : event.bytes)
-            machine.keyboard.recordScanByte(byte);
+          for (std::size_t i = 0; i < event.bytes.size(); ++i) {
+            const bool last = i + 1 == event.bytes.size();
+            machine.keyboard.recordScanByte(event.bytes[i], last ? event.character : std::nullopt);
+          }
         });
     if (observer) observer(*owner);
     if (nowNs >= options.untilNs) throw TimeLimitReached{};

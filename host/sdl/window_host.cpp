@@ -7,6 +7,8 @@
 #include <bitset>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/game_thread.h"
 #include "host/sdl/key_mapping.h"
+#include "host/sdl/screenshot.h"
 #include "host/sdl/window.h"
 
 namespace host::sdl {
@@ -73,7 +76,8 @@ class EventLoop {
 
   // Until the game ends or the player closes the window.
   void run(FrameMailbox& mailbox) {
-    Frame frame;
+    mailbox_ = &mailbox;
+    Frame& frame = frame_;
     Clock::time_point nextPresent = Clock::now();
     while (!finished_) {
       int timeoutMs = kIdleWaitMs;
@@ -132,6 +136,11 @@ class EventLoop {
     const bool pressed = key.type == SDL_KEYDOWN;
     const auto scancode = static_cast<std::size_t>(key.keysym.scancode);
     if (scancode >= SDL_NUM_SCANCODES) return;
+    // Print Screen belongs to the window too: it saves the picture.
+    if (key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+      if (pressed && key.repeat == 0) takeScreenshot();
+      return;
+    }
     // The window's own keys: the game sees neither their press nor their release.
     if (pressed && togglesFullScreen(key.keysym.sym, key.keysym.mod)) {
       if (key.repeat == 0) window_->toggleFullScreen();
@@ -152,8 +161,30 @@ class EventLoop {
     if (!sequence.empty()) game_->keysRecorded();
   }
 
+  // The newest frame, saved where the user keeps pictures; where is said on standard error.
+  void takeScreenshot() {
+    mailbox_->takeIfNewer(frame_);
+    if (frame_.serial == 0) return;  // nothing shown yet
+    const auto folder = picturesFolder();
+    if (!folder) {
+      std::fputs("intercept-shield: no screenshot: HOME is not set\n", stderr);
+      return;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    try {
+      const auto path = saveScreenshot(frame_, *folder, local);
+      std::fprintf(stderr, "intercept-shield: screenshot saved to %s\n", path.c_str());
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "intercept-shield: cannot save the screenshot: %s\n", error.what());
+    }
+  }
+
   Window* window_;
   GameThread* game_;
+  FrameMailbox* mailbox_ = nullptr;
+  Frame frame_;  // the newest taken from the mailbox
   Uint32 wakeType_;
   std::atomic<bool>* framePending_;
   std::atomic<bool>* endPending_;

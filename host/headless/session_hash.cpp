@@ -1,0 +1,45 @@
+// The screen's and the game state's fingerprints, byte by byte in a fixed order.
+#include "host/headless/session_hash.h"
+
+#include <bit>
+#include <vector>
+
+namespace host::headless {
+
+namespace {
+
+void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void appendFloat(std::vector<std::uint8_t>& out, float value) {
+  appendLittleEndian(out, std::bit_cast<std::uint32_t>(value));
+}
+
+}  // namespace
+
+std::uint64_t screenHash(const services::Screen& screen) {
+  std::uint64_t hash = fnv1a64(screen.pixels());
+  hash = fnv1a64(screen.palette().colourOf, hash);
+  const std::uint8_t border = screen.palette().borderColour;
+  return fnv1a64(std::span(&border, 1), hash);
+}
+
+std::uint64_t stateHash(const game::GameState& state) {
+  std::vector<std::uint8_t> bytes;
+  for (const float value : {state.cursorX, state.cursorY, state.cursorStepX, state.cursorStepY,
+                            state.missileX, state.missileY, state.missileSpeed,
+                            state.stepsPerKeyCheck, state.peopleLeft, state.missilesDestroyed})
+    appendFloat(bytes, value);
+  appendLittleEndian(bytes, static_cast<std::uint32_t>(state.lastKey.size()));
+  for (const char c : state.lastKey)
+    bytes.push_back(static_cast<std::uint8_t>(c));
+  for (const float y : state.groundLineY)
+    appendFloat(bytes, y);
+  for (const float value : {state.alarmRound, state.stepCount, state.sweepRound, state.ringRadius})
+    appendFloat(bytes, value);
+  return fnv1a64(bytes);
+}
+
+}  // namespace host::headless

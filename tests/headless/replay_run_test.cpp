@@ -1,0 +1,208 @@
+// Recorded sessions run again: the fingerprints that a replay checks, a window key's own
+// character, and the runner's --record, --replay and --verify as a user meets them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/headless/replay_file.h"
+#include "host/headless/session_hash.h"
+#include "host/headless/session_replay.h"
+#include "host/headless/simulation.h"
+#include "services/machine_host.h"
+
+namespace {
+
+using namespace host::headless;
+namespace fs = std::filesystem;
+
+TEST(SessionHash, EveryFieldOfTheStateCounts) {
+  const game::GameState base;
+  const std::pair<const char*, std::function<void(game::GameState&)>> changes[] = {
+      {"cursorX", [](auto& s) { s.cursorX = 1; }},
+      {"cursorY", [](auto& s) { s.cursorY = 1; }},
+      {"cursorStepX", [](auto& s) { s.cursorStepX = 1; }},
+      {"cursorStepY", [](auto& s) { s.cursorStepY = 1; }},
+      {"missileX", [](auto& s) { s.missileX = 1; }},
+      {"missileY", [](auto& s) { s.missileY = 1; }},
+      {"missileSpeed", [](auto& s) { s.missileSpeed = 1; }},
+      {"stepsPerKeyCheck", [](auto& s) { s.stepsPerKeyCheck = 1; }},
+      {"peopleLeft", [](auto& s) { s.peopleLeft = 1; }},
+      {"missilesDestroyed", [](auto& s) { s.missilesDestroyed = 1; }},
+      {"lastKey", [](auto& s) { s.lastKey = "q"; }},
+      {"lastKey NUL", [](auto& s) { s.lastKey = std::string(1, '\0'); }},
+      {"groundLineY[0]", [](auto& s) { s.groundLineY[0] = 1; }},
+      {"groundLineY[10]", [](auto& s) { s.groundLineY[10] = 1; }},
+      {"alarmRound", [](auto& s) { s.alarmRound = 1; }},
+      {"stepCount", [](auto& s) { s.stepCount = 1; }},
+      {"sweepRound", [](auto& s) { s.sweepRound = 1; }},
+      {"ringRadius", [](auto& s) { s.ringRadius = 1; }},
+      {"a sign", [](auto& s) { s.ringRadius = -0.0f; }},
+  };
+  for (const auto& [name, change] : changes) {
+    game::GameState changed = base;
+    change(changed);
+    EXPECT_NE(stateHash(changed), stateHash(base)) << name;
+  }
+}
+
+TEST(SessionHash, EveryPixelAndThePaletteCount) {
+  services::NullHost host;
+  services::EmulatedClock clock(host);
+  services::Screen screen(clock);
+  screen.setGraphicsMode();
+  const std::uint64_t blank = screenHash(screen);
+  screen.fillBox({639, 349}, {639, 349}, 1);
+  const std::uint64_t lastPixel = screenHash(screen);
+  EXPECT_NE(lastPixel, blank);
+  screen.setPalette(15, 0);
+  EXPECT_NE(screenHash(screen), lastPixel);
+}
+
+// A window host gives each key-down the character of the player's own layout: on a German
+// keyboard the key where a US one has Z types y, and that y must answer the replay question.
+TEST(SessionReplay, AWindowKeysOwnCharacterReachesTheGame) {
+  constexpr std::uint8_t kZScan = 0x2C, kQScan = 0x10;
+  constexpr services::EmulatedNs kQuitNs = 5 * services::kNsPerSecond;
+  constexpr services::EmulatedNs kAnswerNs = 9 * services::kNsPerSecond;
+  const auto runWith = [&](std::optional<std::uint8_t> character) {
+    SimulationOptions options;
+    options.keys = {{services::kNsPerSecond, {0x39, 0xb9}},
+                    {services::kNsPerSecond * 3 / 2, {0x39, 0xb9}},
+                    {kQuitNs, {kQScan, 0x90}},
+                    {kAnswerNs, {kZScan}, character},
+                    {kAnswerNs, {kZScan | 0x80}}};
+    options.untilNs = 20 * services::kNsPerSecond;
+    Simulation simulation(options);
+    return simulation.run().stop;
+  };
+  EXPECT_EQ(runWith(std::uint8_t{'y'}), StopReason::until) << "y plays again";
+  EXPECT_EQ(runWith(std::nullopt), StopReason::exit) << "the US layout's z ends the program";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Finished {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ReplayRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("cis-replay-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::create_directories(dir_);
+    ASSERT_TRUE(fs::exists(runner_)) << "build intercept-shield-sim first: " << runner_;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Arguments are plain words here (no quotes needed); files are named inside the test's folder.
+  Finished run(const std::string& arguments) const {
+    const std::string command = "cd '" + dir_.string() + "' && '" + runner_.string() + "' " +
+                                arguments + " >stdout 2>stderr";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "stdout"), slurp(dir_ / "stderr")};
+  }
+  std::string file(const std::string& name) const { return slurp(dir_ / name); }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+
+  fs::path dir_;
+  fs::path runner_ = fs::path(CIS_BINARY_DIR) / "intercept-shield-sim";
+};
+
+TEST_F(ReplayRunnerTest, ARecordedRunReplaysToTheSameEndScreenAndState) {
+  struct Case {
+    const char* what;
+    const char* run;
+    const char* end;
+  };
+  const Case cases[] = {
+      {"shots, a move and a quit",
+       "--keys '1:space 1.5:space 5:f1 5.2:left 6:f1 8:q 9:n' --until 60", " exit\n"},
+      // The keys past the limit never reached the game, so the recording leaves them out.
+      {"stopped by the limit mid-shot",
+       "--time 23:59:59.99 --keys '1:space 1.5:space 5:f1 7:q' --until 5.1", " until\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(run(std::string(c.run) + " --record session.replay --state recorded.json --screen "
+                                       "recorded.png")
+                  .status,
+              0)
+        << c.what;
+    const std::string replay = file("session.replay");
+    EXPECT_NE(replay.find(c.end), std::string::npos) << c.what << "\n" << replay;
+    EXPECT_EQ(replay.find("7000000000 "), std::string::npos) << c.what;
+
+    const Finished verified =
+        run("--replay session.replay --verify --state replayed.json --screen replayed.png");
+    EXPECT_EQ(verified.status, 0) << c.what << verified.err;
+    EXPECT_EQ(verified.out, "replay matches\n") << c.what;
+    EXPECT_EQ(file("replayed.json"), file("recorded.json")) << c.what;
+    EXPECT_EQ(file("replayed.png"), file("recorded.png")) << c.what;
+  }
+}
+
+// The same file with one of its facts changed, and sealed again.
+std::string tampered(const std::string& text, const std::function<void(Replay&)>& change) {
+  Replay replay = std::get<Replay>(parseReplay(text));
+  change(replay);
+  return formatReplay(replay);
+}
+
+TEST_F(ReplayRunnerTest, VerifySaysWhichPartDiffers) {
+  ASSERT_EQ(run("--keys '1:space 1.5:space 5:f1 5.5:q 9:n' --until 20 --record good.replay").status,
+            0);
+  const std::string good = file("good.replay");
+  const std::pair<std::function<void(Replay&)>, std::string> table[] = {
+      {[](Replay& r) { r.stateHash ^= 1; }, "replay differs: the final state\n"},
+      {[](Replay& r) { r.screenHash ^= 1; }, "replay differs: the final screen\n"},
+      {[](Replay& r) { r.screenHash ^= 1, r.stateHash ^= 1; },
+       "replay differs: the final screen, the final state\n"},
+  };
+  for (const auto& [change, message] : table) {
+    write("bad.replay", tampered(good, change));
+    const Finished finished = run("--replay bad.replay --verify");
+    EXPECT_EQ(finished.status, 1) << message;
+    EXPECT_EQ(finished.out, message);
+  }
+  // A session said to last longer than it did: the program ends before the recorded end.
+  write("bad.replay", tampered(good, [](Replay& r) { r.endNs += services::kNsPerMs; }));
+  const Finished longer = run("--replay bad.replay --verify");
+  EXPECT_EQ(longer.status, 1);
+  EXPECT_NE(longer.out.find("the end"), std::string::npos) << longer.out;
+}
+
+TEST_F(ReplayRunnerTest, AnUnreadableReplayOrAClashingOptionExitsWithTwoAndWritesNothing) {
+  write("damaged.replay", "intercept-shield-replay 1\ntime-of-day 0\n");
+  write("foreign.replay", "\x89PNG\r\n");
+  const std::pair<std::string, std::string> table[] = {
+      {"--replay damaged.replay --verify --state s.json", "damaged.replay: damaged replay"},
+      {"--replay foreign.replay --state s.json", "foreign.replay: not a replay file"},
+      {"--replay missing.replay --state s.json", "cannot read 'missing.replay'"},
+      {"--replay foreign.replay --keys 1:a", "'--keys' cannot go with '--replay'"},
+      {"--replay foreign.replay --until 3", "'--until' cannot go with '--replay'"},
+      {"--verify --until 1", "'--verify' needs '--replay FILE'"},
+      {"--record", "'--record' needs a value"},
+  };
+  for (const auto& [arguments, message] : table) {
+    const Finished finished = run(arguments);
+    EXPECT_EQ(finished.status, 2) << arguments;
+    EXPECT_NE(finished.err.find(message), std::string::npos) << arguments << ": " << finished.err;
+    EXPECT_FALSE(fs::exists(dir_ / "s.json")) << arguments;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Print Screen in the window, on a private X server: a 933 x 700 PNG of the picture lands in the
+pictures folder (created for the purpose), standard error says where, and the game never sees
+the key (the title, which any key passes, still stands).
+
+Usage: screenshot_test.py path/to/intercept-shield
+"""
+
+import os
+import signal
+import struct
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import XSession  # noqa: E402
+from play_test import text_in, wait_for  # noqa: E402
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok    " if condition else "FAIL  ") + what)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def main(program):
+    with XSession(1280, 1024) as x:
+        home = os.path.join(x.tmp, "home")
+        config = os.path.join(x.tmp, "config")
+        os.makedirs(config)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
+            dirs.write('XDG_PICTURES_DIR="$HOME/Bilder"\n')
+        env = dict(x.env, HOME=home, XDG_CONFIG_HOME=config, SDL_AUDIODRIVER="dummy")
+        game = subprocess.Popen([program, "--mute"], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        try:
+            window = x.find_window()
+            x.focus(window)
+            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60, 10)
+            check(text_in(shot, 1, 27, 54) > 60, "the title stands")
+            x.key("Print")
+            folder = os.path.join(home, "Bilder")
+            def pictures():
+                return [n for n in os.listdir(folder) if n.endswith(".png")] \
+                    if os.path.isdir(folder) else []
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and not pictures():
+                time.sleep(0.05)
+            time.sleep(0.2)
+            names = os.listdir(folder) if os.path.isdir(folder) else []
+            if check(len(names) == 1, "one picture in the folder of user-dirs.dirs: %s" % names):
+                name = names[0]
+                check(name.startswith("intercept-shield-") and name.endswith(".png"),
+                      "named with the date and time: " + name)
+                with open(os.path.join(folder, name), "rb") as png:
+                    header = png.read(24)
+                check(header[:8] == b"\x89PNG\r\n\x1a\n", "a PNG")
+                check(struct.unpack(">II", header[16:24]) == (933, 700), "933 x 700, the 4:3 picture")
+            time.sleep(0.5)
+            shot = x.capture(window)
+            check(text_in(shot, 1, 27, 54) > 60, "the game did not take Print Screen as its key")
+        finally:
+            game.send_signal(signal.SIGTERM)
+            try:
+                _, err = game.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                game.kill()
+                _, err = game.communicate()
+        check(b"screenshot saved to " + folder.encode() in err, "standard error says where")
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    main(sys.argv[1])
