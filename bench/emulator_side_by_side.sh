@@ -297,7 +297,7 @@ echo "emulator CPU: $emulator_cpu % of one core, peak RSS $emulator_rss MB"
 if [ -n "$ours_cpu" ]; then
   echo "ours CPU: $ours_cpu % of one core, peak RSS $rss_mb MB"
   awk -v o="$ours_cpu" -v e="$emulator_cpu" \
-    'BEGIN { if (e > 0) printf "ratio ours / emulator: %.3f\n", o / e }'
+    'BEGIN { if (e > 0) printf "ratio ours / emulator: %.3f   (target <= 0.333)\n", o / e }'
 else
   echo "ours: not measured"
 fi

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The window host's costs under Xvfb with the window at 1280 x 960: CPU (% of one core) at the
 # title and while playing, peak RSS, and the time from start to the title on screen.
-# Usage: bench/host_bench.sh [path/to/intercept-shield]   (default: build/intercept-shield)
+# Usage: bench/host_bench.sh [path/to/intercept-shield]   (default: $BUILD_DIR/intercept-shield,
+# BUILD_DIR defaulting to build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-program=$(realpath "${1:-$root/build/intercept-shield}")
+program=$(realpath "${1:-${BUILD_DIR:-$root/build}/intercept-shield}")
 exec python3 - "$root/tests/xvfb" "$program" <<'PY'
 import glob, os, subprocess, sys, time
 sys.path.insert(0, sys.argv[1])
@@ -73,6 +74,7 @@ with XSession(1280, 960) as x:
             game.kill()
             game.wait()
 
+print("--- figures")
 print("start to title:      %6.0f ms   (target <= 300 ms)" % title_ms)
 print("CPU at the title:    %6.2f %%    (target <= 1 %%)" % title_cpu)
 print("CPU while playing:   %6.2f %%    (target <= 14 %%)" % playing_cpu)
