@@ -1,23 +1,16 @@
-// The audio callback, and the silent stand-in for a machine without sound.
+// The audio callback: the segments at their samples, the speaker's shape, the pace clock's fix.
 #include "host/sdl/audio_output.h"
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstdio>
+
+#include "host/headless/speaker_render.h"
 
 namespace host::sdl {
 
-namespace {
-
-// The stand-in's pace: it catches up with the wall clock this often.
-constexpr auto kTimerPeriod = std::chrono::milliseconds(2);
-
-}  // namespace
-
-AudioOutput::AudioOutput(sound::Playback& playback, float gain) : stream_(playback), gain_(gain) {
+AudioOutput::AudioOutput(SegmentQueue& segments, PaceClock& pace, float gain)
+    : segments_(&segments), pace_(&pace), gain_(gain) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec wanted{};
     wanted.freq = sound::kSampleRateHz;
@@ -36,19 +29,11 @@ AudioOutput::AudioOutput(sound::Playback& playback, float gain) : stream_(playba
 
 AudioOutput::~AudioOutput() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
-  if (timer_.joinable()) {
-    timer_.request_stop();
-    timer_.join();
-  }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void AudioOutput::start() {
-  if (device_ != 0) {
-    SDL_PauseAudioDevice(device_, 0);
-  } else {
-    timer_ = std::jthread([this](std::stop_token stop) { runTimer(std::move(stop)); });
-  }
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
 void AudioOutput::deviceCallback(void* self, Uint8* stream, int lengthBytes) {
@@ -58,27 +43,17 @@ void AudioOutput::deviceCallback(void* self, Uint8* stream, int lengthBytes) {
 }
 
 void AudioOutput::fill(std::span<std::int16_t> out) {
-  stream_.fill(out);
-  filter_.process(out, gain_);
-}
-
-void AudioOutput::runTimer(std::stop_token stop) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  std::array<std::int16_t, kAudioBufferSamples> discarded{};
-  while (!stop.stop_requested()) {
-    std::this_thread::sleep_for(kTimerPeriod);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
-    // The same sample clock as a device's: sample k falls at k / 48 000 s.
-    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-    const std::int64_t due = elapsed.count() / kNsPerSecond * sound::kSampleRateHz +
-                             elapsed.count() % kNsPerSecond * sound::kSampleRateHz / kNsPerSecond;
-    while (stream_.samplesRendered() < due) {
-      const auto count = static_cast<std::size_t>(
-          std::min<std::int64_t>(due - stream_.samplesRendered(), kAudioBufferSamples));
-      stream_.fill(std::span(discarded).first(count));
-    }
+  const PaceClock::Clock::time_point now = PaceClock::Clock::now();
+  if (!rendering_) {
+    // The first callback: the stream joins the pace clock where it stands, a latency behind.
+    renderer_ = SegmentRenderer(headless::samplesIn(pace_->nowNsAt(now)) - kAudioLatencySamples);
+    rendering_ = true;
   }
+  // From now on the device's consumption is the clock: the sample about to be rendered is due
+  // a latency from now.
+  pace_->samplesTaken(renderer_.position() + kAudioLatencySamples, now);
+  renderer_.render(out, *segments_);
+  filter_.process(out, gain_);
 }
 
 }  // namespace host::sdl

@@ -1,4 +1,4 @@
-// The game thread's life: run the game, catch its end, tell the window.
+// The game thread's life: run the game, catch its end, keep its recording, tell the window.
 #include "host/sdl/game_thread.h"
 
 #include <pthread.h>
@@ -7,14 +7,33 @@
 #include <ctime>
 #include <exception>
 
+#include "host/headless/session_replay.h"
+
 namespace host::sdl {
 
-GameThread::GameThread(FrameMailbox& mailbox, Events events, PacedHost::Clock::time_point start,
-                       std::chrono::nanoseconds framePeriod, std::uint32_t startHundredths)
+namespace {
+
+PacedFeed feedFor(const GameThread::Session& session) {
+  PacedFeed feed;
+  if (session.replay) {
+    // The headless runner's own reading of a replay: its keys, and where it stops.
+    const headless::SimulationOptions replayed = headless::replayOptions(*session.replay);
+    feed.scriptedKeys = replayed.keys;
+    feed.untilNs = replayed.untilNs;
+  }
+  feed.keepDeliveredKeys = session.record;
+  return feed;
+}
+
+}  // namespace
+
+GameThread::GameThread(FrameMailbox& mailbox, Events events, const PaceClock& pace,
+                       std::chrono::nanoseconds framePeriod, Session session)
     : events_(std::move(events)),
-      host_(mailbox, events_.framePublished, start, framePeriod),
-      machine_(host_, startHundredths) {
-  host_.attach(machine_.screen, playback_);
+      session_(std::move(session)),
+      host_(mailbox, events_.framePublished, pace, framePeriod, feedFor(session_)),
+      machine_(host_, session_.startHundredths) {
+  host_.attach(machine_, playback_, segments_);
 }
 
 GameThread::~GameThread() {
@@ -38,21 +57,34 @@ void GameThread::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void GameThread::recordKey(std::uint8_t byte, std::optional<std::uint8_t> character) {
-  machine_.keyboard.recordScanByte(byte, character);
+void GameThread::keyStruck(const KeyBytes& key) {
+  if (session_.replay || key.count == 0) return;
+  host_.keyStruck(key);
 }
 
 void GameThread::run() {
+  bool runTimeError = false;
   try {
     game_.run();
   } catch (const services::ProgramEnd& end) {
     outcome_ = end;
+    runTimeError = !host_.endedTheGame() && (end.exitCode != 0 || !end.message.empty());
   } catch (const std::exception& error) {
     outcome_ = services::ProgramEnd{1, error.what()};
+    runTimeError = true;
   }
-  // The program's end silences the speaker, as the restart of a game does.
-  playback_.requestStop();
+  // A replay's format has no place for a run-time error: such a session is not kept.
+  if (session_.record && !runTimeError) keepRecording();
   if (events_.ended) events_.ended();
+}
+
+void GameThread::keepRecording() {
+  const bool closed = host_.endedTheGame();
+  recording_ =
+      headless::sessionReplay(session_.startHundredths, host_.deliveredKeys(),
+                              closed ? host_.endedAtNs() : machine_.clock.nowNs(),
+                              closed ? headless::SessionEnd::closed : headless::SessionEnd::exit,
+                              machine_.screen, game_.state());
 }
 
 std::uint32_t localHundredthsSinceMidnight() {

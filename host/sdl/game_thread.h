@@ -1,16 +1,20 @@
 // The game's own thread: the machine, the music player and the game, from the program's entry to
-// terminateProgram. The window thread records keys into its keyboard; the audio thread ticks its
-// playback; nothing else of it is shared.
+// terminateProgram. The window thread hands it keys through its host's key queue; the audio
+// thread takes the tone segments its playback ticks out; nothing else of it is shared.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "game/game.h"
+#include "host/headless/replay_file.h"
 #include "host/sdl/frame_mailbox.h"
+#include "host/sdl/pace_clock.h"
 #include "host/sdl/paced_host.h"
+#include "host/sdl/segment_renderer.h"
 #include "services/machine.h"
 #include "services/program_end.h"
 #include "sound/music_player.h"
@@ -26,28 +30,42 @@ class GameThread {
     std::function<void()> ended;           // on the game thread, as its last act
   };
 
-  GameThread(FrameMailbox& mailbox, Events events, PacedHost::Clock::time_point start,
-             std::chrono::nanoseconds framePeriod, std::uint32_t startHundredths);
+  // How the session is fed and kept.
+  struct Session {
+    std::uint32_t startHundredths = 0;  // time of day at the program's start
+    // A recorded session to play again: its keys at their instants, its end. The window's keys
+    // for the game are then ignored.
+    std::optional<headless::Replay> replay;
+    bool record = false;  // keep what a replay of this session needs
+  };
+
+  GameThread(FrameMailbox& mailbox, Events events, const PaceClock& pace,
+             std::chrono::nanoseconds framePeriod, Session session);
   ~GameThread();  // requests a quit and joins
   GameThread(const GameThread&) = delete;
   GameThread& operator=(const GameThread&) = delete;
 
   void start();
-  // Ends the game at its next step of emulated time, and waits for its thread to finish.
+  // Ends the game at its next look at the clock, and waits for its thread to finish.
   void stop();
   // After the thread has ended: how the program ended (exit code and message).
   const services::ProgramEnd& outcome() const { return outcome_; }
+  // After the thread has ended, if the session was recorded and did not end on a run-time
+  // error: the replay of it.
+  const std::optional<headless::Replay>& recording() const { return recording_; }
 
-  // Window thread: one byte of the keyboard's stream, and then a wake-up for a sleeping game.
-  void recordKey(std::uint8_t byte, std::optional<std::uint8_t> character);
-  void keysRecorded() { host_.keyRecorded(); }
-  // Audio thread: the playback that its sample clock ticks.
-  sound::Playback& playback() { return playback_; }
+  // Window thread: one key for the game (dropped while a replay plays, or when the queue is full).
+  void keyStruck(const KeyBytes& key);
+  // Audio thread: the segments that playback took, each with its tick.
+  SegmentQueue& segments() { return segments_; }
 
  private:
   void run();
+  void keepRecording();
 
   Events events_;
+  Session session_;
+  SegmentQueue segments_;
   PacedHost host_;
   services::Machine machine_;
   sound::ToneQueue queue_;
@@ -55,6 +73,7 @@ class GameThread {
   sound::MusicPlayer music_{queue_, playback_, machine_.clock};
   game::Game game_{machine_, music_};
   services::ProgramEnd outcome_;
+  std::optional<headless::Replay> recording_;
   std::thread thread_;
 };
 

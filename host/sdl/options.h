@@ -1,7 +1,8 @@
-// The window host's command line. The game itself takes none: these only set up the window and
-// the sound.
+// The window host's command line. The game itself takes none: these only set up the window, the
+// sound, and the recording or replay of a session.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ struct Options {
   bool fullScreen = false;
   int volumePercent = 100;  // of the speaker's comfortable level
   bool muted = false;
+  std::optional<std::string> recordPath;  // write the session's replay there at its end
+  std::optional<std::string> replayPath;  // play the session recorded there
 };
 
 struct OptionsError {

@@ -1,7 +1,8 @@
-// Pacing by sleeping: the game runs at most a few milliseconds ahead of the wall clock.
+// Pacing by sleeping, ticks and keys at their emulated instants, and the end on request.
 #include "host/sdl/paced_host.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "services/program_end.h"
 
@@ -9,58 +10,102 @@ namespace host::sdl {
 
 namespace {
 
-// How often, in emulated time, the game thread looks at the wall clock when it is not ahead:
-// often enough to publish each refresh, rarely enough to cost nothing.
+// How often, in emulated time, the game thread looks at the clock and the struck keys when it is
+// not ahead: often enough to publish each refresh and take a key within a millisecond, rarely
+// enough to cost nothing.
 constexpr services::EmulatedNs kCheckIntervalNs = services::kNsPerMs;
 
 }  // namespace
 
 PacedHost::PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished,
-                     Clock::time_point start, std::chrono::nanoseconds framePeriod)
+                     const PaceClock& pace, std::chrono::nanoseconds framePeriod, PacedFeed feed)
     : mailbox_(&mailbox),
       framePublished_(std::move(framePublished)),
-      start_(start),
-      framePeriodNs_(framePeriod.count()) {}
-
-services::EmulatedNs PacedHost::wallNs() const {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
-}
+      pace_(&pace),
+      framePeriodNs_(framePeriod.count()),
+      untilNs_(feed.untilNs),
+      keepDeliveredKeys_(feed.keepDeliveredKeys),
+      timeline_(std::move(feed.scriptedKeys)) {}
 
 void PacedHost::timeAdvanced(services::EmulatedNs nowNs) {
-  if (quitRequested_.load(std::memory_order_relaxed)) throw services::ProgramEnd{0, {}};
+  // The headless host's timeline: the same ticks and scripted keys at the same instants.
+  timeline_.runTo(
+      std::min(nowNs, untilNs_), [this](std::int64_t tick) { runTick(tick); },
+      [this](const headless::ScriptedKeyEvent& event) { deliver(event); });
   if (nowNs < nextCheckNs_) return;  // the common case: one comparison per service call
-  services::EmulatedNs wall = wallNs();
-  publishIfChanged(wall);
-  const services::EmulatedNs maxLeadNs =
-      playback_ != nullptr && playback_->playing() ? kMaxLeadWhilePlayingNs : kMaxLeadInSilenceNs;
-  if (nowNs > wall + maxLeadNs) {
-    sleepUntil(nowNs);
-    if (quitRequested_.load(std::memory_order_relaxed)) throw services::ProgramEnd{0, {}};
-    wall = wallNs();
-    publishIfChanged(wall);
-  }
-  // Until emulated time passes this, it cannot be more than the lead ahead.
-  nextCheckNs_ = std::min(nowNs + kCheckIntervalNs, wall + maxLeadNs);
+  check(nowNs);
 }
 
-void PacedHost::publishIfChanged(services::EmulatedNs wallNowNs) {
-  if (screen_ == nullptr) return;
-  const std::uint64_t generation = screen_->generation();
+void PacedHost::runTick(std::int64_t tick) {
+  if (playback_ == nullptr) return;
+  if (const auto segment = playback_->tick()) {
+    // A full queue means nothing plays the segments (no audio device): they are not needed.
+    segments_->push(sound::TimedSegment{tick, *segment});
+  }
+}
+
+void PacedHost::deliver(const headless::ScriptedKeyEvent& event) {
+  for (std::size_t i = 0; i < event.bytes.size(); ++i) {
+    const bool last = i + 1 == event.bytes.size();
+    machine_->keyboard.recordScanByte(event.bytes[i], last ? event.character : std::nullopt);
+  }
+  if (keepDeliveredKeys_) delivered_.push_back(event);
+}
+
+void PacedHost::check(services::EmulatedNs nowNs) {
+  if (nowNs >= untilNs_) endGame(untilNs_);
+  takeStruckKeys(nowNs);
+  if (quitRequested_.load(std::memory_order_relaxed)) endGame(nowNs);
+  services::EmulatedNs paceNs = pace_->nowNs();
+  publishIfChanged(paceNs);
+  if (nowNs > paceNs + kMaxLeadNs) {
+    sleepUntil(nowNs);
+    takeStruckKeys(nowNs);
+    if (quitRequested_.load(std::memory_order_relaxed)) endGame(nowNs);
+    paceNs = pace_->nowNs();
+    publishIfChanged(paceNs);
+  }
+  // Until emulated time passes this, it cannot be more than the lead ahead. The next look lies
+  // strictly later than this one, so that every key is taken at the first service call to reach
+  // its instant, where the headless timeline delivers it in a replay.
+  nextCheckNs_ = std::min(
+      std::max(std::min(nowNs + kCheckIntervalNs, paceNs + kMaxLeadNs), nowNs + 1), untilNs_);
+}
+
+void PacedHost::takeStruckKeys(services::EmulatedNs nowNs) {
+  while (const std::optional<KeyBytes> key = struckKeys_.tryPop()) {
+    const auto bytes = key->view();
+    deliver(
+        headless::ScriptedKeyEvent(nowNs, std::vector(bytes.begin(), bytes.end()), key->character));
+  }
+}
+
+void PacedHost::endGame(services::EmulatedNs atNs) {
+  endedTheGame_ = true;
+  endedAtNs_ = atNs;
+  throw services::ProgramEnd{0, {}};
+}
+
+void PacedHost::publishIfChanged(services::EmulatedNs paceNowNs) {
+  if (machine_ == nullptr) return;
+  const services::Screen& screen = machine_->screen;
+  const std::uint64_t generation = screen.generation();
   if (publishedOnce_ && generation == publishedGeneration_) return;
-  if (publishedOnce_ && wallNowNs - lastPublishWallNs_ < framePeriodNs_) return;
-  mailbox_->publish(*screen_);
+  if (publishedOnce_ && paceNowNs - lastPublishPaceNs_ < framePeriodNs_) return;
+  mailbox_->publish(screen);
   publishedGeneration_ = generation;
   publishedOnce_ = true;
-  lastPublishWallNs_ = wallNowNs;
+  lastPublishPaceNs_ = paceNowNs;
   if (framePublished_) framePublished_();
 }
 
 void PacedHost::sleepUntil(services::EmulatedNs untilNs) {
   std::unique_lock lock(wakeMutex_);
-  keyArrived_ = false;
-  wake_.wait_until(lock, start_ + std::chrono::nanoseconds(untilNs), [this] {
+  // A key struck since the last look has set the flag already: no sleep then, so none is missed.
+  wake_.wait_until(lock, pace_->wallTimeOf(untilNs), [this] {
     return keyArrived_ || quitRequested_.load(std::memory_order_relaxed);
   });
+  keyArrived_ = false;
 }
 
 void PacedHost::requestQuit() {
@@ -71,12 +116,14 @@ void PacedHost::requestQuit() {
   wake_.notify_all();
 }
 
-void PacedHost::keyRecorded() {
+bool PacedHost::keyStruck(const KeyBytes& key) {
+  if (!struckKeys_.push(key)) return false;
   {
     const std::lock_guard lock(wakeMutex_);
     keyArrived_ = true;
   }
   wake_.notify_all();
+  return true;
 }
 
 }  // namespace host::sdl

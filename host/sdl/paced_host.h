@@ -1,5 +1,6 @@
-// The machine's host on the game thread of the window: keeps the emulated clock in step with the
-// wall clock, publishes the screen when it has changed, and ends the game when asked to.
+// The machine's host on the game thread of the window: runs the playback ticks and delivers the
+// keys at exact emulated instants, keeps emulated time in step with the pace clock, publishes the
+// screen when it has changed, and ends the game when asked to.
 #pragma once
 
 #include <atomic>
@@ -7,65 +8,109 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <vector>
 
+#include "host/headless/key_script.h"
+#include "host/headless/timeline.h"
 #include "host/sdl/frame_mailbox.h"
+#include "host/sdl/key_mapping.h"
+#include "host/sdl/pace_clock.h"
+#include "host/sdl/segment_renderer.h"
+#include "host/sdl/spsc_queue.h"
+#include "services/machine.h"
 #include "services/machine_host.h"
-#include "services/screen.h"
 #include "sound/playback.h"
 
 namespace host::sdl {
 
-// How far emulated time may run ahead of the wall clock before the game thread sleeps. While
-// the speaker plays, the music's waits must follow the audio device's ticks closely, or the next
-// string would come too late to join the last note; in silence a longer lead lets a key wait
-// sleep in fewer pieces, which is what keeps its CPU near nothing.
-inline constexpr services::EmulatedNs kMaxLeadWhilePlayingNs = 2 * services::kNsPerMs;
-inline constexpr services::EmulatedNs kMaxLeadInSilenceNs = 16 * services::kNsPerMs;
+// How far emulated time may run ahead of the pace clock before the game thread sleeps: long
+// enough that a key wait sleeps in few pieces, which keeps its CPU near nothing, short enough
+// that a key's effect is never a frame late.
+inline constexpr services::EmulatedNs kMaxLeadNs = 16 * services::kNsPerMs;
+
+// Keys struck and not yet taken by the game thread. Far more than a player can strike between
+// two looks of the game thread (a millisecond apart); a key that finds it full is dropped, as the
+// machine's own buffer drops one.
+inline constexpr std::size_t kKeyQueueCapacity = 64;
+using KeyQueue = SpscQueue<KeyBytes, kKeyQueueCapacity>;
+
+inline constexpr services::EmulatedNs kNeverNs = std::numeric_limits<services::EmulatedNs>::max();
+
+// What the game is fed besides the window's keys.
+struct PacedFeed {
+  std::vector<headless::ScriptedKeyEvent> scriptedKeys;  // each at its instant (a replay's)
+  services::EmulatedNs untilNs = kNeverNs;               // reaching it, the host ends the game
+  bool keepDeliveredKeys = false;                        // for a recording of the session
+};
 
 class PacedHost final : public services::MachineHost {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = PaceClock::Clock;
 
   // `framePublished` runs on the game thread after each publication (to wake the window).
-  PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished, Clock::time_point start,
-            std::chrono::nanoseconds framePeriod);
+  PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished, const PaceClock& pace,
+            std::chrono::nanoseconds framePeriod, PacedFeed feed = {});
 
-  // The screen to publish and the playback whose state sets the lead; set once, before the game
-  // runs.
-  void attach(const services::Screen& screen, const sound::Playback& playback) {
-    screen_ = &screen;
+  // The machine to publish and give keys to, the playback to tick, and where the segments it
+  // takes go (to the audio device); set once, before the game runs.
+  void attach(services::Machine& machine, sound::Playback& playback, SegmentQueue& segments) {
+    machine_ = &machine;
     playback_ = &playback;
+    segments_ = &segments;
   }
 
-  // Game thread: sleeps while emulated time is ahead of the wall clock; throws
-  // services::ProgramEnd{0} once a quit was requested.
+  // Game thread: ticks and keys up to `nowNs`; sleeps while emulated time is ahead of the pace
+  // clock; throws services::ProgramEnd{0} once a quit was requested or the feed's end is reached.
   void timeAdvanced(services::EmulatedNs nowNs) override;
 
-  // Any thread: the game thread stops at its next step of emulated time, even from a sleep.
+  // Any thread: the game thread stops at its next look at the clock, even from a sleep.
   void requestQuit();
-  // Any thread: a key was recorded; a sleeping game thread wakes to see it.
-  void keyRecorded();
+  // Window thread: one key's bytes for the game, which takes them at its emulated now; false if
+  // the queue was full and the key dropped. Wakes a sleeping game thread.
+  bool keyStruck(const KeyBytes& key);
+
+  // Game thread, once the game is over: whether this host ended it (a quit or the feed's end)
+  // rather than the program itself, and the key events delivered, with their instants, if kept.
+  bool endedTheGame() const { return endedTheGame_; }
+  // When this host ended it: the instant of its look at the clock, or the feed's end itself (as
+  // the headless runner's time limit), though the service call that crossed it has done its work.
+  services::EmulatedNs endedAtNs() const { return endedAtNs_; }
+  const std::vector<headless::ScriptedKeyEvent>& deliveredKeys() const { return delivered_; }
 
  private:
-  services::EmulatedNs wallNs() const;
-  void publishIfChanged(services::EmulatedNs wallNowNs);
-  // Sleeps until the wall clock reaches `untilNs`, a key arrives or a quit is requested.
+  void runTick(std::int64_t tick);
+  void deliver(const headless::ScriptedKeyEvent& event);
+  // The look at the clock behind the one comparison of timeAdvanced.
+  void check(services::EmulatedNs nowNs);
+  void takeStruckKeys(services::EmulatedNs nowNs);
+  [[noreturn]] void endGame(services::EmulatedNs atNs);
+  void publishIfChanged(services::EmulatedNs paceNowNs);
+  // Sleeps until the pace clock reaches `untilNs`, a key arrives or a quit is requested.
   void sleepUntil(services::EmulatedNs untilNs);
 
   FrameMailbox* mailbox_;
   std::function<void()> framePublished_;
-  const services::Screen* screen_ = nullptr;
-  const sound::Playback* playback_ = nullptr;
-  Clock::time_point start_;
+  const PaceClock* pace_;
   services::EmulatedNs framePeriodNs_;
+  services::EmulatedNs untilNs_;
+  bool keepDeliveredKeys_;
+  services::Machine* machine_ = nullptr;
+  sound::Playback* playback_ = nullptr;
+  SegmentQueue* segments_ = nullptr;
 
   // Game thread only.
-  services::EmulatedNs nextCheckNs_ = 0;  // emulated time of the next look at the wall clock
-  services::EmulatedNs lastPublishWallNs_ = 0;
+  headless::Timeline timeline_;
+  std::vector<headless::ScriptedKeyEvent> delivered_;
+  services::EmulatedNs nextCheckNs_ = 0;  // emulated time of the next look at the clock
+  services::EmulatedNs lastPublishPaceNs_ = 0;
   std::uint64_t publishedGeneration_ = 0;
   bool publishedOnce_ = false;
+  bool endedTheGame_ = false;
+  services::EmulatedNs endedAtNs_ = 0;
 
+  KeyQueue struckKeys_;
   std::atomic<bool> quitRequested_{false};
   std::mutex wakeMutex_;
   std::condition_variable wake_;

@@ -1,4 +1,5 @@
-// The window thread: SDL events, keys for the game, frames at the display's refresh.
+// The window thread: SDL events, keys for the game, frames at the display's refresh, and the
+// session's replay read before and written after.
 #include "host/sdl/window_host.h"
 
 #include <SDL.h>
@@ -12,10 +13,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
+#include "host/headless/output_file.h"
+#include "host/headless/replay_file.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/game_thread.h"
 #include "host/sdl/key_mapping.h"
+#include "host/sdl/pace_clock.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/window.h"
 
@@ -24,6 +30,9 @@ namespace host::sdl {
 namespace {
 
 using Clock = PacedHost::Clock;
+
+// A replay file that cannot be read or is damaged, as for a bad command line.
+constexpr int kExitBadReplay = 2;
 
 // The event loop's longest sleep: a backstop only; frames and the game's end wake it at once.
 constexpr int kIdleWaitMs = 250;
@@ -151,14 +160,7 @@ class EventLoop {
       if (!pressed) windowKeysDown_.reset(scancode);
       return;
     }
-    const KeyBytes bytes =
-        keyBytesFor(key.keysym.scancode, key.keysym.sym, key.keysym.mod, pressed);
-    const auto sequence = bytes.view();
-    for (std::size_t i = 0; i < sequence.size(); ++i) {
-      const bool last = i + 1 == sequence.size();
-      game_->recordKey(sequence[i], last ? bytes.character : std::nullopt);
-    }
-    if (!sequence.empty()) game_->keysRecorded();
+    game_->keyStruck(keyBytesFor(key.keysym.scancode, key.keysym.sym, key.keysym.mod, pressed));
   }
 
   // The newest frame, saved where the user keeps pictures; where is said on standard error.
@@ -198,6 +200,20 @@ class EventLoop {
 
 int runInWindow(const Options& options) {
   const Clock::time_point start = Clock::now();
+  GameThread::Session session;
+  session.record = options.recordPath.has_value();
+  if (options.replayPath) {
+    auto read = headless::readReplayFile(*options.replayPath);
+    if (const auto* error = std::get_if<headless::ReplayError>(&read)) {
+      std::fprintf(stderr, "intercept-shield: %s\n", error->message.c_str());
+      return kExitBadReplay;
+    }
+    session.replay = std::get<headless::Replay>(std::move(read));
+    session.startHundredths = session.replay->startHundredths;
+  } else {
+    session.startHundredths = localHundredthsSinceMidnight();
+  }
+
   const SdlVideo video;
   if (!video.ok) {
     std::fprintf(stderr, "intercept-shield: cannot open a window, no display (%s)\n",
@@ -225,13 +241,14 @@ int runInWindow(const Options& options) {
   std::atomic<bool> endPending{false};
 
   FrameMailbox mailbox;
+  PaceClock pace(start);
   const auto framePeriod = std::chrono::nanoseconds(1'000'000'000 / window->refreshHz());
   GameThread game(mailbox,
                   GameThread::Events{[&] { waker.wake(framePending, kFrameWaiting); },
                                      [&] { waker.wake(endPending, kGameEnded); }},
-                  start, framePeriod, localHundredthsSinceMidnight());
+                  pace, framePeriod, std::move(session));
   const float gain = options.muted ? 0.0f : static_cast<float>(options.volumePercent) / 100.0f;
-  AudioOutput audio(game.playback(), gain);
+  AudioOutput audio(game.segments(), pace, gain);
   audio.start();
   game.start();
 
@@ -241,6 +258,18 @@ int runInWindow(const Options& options) {
 
   const services::ProgramEnd& outcome = game.outcome();
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (options.recordPath) {
+    if (!game.recording()) {
+      std::fputs("intercept-shield: no replay written: the session ended on an error\n", stderr);
+    } else {
+      try {
+        headless::writeReplayFile(*game.recording(), *options.recordPath);
+      } catch (const headless::OutputFileError& writeError) {
+        std::fprintf(stderr, "intercept-shield: %s\n", writeError.what());
+        return std::max(outcome.exitCode, 1);
+      }
+    }
+  }
   return outcome.exitCode;
 }
 

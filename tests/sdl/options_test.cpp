@@ -39,10 +39,22 @@ TEST(Options, TheHostsOptionsAreRead) {
   }
 }
 
+TEST(Options, RecordAndReplayTakeTheFileThatFollowsOrIsJoinedByAnEqualsSign) {
+  const auto parsed = parse({"--record", "--mute", "--replay=old.replay", "--volume", "5"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  const Options& options = std::get<Options>(parsed);
+  EXPECT_EQ(options.recordPath, "--mute");  // whatever follows is the file's name
+  EXPECT_EQ(options.replayPath, "old.replay");
+  EXPECT_EQ(options.volumePercent, 5);
+  EXPECT_FALSE(options.muted);
+  EXPECT_EQ(std::get<Options>(parse({})).recordPath, std::nullopt);
+}
+
 TEST(Options, AnythingElseIsAnErrorThatNamesIt) {
   const std::vector<std::vector<std::string_view>> bad = {
       {"--volume"},    {"--volume", "101"}, {"--volume", "-1"}, {"--volume", "loud"},
       {"--volume=5x"}, {"--fast"},          {"game.bas"},       {"--fullscreen", "extra"},
+      {"--record"},    {"--replay"},
   };
   for (const auto& arguments : bad) {
     const auto parsed = parse(arguments);

@@ -17,11 +17,13 @@ using namespace std::chrono_literals;
 struct PacedMachine {
   FrameMailbox mailbox;
   std::atomic<int> publications{0};
-  PacedHost host{mailbox, [this] { ++publications; }, PacedHost::Clock::now(), 16ms};
+  PaceClock pace{PaceClock::Clock::now()};
+  PacedHost host{mailbox, [this] { ++publications; }, pace, 16ms};
   services::Machine machine{host, 0};
   sound::ToneQueue queue;
   sound::Playback playback{queue};
-  PacedMachine() { host.attach(machine.screen, playback); }
+  SegmentQueue segments;
+  PacedMachine() { host.attach(machine, playback, segments); }
 };
 
 TEST(PacedHost, AQuitEndsTheGameEvenInTheMiddleOfALongSleep) {

@@ -1,0 +1,42 @@
+// The speaker as a stream of the tone segments that the game thread's playback took, each
+// sounding from the first sample of its tick for its ticks: the streaming form of
+// sound::renderTimedSegments, with the same samples wherever each segment arrived before its
+// first sample was due. For an audio callback: render() neither allocates nor locks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "host/sdl/spsc_queue.h"
+#include "sound/square_wave.h"
+#include "sound/timed_segment.h"
+
+namespace host::sdl {
+
+// One segment a tick at most: about 0.9 s of the shortest notes, far beyond the audio's latency.
+inline constexpr std::size_t kSegmentQueueCapacity = 512;
+using SegmentQueue = SpscQueue<sound::TimedSegment, kSegmentQueueCapacity>;
+
+class SegmentRenderer {
+ public:
+  // The stream begins at sample `firstSample` of the program's sample clock (sample 0 at its
+  // start, 48 kHz, where tick 0 begins too).
+  explicit SegmentRenderer(std::int64_t firstSample = 0) : position_(firstSample) {}
+
+  // The next out.size() samples. Takes from `pending` each segment whose first sample has come;
+  // one that comes late sounds from the sample where it was taken.
+  void render(std::span<std::int16_t> out, SegmentQueue& pending);
+
+  // The stream's next sample on the program's sample clock.
+  std::int64_t position() const { return position_; }
+
+ private:
+  sound::SquareWave wave_;
+  std::int64_t position_;
+  // The segment sounding (or the last one), and its end: the first sample after its last tick.
+  sound::TimedSegment current_{};
+  std::int64_t currentEnd_ = 0;
+};
+
+}  // namespace host::sdl

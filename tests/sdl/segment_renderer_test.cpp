@@ -1,0 +1,93 @@
+#include "host/sdl/segment_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "host/headless/key_script.h"
+#include "host/headless/simulation.h"
+#include "sound/sample_clock.h"
+#include "sound/tone_render.h"
+
+namespace host::sdl {
+namespace {
+
+using sound::TimedSegment;
+using sound::ToneSegment;
+
+// The log streamed through the queue in chunks of `chunk` samples, each segment pushed just
+// before the chunk in which it begins, as the game thread would have pushed it in time.
+std::vector<std::int16_t> streamed(const std::vector<TimedSegment>& log, std::int64_t sampleCount,
+                                   std::size_t chunk) {
+  SegmentQueue queue;
+  SegmentRenderer renderer;
+  std::vector<std::int16_t> out(static_cast<std::size_t>(sampleCount));
+  std::size_t next = 0;
+  for (std::size_t done = 0; done < out.size();) {
+    const std::size_t count = std::min(chunk, out.size() - done);
+    const auto chunkEnd = static_cast<std::int64_t>(done + count);
+    while (next < log.size() && sound::firstSampleOfTick(log[next].startTick) < chunkEnd) {
+      EXPECT_TRUE(queue.push(log[next++]));
+    }
+    renderer.render(std::span(out).subspan(done, count), queue);
+    done += count;
+  }
+  return out;
+}
+
+std::vector<TimedSegment> alarmLog() {
+  auto keys = std::get<std::vector<headless::ScriptedKeyEvent>>(
+      headless::parseKeyScript("1:space 1.5:space 5:f1"));
+  headless::Simulation simulation({headless::kNoonHundredths, keys, 7 * services::kNsPerSecond});
+  simulation.run();
+  return simulation.toneLog();
+}
+
+TEST(SegmentRenderer, StreamsTheSameSamplesAsTheToneLogsRenderer) {
+  const std::vector<TimedSegment> alarm = alarmLog();
+  ASSERT_GT(alarm.size(), 100u);
+  // Notes, a rest, the same note twice on end, idle between, and a note cut short by playback
+  // stopped and started again.
+  const std::vector<TimedSegment> crafted = {
+      {3, {ToneSegment::Kind::note, 10, 440}}, {13, {ToneSegment::Kind::rest, 5, 0}},
+      {18, {ToneSegment::Kind::note, 4, 880}}, {22, {ToneSegment::Kind::note, 4, 880}},
+      {26, {ToneSegment::Kind::gap, 2, 0}},    {40, {ToneSegment::Kind::note, 30, 1000}},
+      {52, {ToneSegment::Kind::note, 6, 3000}}};
+  struct Case {
+    const char* name;
+    const std::vector<TimedSegment>* log;
+    std::int64_t samples;
+  };
+  const Case cases[] = {{"the alarm and a shot", &alarm, 7 * sound::kSampleRateHz},
+                        {"crafted", &crafted, sound::firstSampleOfTick(70)}};
+  for (const Case& c : cases) {
+    const std::vector<std::int16_t> expected = sound::renderTimedSegments(*c.log, c.samples);
+    for (const std::size_t chunk : {std::size_t{512}, std::size_t{97}}) {
+      EXPECT_EQ(streamed(*c.log, c.samples, chunk), expected) << c.name << ", chunks of " << chunk;
+    }
+  }
+}
+
+TEST(SegmentRenderer, ALateSegmentSoundsFromWhereItWasTakenToItsOwnEnd) {
+  SegmentQueue queue;
+  SegmentRenderer renderer;
+  const std::int64_t arrival = sound::firstSampleOfTick(14);
+  const std::int64_t end = sound::firstSampleOfTick(10 + 8);
+  std::vector<std::int16_t> out(static_cast<std::size_t>(sound::firstSampleOfTick(24)));
+  renderer.render(std::span(out).first(static_cast<std::size_t>(arrival)), queue);
+  queue.push({10, {ToneSegment::Kind::note, 8, 1000}});
+  renderer.render(std::span(out).subspan(static_cast<std::size_t>(arrival)), queue);
+
+  const auto silent = [&](std::int64_t from, std::int64_t to) {
+    return std::all_of(out.begin() + from, out.begin() + to, [](std::int16_t s) { return s == 0; });
+  };
+  EXPECT_TRUE(silent(0, arrival)) << "nothing before it came, though its tick was earlier";
+  EXPECT_TRUE(silent(end, static_cast<std::int64_t>(out.size()))) << "nothing after its end";
+  EXPECT_FALSE(silent(arrival, arrival + 48)) << "it sounds at once";
+  EXPECT_EQ(renderer.position(), static_cast<std::int64_t>(out.size()));
+}
+
+}  // namespace
+}  // namespace host::sdl

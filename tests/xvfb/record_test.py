@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Records sessions played in the window on a private X server and plays them again: a whole
+game (title, moves, shots, q, n) and one ended by a signal must replay in the headless runner to
+the screen and state they ended with, the window's own replay must run to the recording's end
+and exit 0, and a damaged replay file must be refused.
+
+Usage: record_test.py path/to/intercept-shield path/to/intercept-shield-sim
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import XSession, ega_rgb  # noqa: E402
+
+TITLE_RED = ega_rgb(4)
+failures = []
+
+
+def check(condition, what):
+    print(("ok    " if condition else "FAIL  ") + what)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def title_shown(x, window, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        # The title's letters, red, in the first text row over columns 27-54.
+        if x.capture(window).count_colour(TITLE_RED, 208, 3, 439, 10) > 50:
+            return True
+        time.sleep(0.03)
+    return False
+
+
+def start(x, program, *args):
+    env = dict(x.env, SDL_AUDIODRIVER="dummy")
+    return subprocess.Popen([program, *args], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+
+
+def finish(game, timeout):
+    """The program's exit status (None if it had to be killed) and its standard error."""
+    try:
+        code = game.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        game.kill()
+        code = None
+    _, err = game.communicate()
+    return code, err.decode(errors="replace")
+
+
+def verify(sim, replay):
+    result = subprocess.run([sim, "--replay", replay, "--verify"], capture_output=True, text=True)
+    return result.returncode, (result.stdout + result.stderr).strip()
+
+
+def end_line(replay):
+    with open(replay) as f:
+        return next((line.split() for line in f if line.startswith("end ")), [])
+
+
+def record_a_game(x, program, replay):
+    """Plays a whole game with --record; returns whether it ended as a game should."""
+    game = start(x, program, "--record", replay)
+    window = x.find_window()
+    x.run("xdotool", "mousemove", "600", "500")
+    x.focus(window)
+    check(title_shown(x, window), "the title shows")
+    x.key("space")
+    time.sleep(0.5)
+    x.key("space")
+    time.sleep(2.8)  # the alarm before play
+    for key in ("KP_Left", "Up", "KP_Left", "F1"):
+        x.key(key)
+        time.sleep(0.3)
+    time.sleep(1.2)
+    for key in ("Right", "Right", "Down", "F1"):
+        x.key(key)
+        time.sleep(0.3)
+    time.sleep(1.2)
+    x.key("q")
+    time.sleep(2.5)  # the game-over notice before the question
+    x.key("n")
+    code, err = finish(game, 10)
+    return check(code == 0 and os.path.exists(replay),
+                 "a recorded game ends with 0 and leaves its replay (got %s)\n%s" % (code, err))
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    program, sim = (os.path.abspath(path) for path in sys.argv[1:])
+    with XSession(1280, 1024) as x:
+        game_replay = os.path.join(x.tmp, "game.replay")
+        if record_a_game(x, program, game_replay):
+            end = end_line(game_replay)
+            check(len(end) == 3 and end[2] == "exit", "the replay ends by the program's exit")
+            code, said = verify(sim, game_replay)
+            check(code == 0 and said == "replay matches",
+                  "the runner replays the game exactly (%s: %s)" % (code, said))
+
+            # The window plays it again at the game's pace, and closes when it is over.
+            recorded_s = int(end[1]) / 1e9 if len(end) == 3 else 0
+            sent = time.monotonic()
+            replaying = start(x, program, "--replay", game_replay)
+            x.find_window()
+            code, err = finish(replaying, recorded_s + 15)
+            took = time.monotonic() - sent
+            check(code == 0 and took >= recorded_s - 1,
+                  "the window's replay runs to the end (%.1f s of %.1f s) and exits 0 (got %s)\n%s"
+                  % (took, recorded_s, code, err))
+
+        # A session ended by a signal at the title is kept as closed, and replays to its end.
+        closed_replay = os.path.join(x.tmp, "closed.replay")
+        game = start(x, program, "--record", closed_replay)
+        window = x.find_window()
+        x.focus(window)
+        title_shown(x, window)
+        x.key("space")
+        time.sleep(0.7)
+        game.send_signal(signal.SIGTERM)
+        code, err = finish(game, 5)
+        end = end_line(closed_replay) if os.path.exists(closed_replay) else []
+        check(code == 0 and len(end) == 3 and end[2] == "closed",
+              "SIGTERM ends a recorded session with 0, kept as closed (got %s, %s)\n%s"
+              % (code, end, err))
+        if end:
+            code, said = verify(sim, closed_replay)
+            check(code == 0 and said == "replay matches",
+                  "the runner replays the closed session exactly (%s: %s)" % (code, said))
+
+            # One byte changed: the window refuses the file before opening.
+            damaged = os.path.join(x.tmp, "damaged.replay")
+            with open(closed_replay, "rb") as f:
+                data = bytearray(f.read())
+            data[data.index(b"time-of-day ") + 12] ^= 1
+            with open(damaged, "wb") as f:
+                f.write(data)
+            code, err = finish(start(x, program, "--replay", damaged), 10)
+            check(code == 2 and damaged in err,
+                  "a damaged replay is refused with 2 and a message naming it (got %s: %s)"
+                  % (code, err.strip()))
+
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
