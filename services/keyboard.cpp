@@ -287,9 +287,9 @@ void Keyboard::dispatch() {
 }
 
 std::string Keyboard::readKey() {
-  std::optional<KeyBufferEntry> entry = state_->buffer.pop();
+  std::optional<KeyBufferEntry> entry = state_->buffer.tryPop();
   while (entry && *entry == kBreakEntry)
-    entry = state_->buffer.pop();
+    entry = state_->buffer.tryPop();
   clock_->advance(cost::kStepNs);
   if (!entry) return {};
   if (entry->character != 0) return std::string(1, static_cast<char>(entry->character));

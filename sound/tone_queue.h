@@ -5,11 +5,11 @@
 // and pop is atomic with respect to the other side; nothing else of the queue is shared.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <optional>
 
+#include "services/spsc_queue.h"
 #include "sound/tone_segment.h"
 
 namespace sound {
@@ -26,14 +26,12 @@ class ToneQueue {
   void clear();
 
   // Either side: how many segments wait, and how many of them are notes or rests.
-  std::size_t size() const;
+  std::size_t size() const { return segments_.size(); }
   std::size_t notesWaiting() const;
   bool full() const { return size() >= kToneQueueCapacity; }
 
  private:
-  std::array<ToneSegment, kToneQueueCapacity + 1> slots_{};
-  std::atomic<std::size_t> head_{0};  // written by the consumer
-  std::atomic<std::size_t> tail_{0};  // written by the producer
+  services::SpscQueue<ToneSegment, kToneQueueCapacity> segments_;
   std::atomic<std::size_t> notesWaiting_{0};
 };
 

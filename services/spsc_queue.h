@@ -1,0 +1,67 @@
+// A bounded, lock-free queue between exactly one producer thread and one consumer thread: the
+// keyboard buffer, the tone queue, and the window host's key and segment queues.
+//
+// The producer owns `tail_`, the consumer owns `head_`; each publishes its index with a release
+// store after touching the slot and reads the other's with an acquire load. One slot always stays
+// free, so head == tail means empty. Neither side ever blocks or allocates.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <optional>
+
+namespace services {
+
+template <typename T, std::size_t Capacity>
+class SpscQueue {
+ public:
+  // Producer: false (and the item is dropped) when the queue is full.
+  bool push(const T& item) {
+    const std::size_t tail = tail_.load(std::memory_order_relaxed);
+    const std::size_t next = (tail + 1) % kSlots;
+    if (next == head_.load(std::memory_order_acquire)) return false;
+    slots_[tail] = item;
+    tail_.store(next, std::memory_order_release);
+    return true;
+  }
+
+  // Consumer: the oldest item, left in the queue; null when empty. Valid until pop().
+  const T* front() const {
+    const std::size_t head = head_.load(std::memory_order_relaxed);
+    if (head == tail_.load(std::memory_order_acquire)) return nullptr;
+    return &slots_[head];
+  }
+
+  // Consumer: drops the oldest item; the queue must not be empty.
+  void pop() {
+    const std::size_t head = head_.load(std::memory_order_relaxed);
+    head_.store((head + 1) % kSlots, std::memory_order_release);
+  }
+
+  // Consumer: takes the oldest item, if any.
+  std::optional<T> tryPop() {
+    const T* item = front();
+    if (item == nullptr) return std::nullopt;
+    std::optional<T> taken(*item);
+    pop();
+    return taken;
+  }
+
+  // Either side: how many items wait (exact on the side that calls it, for its own end).
+  std::size_t size() const {
+    const std::size_t head = head_.load(std::memory_order_acquire);
+    const std::size_t tail = tail_.load(std::memory_order_acquire);
+    return (tail + kSlots - head) % kSlots;
+  }
+
+  static constexpr std::size_t capacity() { return Capacity; }
+
+ private:
+  static constexpr std::size_t kSlots = Capacity + 1;
+  std::array<T, kSlots> slots_{};
+  std::atomic<std::size_t> head_{0};
+  std::atomic<std::size_t> tail_{0};
+};
+
+}  // namespace services
