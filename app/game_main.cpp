@@ -32,5 +32,5 @@ int main(int argc, char** argv) {
     case host::sdl::Options::Action::play:
       break;
   }
-  return host::sdl::runInWindow(options);
+  host::sdl::endProcess(host::sdl::runInWindow(options));
 }

@@ -1,16 +1,40 @@
-// The audio callback: the segments at their samples, the speaker's shape, the pace clock's fix.
+// The audio device's life and its callback: the stream at its samples, the speaker's shape.
 #include "host/sdl/audio_output.h"
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
-
-#include "host/headless/speaker_render.h"
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace host::sdl {
 
+namespace {
+
+// How long the program's end waits for the device to close. A device that keeps taking samples
+// closes within a buffer or two.
+constexpr std::chrono::milliseconds kCloseWaitMs{200};
+
+// Closing a device joins SDL's audio thread, which a stalled device (a sound server that stopped
+// reading, a pipe that nobody drains) holds in a write for good. So the closing runs on a thread
+// of its own, and is abandoned if it has not finished in time: the process is ending, and its
+// end takes both threads with it.
+bool closedWithin(SDL_AudioDeviceID device, std::chrono::milliseconds patience) {
+  auto closed = std::make_shared<std::promise<void>>();
+  std::future<void> done = closed->get_future();
+  std::thread([device, closed] {
+    SDL_CloseAudioDevice(device);
+    closed->set_value();
+  }).detach();
+  return done.wait_for(patience) == std::future_status::ready;
+}
+
+}  // namespace
+
 AudioOutput::AudioOutput(SegmentQueue& segments, PaceClock& pace, float gain)
-    : segments_(&segments), pace_(&pace), gain_(gain) {
+    : stream_(segments, pace), gain_(gain) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec wanted{};
     wanted.freq = sound::kSampleRateHz;
@@ -28,7 +52,13 @@ AudioOutput::AudioOutput(SegmentQueue& segments, PaceClock& pace, float gain)
 }
 
 AudioOutput::~AudioOutput() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (device_ != 0) {
+    // Pausing takes the lock that SDL's audio thread holds only while it calls back, never while
+    // it writes: so it returns at once even from a stalled device, and no callback can reach
+    // this object afterwards, should the device ever wake.
+    SDL_PauseAudioDevice(device_, 1);
+    if (!closedWithin(device_, kCloseWaitMs)) return;  // left open, with its subsystem
+  }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -43,16 +73,7 @@ void AudioOutput::deviceCallback(void* self, Uint8* stream, int lengthBytes) {
 }
 
 void AudioOutput::fill(std::span<std::int16_t> out) {
-  const PaceClock::Clock::time_point now = PaceClock::Clock::now();
-  if (!rendering_) {
-    // The first callback: the stream joins the pace clock where it stands, a latency behind.
-    renderer_ = SegmentRenderer(headless::samplesIn(pace_->nowNsAt(now)) - kAudioLatencySamples);
-    rendering_ = true;
-  }
-  // From now on the device's consumption is the clock: the sample about to be rendered is due
-  // a latency from now.
-  pace_->samplesTaken(renderer_.position() + kAudioLatencySamples, now);
-  renderer_.render(out, *segments_);
+  stream_.render(out, PaceClock::Clock::now());
   filter_.process(out, gain_);
 }
 

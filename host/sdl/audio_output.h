@@ -9,24 +9,20 @@
 #include <cstdint>
 #include <span>
 
+#include "host/sdl/audio_stream.h"
 #include "host/sdl/pace_clock.h"
 #include "host/sdl/segment_renderer.h"
 #include "sound/speaker_filter.h"
 
 namespace host::sdl {
 
-// About 10.7 ms: large enough not to crackle and to wake the audio thread only 94 times a
-// second, small enough for a short latency.
-inline constexpr int kAudioBufferSamples = 512;
-// How long after its tick a segment sounds: three buffers, about 32 ms, so that every segment
-// has arrived before its first sample is rendered, though the callbacks come unevenly and the
-// game thread may have slept up to a millisecond past the tick.
-inline constexpr std::int64_t kAudioLatencySamples = 3 * kAudioBufferSamples;
-
 class AudioOutput {
  public:
   // Opens the device; nothing plays until start(). Without a device: a message, and silence.
   AudioOutput(SegmentQueue& segments, PaceClock& pace, float gain);
+  // At the program's end: stops the callback and closes the device, and the audio subsystem
+  // with it. A stalled device that does not close at once is left open to the process's end,
+  // and the audio subsystem too (SDL_WasInit says so): quitting SDL would wait for it for good.
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
@@ -38,10 +34,7 @@ class AudioOutput {
   static void deviceCallback(void* self, Uint8* stream, int lengthBytes);
   void fill(std::span<std::int16_t> out);
 
-  SegmentQueue* segments_;
-  PaceClock* pace_;
-  SegmentRenderer renderer_;
-  bool rendering_ = false;  // audio thread: the renderer has been placed on the sample clock
+  AudioStream stream_;
   sound::SpeakerFilter filter_;
   float gain_;
   SDL_AudioDeviceID device_ = 0;

@@ -58,18 +58,31 @@ void PacedHost::check(services::EmulatedNs nowNs) {
   if (quitRequested_.load(std::memory_order_relaxed)) endGame(nowNs);
   services::EmulatedNs paceNs = pace_->nowNs();
   publishIfChanged(paceNs);
-  if (nowNs > paceNs + kMaxLeadNs) {
-    sleepUntil(nowNs);
-    takeStruckKeys(nowNs);
-    if (quitRequested_.load(std::memory_order_relaxed)) endGame(nowNs);
-    paceNs = pace_->nowNs();
-    publishIfChanged(paceNs);
-  }
+  if (nowNs > paceNs + kMaxLeadNs) paceNs = catchUp(nowNs);
   // Until emulated time passes this, it cannot be more than the lead ahead. The next look lies
   // strictly later than this one, so that every key is taken at the first service call to reach
   // its instant, where the headless timeline delivers it in a replay.
   nextCheckNs_ = std::min(
       std::max(std::min(nowNs + kCheckIntervalNs, paceNs + kMaxLeadNs), nowNs + 1), untilNs_);
+}
+
+services::EmulatedNs PacedHost::catchUp(services::EmulatedNs nowNs) {
+  // The whole lead is slept off in one piece, so that a key wait wakes rarely. A key cuts the
+  // sleep short so that its handler runs at once, but only as far as the lead allows: a burst of
+  // keys must not carry emulated time away from the wall clock.
+  services::EmulatedNs sleepToNs = nowNs;
+  services::EmulatedNs paceNs = pace_->nowNs();
+  while (paceNs < sleepToNs) {
+    // A changed screen waits for no more than its publication is due.
+    services::EmulatedNs wakeNs = sleepToNs;
+    if (screenChanged()) wakeNs = std::min(wakeNs, lastPublishPaceNs_ + framePeriodNs_);
+    if (sleepUntil(wakeNs)) sleepToNs = nowNs - kMaxLeadNs;
+    takeStruckKeys(nowNs);
+    if (quitRequested_.load(std::memory_order_relaxed)) endGame(nowNs);
+    paceNs = pace_->nowNs();
+    publishIfChanged(paceNs);
+  }
+  return paceNs;
 }
 
 void PacedHost::takeStruckKeys(services::EmulatedNs nowNs) {
@@ -86,26 +99,29 @@ void PacedHost::endGame(services::EmulatedNs atNs) {
   throw services::ProgramEnd{0, {}};
 }
 
+bool PacedHost::screenChanged() const {
+  return machine_ != nullptr &&
+         (!publishedOnce_ || machine_->screen.generation() != publishedGeneration_);
+}
+
 void PacedHost::publishIfChanged(services::EmulatedNs paceNowNs) {
-  if (machine_ == nullptr) return;
-  const services::Screen& screen = machine_->screen;
-  const std::uint64_t generation = screen.generation();
-  if (publishedOnce_ && generation == publishedGeneration_) return;
+  if (!screenChanged()) return;
   if (publishedOnce_ && paceNowNs - lastPublishPaceNs_ < framePeriodNs_) return;
+  const services::Screen& screen = machine_->screen;
   mailbox_->publish(screen);
-  publishedGeneration_ = generation;
+  publishedGeneration_ = screen.generation();
   publishedOnce_ = true;
   lastPublishPaceNs_ = paceNowNs;
   if (framePublished_) framePublished_();
 }
 
-void PacedHost::sleepUntil(services::EmulatedNs untilNs) {
+bool PacedHost::sleepUntil(services::EmulatedNs untilNs) {
   std::unique_lock lock(wakeMutex_);
   // A key struck since the last look has set the flag already: no sleep then, so none is missed.
   wake_.wait_until(lock, pace_->wallTimeOf(untilNs), [this] {
     return keyArrived_ || quitRequested_.load(std::memory_order_relaxed);
   });
-  keyArrived_ = false;
+  return std::exchange(keyArrived_, false);
 }
 
 void PacedHost::requestQuit() {

@@ -86,9 +86,14 @@ class PacedHost final : public services::MachineHost {
   void check(services::EmulatedNs nowNs);
   void takeStruckKeys(services::EmulatedNs nowNs);
   [[noreturn]] void endGame(services::EmulatedNs atNs);
+  // Emulated time `nowNs` more than the lead ahead: sleeps until it is not, taking keys and
+  // publishing the screen on the way. Returns the pace clock's time at the end.
+  services::EmulatedNs catchUp(services::EmulatedNs nowNs);
+  bool screenChanged() const;
   void publishIfChanged(services::EmulatedNs paceNowNs);
-  // Sleeps until the pace clock reaches `untilNs`, a key arrives or a quit is requested.
-  void sleepUntil(services::EmulatedNs untilNs);
+  // Sleeps until the pace clock reaches `untilNs`, a key arrives or a quit is requested; true if
+  // a key arrived.
+  bool sleepUntil(services::EmulatedNs untilNs);
 
   FrameMailbox* mailbox_;
   std::function<void()> framePublished_;

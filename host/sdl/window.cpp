@@ -160,7 +160,20 @@ void Window::present(const Frame& frame) {
   }
 
   // The bars around the picture show the adapter's border colour.
-  const services::Rgb border = services::egaColourToRgb(frame.palette.borderColour);
+  drawBars(picture, outputWidth, outputHeight,
+           services::egaColourToRgb(frame.palette.borderColour));
+  const SDL_Rect target = toSdl(picture);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+void Window::drawBars(const PictureRect& picture, int outputWidth, int outputHeight,
+                      const services::Rgb& border) {
+  // A GPU's back buffer holds nothing defined after a present: it is drawn whole every time.
+  if (software_ && barsValid_ && outputWidth == barsOutputWidth_ &&
+      outputHeight == barsOutputHeight_ && border == barsColour_) {
+    return;
+  }
   SDL_SetRenderDrawColor(renderer_, border.r, border.g, border.b, SDL_ALPHA_OPAQUE);
   const std::array<SDL_Rect, 4> bars = {
       SDL_Rect{0, 0, outputWidth, picture.y},
@@ -170,9 +183,10 @@ void Window::present(const Frame& frame) {
       SDL_Rect{picture.x + picture.width, picture.y, outputWidth - picture.x - picture.width,
                picture.height}};
   SDL_RenderFillRects(renderer_, bars.data(), static_cast<int>(bars.size()));
-  const SDL_Rect target = toSdl(picture);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  SDL_RenderPresent(renderer_);
+  barsValid_ = true;
+  barsOutputWidth_ = outputWidth;
+  barsOutputHeight_ = outputHeight;
+  barsColour_ = border;
 }
 
 }  // namespace host::sdl

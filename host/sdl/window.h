@@ -27,6 +27,8 @@ class Window {
   void toggleFullScreen();
   // Draws `frame` and shows it.
   void present(const Frame& frame);
+  // The next present draws the whole window, as after an exposure or a change of size.
+  void repaintAll() { barsValid_ = false; }
   // The display's refresh rate, 60 Hz where it does not say.
   int refreshHz() const;
   bool softwareRendering() const { return software_; }
@@ -35,12 +37,20 @@ class Window {
  private:
   Window(SDL_Window* window, SDL_Renderer* renderer, bool software);
   bool prepareTexture(int pictureWidth);
+  void drawBars(const PictureRect& picture, int outputWidth, int outputHeight,
+                const services::Rgb& border);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   bool software_;
   SDL_Texture* texture_ = nullptr;
   std::optional<FrameConverter> converter_;
+  // The software path draws into the window's own framebuffer, which keeps its pixels from one
+  // present to the next: bars drawn for this output size and colour need no drawing again.
+  bool barsValid_ = false;
+  int barsOutputWidth_ = 0;
+  int barsOutputHeight_ = 0;
+  services::Rgb barsColour_{};
 };
 
 }  // namespace host::sdl

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <memory>
@@ -40,7 +41,15 @@ constexpr int kIdleWaitMs = 250;
 // Initialises SDL's video for the scope, and quits SDL after it.
 struct SdlVideo {
   bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
-  ~SdlVideo() { SDL_Quit(); }
+  ~SdlVideo() {
+    // Audio still initialised here means a stalled sound device was left open; quitting SDL
+    // would close it, and wait for it for good. The process is ending: the video alone goes.
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return;
+    }
+    SDL_Quit();
+  }
 };
 
 // SDL falls back on drivers that draw into memory when no display answers; unless the user
@@ -120,6 +129,7 @@ class EventLoop {
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          window_->repaintAll();
           needsPresent_ = true;
         }
         break;
@@ -271,6 +281,16 @@ int runInWindow(const Options& options) {
     }
   }
   return outcome.exitCode;
+}
+
+void endProcess(int status) {
+  // Audio still initialised: the device was left open (see ~AudioOutput).
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
+  std::exit(status);
 }
 
 }  // namespace host::sdl

@@ -11,4 +11,9 @@ namespace host::sdl {
 // not be written, 2 for a replay file that cannot be read or is damaged.
 int runInWindow(const Options& options);
 
+// Ends the process with the status runInWindow returned, as exit() does; but where a stalled
+// sound device was left open, without exit()'s flush of the files it keeps open, which would
+// wait for that device for good.
+[[noreturn]] void endProcess(int status);
+
 }  // namespace host::sdl

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "services/machine.h"
@@ -68,6 +70,74 @@ TEST(PacedHost, TheWindowGetsTheScreenOnceItChangedAndNotAgainUntilItChangesAgai
   paced.machine.clock.advance(40 * services::kNsPerMs);
   ASSERT_TRUE(paced.mailbox.takeIfNewer(frame));
   EXPECT_EQ(frame.palette.colourOf[14], 1);
+}
+
+// Keys struck faster than the game takes them wake it again and again; each wake lets it go on,
+// but never further ahead of the wall clock than the lead.
+TEST(PacedHost, ABurstOfKeysNeverCarriesTheGameAheadOfTheWallClock) {
+  PacedMachine paced;
+  std::atomic<bool> striking{true};
+  std::thread window([&] {
+    KeyBytes letter;
+    letter.bytes[0] = 0x1E;  // A, pressed
+    letter.count = 1;
+    letter.character = 'a';
+    while (striking) {
+      paced.host.keyStruck(letter);
+      std::this_thread::sleep_for(200us);
+    }
+  });
+  services::EmulatedNs furthestAheadNs = 0;
+  // A third of a second of palette writes, as a missile step makes them.
+  for (int step = 0; step < 170; ++step) {
+    paced.machine.clock.advance(2 * services::kNsPerMs);
+    furthestAheadNs = std::max(furthestAheadNs, paced.machine.clock.nowNs() - paced.pace.nowNs());
+  }
+  striking = false;
+  window.join();
+  EXPECT_LE(furthestAheadNs, kMaxLeadNs);
+  EXPECT_EQ(paced.machine.keyboard.readKey(), "a") << "the keys were not delivered";
+}
+
+// A screen changed just after a publication goes out a frame later, while the game sleeps off
+// the rest of a long lead, not once it has slept it all.
+TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
+  std::promise<services::EmulatedNs> secondPublication;
+  int count = 0;
+  FrameMailbox mailbox;
+  const PaceClock pace(PaceClock::Clock::now());
+  PacedHost host(
+      mailbox,
+      [&] {
+        if (++count == 2) secondPublication.set_value(pace.nowNs());
+      },
+      pace, 16ms);
+  services::Machine machine(host, 0);
+  sound::ToneQueue queue;
+  sound::Playback playback(queue);
+  SegmentQueue segments;
+  host.attach(machine, playback, segments);
+
+  machine.screen.setGraphicsMode();
+  machine.clock.advance(services::kNsPerMs);  // the first look publishes at once
+  ASSERT_EQ(count, 1);
+  machine.screen.fillBox({317, 73}, {323, 77}, 14);
+  constexpr services::EmulatedNs kAheadNs = 2 * services::kNsPerSecond;
+  std::thread game([&] {
+    try {
+      machine.clock.advance(kAheadNs);
+    } catch (const services::ProgramEnd&) {
+    }
+  });
+  std::future<services::EmulatedNs> published = secondPublication.get_future();
+  const bool cameOut = published.wait_for(10s) == std::future_status::ready;
+  host.requestQuit();
+  game.join();
+  ASSERT_TRUE(cameOut);
+  EXPECT_LT(published.get(), kAheadNs - kMaxLeadNs);
+  Frame frame;
+  ASSERT_TRUE(mailbox.takeIfNewer(frame));
+  EXPECT_EQ(frame.pixels[75 * services::kScreenWidth + 320], 14);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// Placing the stream on the pace clock, and the pace clock's fix by the stream.
+#include "host/sdl/audio_stream.h"
+
+#include "host/headless/speaker_render.h"
+
+namespace host::sdl {
+
+void AudioStream::render(std::span<std::int16_t> out, PaceClock::Clock::time_point at) {
+  if (!lastTakenAt_ || at - *lastTakenAt_ > kDeviceStallMs) {
+    // The first samples, or the first after a stall: the stream joins the pace clock where it
+    // stands, a latency behind. Carrying on from the stream's old place would set the clock back
+    // by the whole stall and hold the game still until the wall clock caught up.
+    renderer_ = SegmentRenderer(headless::samplesIn(pace_->nowNsAt(at)) - kAudioLatencySamples);
+  }
+  lastTakenAt_ = at;
+  // From now on the device's consumption is the clock: the sample about to be rendered is due
+  // a latency from now.
+  pace_->samplesTaken(renderer_.position() + kAudioLatencySamples, at);
+  renderer_.render(out, *segments_);
+}
+
+}  // namespace host::sdl
