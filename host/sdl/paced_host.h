@@ -18,7 +18,7 @@
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/pace_clock.h"
 #include "host/sdl/segment_renderer.h"
-#include "host/sdl/spsc_queue.h"
+#include "services/spsc_queue.h"
 #include "services/machine.h"
 #include "services/machine_host.h"
 #include "sound/playback.h"
@@ -34,7 +34,7 @@ inline constexpr services::EmulatedNs kMaxLeadNs = 16 * services::kNsPerMs;
 // two looks of the game thread (a millisecond apart); a key that finds it full is dropped, as the
 // machine's own buffer drops one.
 inline constexpr std::size_t kKeyQueueCapacity = 64;
-using KeyQueue = SpscQueue<KeyBytes, kKeyQueueCapacity>;
+using KeyQueue = services::SpscQueue<KeyBytes, kKeyQueueCapacity>;
 
 inline constexpr services::EmulatedNs kNeverNs = std::numeric_limits<services::EmulatedNs>::max();
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "host/sdl/spsc_queue.h"
+#include "services/spsc_queue.h"
 #include "sound/square_wave.h"
 #include "sound/timed_segment.h"
 
@@ -16,7 +16,7 @@ namespace host::sdl {
 
 // One segment a tick at most: about 0.9 s of the shortest notes, far beyond the audio's latency.
 inline constexpr std::size_t kSegmentQueueCapacity = 512;
-using SegmentQueue = SpscQueue<sound::TimedSegment, kSegmentQueueCapacity>;
+using SegmentQueue = services::SpscQueue<sound::TimedSegment, kSegmentQueueCapacity>;
 
 class SegmentRenderer {
  public:

@@ -1,4 +1,4 @@
-#include "host/sdl/spsc_queue.h"
+#include "services/spsc_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace host::sdl {
+namespace services {
 namespace {
 
 TEST(SpscQueue, KeepsOrderAndDropsWhatFindsItFull) {
@@ -48,4 +48,4 @@ TEST(SpscQueue, EveryItemCrossesBetweenTwoThreadsOnceAndInOrder) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace services
