@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_test import text_in  # noqa: E402
-from xsession import SCREEN_HEIGHT, XSession, ega_rgb  # noqa: E402
+from xsession import SCREEN_HEIGHT, Checks, XSession, ega_rgb  # noqa: E402
 
 MISSILE = ega_rgb(9)       # attribute 9 in play
 EXPLOSION = ega_rgb(59)    # attribute 11: the inner ring of an explosion
@@ -32,14 +32,7 @@ SAME_PACE_S = 0.3
 # An ordered end (a signal, the window closed) must be over within this.
 PROMPT_EXIT_S = 0.5
 
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "FAIL  ") + what)
-    if not condition:
-        failures.append(what)
-    return condition
+check = Checks()
 
 
 def colour_rows(shot, rgb, first_row, last_row):
@@ -338,11 +331,7 @@ def main():
     sound_device_lost(program)
     ended_at_every_stage(program)
     burst_of_keys(program)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return check.exit_status()
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import SAMPLE_RATE_HZ, XSession, ega_rgb, read_samples  # noqa: E402
+from xsession import SAMPLE_RATE_HZ, Checks, XSession, ega_rgb, read_samples  # noqa: E402
 
 # Colours as the game's palette shows them.
 TEXT = ega_rgb(4)          # attribute 15 after the scene: red
@@ -28,14 +28,7 @@ def cells(row, first_column, last_column):
     return (8 * (first_column - 1), 14 * (row - 1) + 2, 8 * last_column - 1, 14 * row - 3)
 
 
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "FAIL  ") + what)
-    if not condition:
-        failures.append(what)
-    return condition
+check = Checks()
 
 
 def wait_for(x, window, predicate, timeout):
@@ -231,11 +224,7 @@ def main():
     play(program)
     end_by_signal(program, signal.SIGINT, during_alarm=False)
     end_by_signal(program, signal.SIGTERM, during_alarm=True)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return check.exit_status()
 
 
 if __name__ == "__main__":

@@ -14,17 +14,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import XSession, ega_rgb  # noqa: E402
+from xsession import Checks, XSession, ega_rgb  # noqa: E402
 
 TITLE_RED = ega_rgb(4)
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "FAIL  ") + what)
-    if not condition:
-        failures.append(what)
-    return condition
+check = Checks()
 
 
 def title_shown(x, window, timeout=10.0):
@@ -147,11 +140,7 @@ def main():
                   "a damaged replay is refused with 2 and a message naming it (got %s: %s)"
                   % (code, err.strip()))
 
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return check.exit_status()
 
 
 if __name__ == "__main__":

@@ -14,17 +14,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import XSession  # noqa: E402
+from xsession import Checks, XSession  # noqa: E402
 from play_test import text_in, wait_for  # noqa: E402
 
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "FAIL  ") + what)
-    if not condition:
-        failures.append(what)
-    return condition
+check = Checks()
 
 
 def main(program):
@@ -71,9 +64,7 @@ def main(program):
                 game.kill()
                 _, err = game.communicate()
         check(b"screenshot saved to " + folder.encode() in err, "standard error says where")
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        sys.exit(1)
+    sys.exit(check.exit_status())
 
 
 if __name__ == "__main__":

@@ -121,6 +121,26 @@ class XSession:
         self.run("xdotool", "key", "--delay", "40", *names)
 
 
+class Checks:
+    """Checks that print as they go; the test's exit status is whether any failed."""
+
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, condition, what):
+        print(("ok    " if condition else "FAIL  ") + what)
+        if not condition:
+            self.failures.append(what)
+        return condition
+
+    def exit_status(self):
+        if self.failures:
+            print("%d check(s) failed" % len(self.failures))
+            return 1
+        print("all checks passed")
+        return 0
+
+
 def read_samples(path):
     """Signed 16-bit native-endian mono samples from the disk audio driver's file."""
     with open(path, "rb") as f:
