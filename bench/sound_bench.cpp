@@ -9,7 +9,7 @@
 #include "sound/cues.h"
 #include "sound/music_player.h"
 #include "sound/music_string_reader.h"
-#include "sound/speaker_stream.h"
+#include "sound/segment_renderer.h"
 #include "sound/tone_render.h"
 
 namespace {
@@ -89,23 +89,22 @@ void renderOneSecondFromTheLog(benchmark::State& state) {
 }
 BENCHMARK(renderOneSecondFromTheLog)->Unit(benchmark::kMicrosecond);
 
+// The window's audio callback: the segments the game thread took, streamed 512 samples at a time.
 void streamOneSecond(benchmark::State& state) {
   constexpr std::size_t kBufferSamples = 512;
   const auto log = oneSecondOfNotes();
   std::vector<std::int16_t> buffer(kBufferSamples);
   for (auto _ : state) {
     state.PauseTiming();
-    ToneQueue queue;
-    Playback playback(queue);
-    SpeakerStream stream(playback);
+    SegmentQueue queue;
+    SegmentRenderer renderer;
     state.ResumeTiming();
     std::size_t next = 0;
     for (std::int64_t done = 0; done < kSampleRateHz; done += kBufferSamples) {
       // Keep the queue fed as the game thread would.
-      while (next < log.size() && queue.push(log[next].segment))
+      while (next < log.size() && queue.push(log[next]))
         ++next;
-      playback.start();
-      stream.fill(buffer);
+      renderer.render(buffer, queue);
       benchmark::DoNotOptimize(buffer.data());
     }
   }

@@ -33,7 +33,7 @@ bool closedWithin(SDL_AudioDeviceID device, std::chrono::milliseconds patience) 
 
 }  // namespace
 
-AudioOutput::AudioOutput(SegmentQueue& segments, PaceClock& pace, float gain)
+AudioOutput::AudioOutput(sound::SegmentQueue& segments, PaceClock& pace, float gain)
     : stream_(segments, pace), gain_(gain) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec wanted{};

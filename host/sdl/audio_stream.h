@@ -10,7 +10,7 @@
 #include <span>
 
 #include "host/sdl/pace_clock.h"
-#include "host/sdl/segment_renderer.h"
+#include "sound/segment_renderer.h"
 
 namespace host::sdl {
 
@@ -27,7 +27,8 @@ inline constexpr std::chrono::milliseconds kDeviceStallMs{100};
 
 class AudioStream {
  public:
-  AudioStream(SegmentQueue& segments, PaceClock& pace) : segments_(&segments), pace_(&pace) {}
+  AudioStream(sound::SegmentQueue& segments, PaceClock& pace)
+      : segments_(&segments), pace_(&pace) {}
 
   // Audio thread: the next out.size() samples, taken by the device at `at`. Neither allocates
   // nor locks.
@@ -37,9 +38,9 @@ class AudioStream {
   std::int64_t position() const { return renderer_.position(); }
 
  private:
-  SegmentQueue* segments_;
+  sound::SegmentQueue* segments_;
   PaceClock* pace_;
-  SegmentRenderer renderer_;
+  sound::SegmentRenderer renderer_;
   std::optional<PaceClock::Clock::time_point> lastTakenAt_;
 };
 

@@ -14,11 +14,11 @@
 #include "host/sdl/frame_mailbox.h"
 #include "host/sdl/pace_clock.h"
 #include "host/sdl/paced_host.h"
-#include "host/sdl/segment_renderer.h"
 #include "services/machine.h"
 #include "services/program_end.h"
 #include "sound/music_player.h"
 #include "sound/playback.h"
+#include "sound/segment_renderer.h"
 #include "sound/tone_queue.h"
 
 namespace host::sdl {
@@ -57,7 +57,7 @@ class GameThread {
   // Window thread: one key for the game (dropped while a replay plays, or when the queue is full).
   void keyStruck(const KeyBytes& key);
   // Audio thread: the segments that playback took, each with its tick.
-  SegmentQueue& segments() { return segments_; }
+  sound::SegmentQueue& segments() { return segments_; }
 
  private:
   void run();
@@ -65,7 +65,7 @@ class GameThread {
 
   Events events_;
   Session session_;
-  SegmentQueue segments_;
+  sound::SegmentQueue segments_;
   PacedHost host_;
   services::Machine machine_;
   sound::ToneQueue queue_;

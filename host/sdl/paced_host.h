@@ -17,11 +17,11 @@
 #include "host/sdl/frame_mailbox.h"
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/pace_clock.h"
-#include "host/sdl/segment_renderer.h"
-#include "services/spsc_queue.h"
 #include "services/machine.h"
 #include "services/machine_host.h"
+#include "services/spsc_queue.h"
 #include "sound/playback.h"
+#include "sound/segment_renderer.h"
 
 namespace host::sdl {
 
@@ -55,7 +55,8 @@ class PacedHost final : public services::MachineHost {
 
   // The machine to publish and give keys to, the playback to tick, and where the segments it
   // takes go (to the audio device); set once, before the game runs.
-  void attach(services::Machine& machine, sound::Playback& playback, SegmentQueue& segments) {
+  void attach(services::Machine& machine, sound::Playback& playback,
+              sound::SegmentQueue& segments) {
     machine_ = &machine;
     playback_ = &playback;
     segments_ = &segments;
@@ -103,7 +104,7 @@ class PacedHost final : public services::MachineHost {
   bool keepDeliveredKeys_;
   services::Machine* machine_ = nullptr;
   sound::Playback* playback_ = nullptr;
-  SegmentQueue* segments_ = nullptr;
+  sound::SegmentQueue* segments_ = nullptr;
 
   // Game thread only.
   headless::Timeline timeline_;

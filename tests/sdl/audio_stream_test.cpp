@@ -39,7 +39,7 @@ TEST(AudioStream, AfterAStallTheStreamAndThePaceResumeOnTheWallClock) {
   for (const Case& c : cases) {
     const Clock::time_point start = Clock::now();
     PaceClock pace(start);
-    SegmentQueue segments;
+    sound::SegmentQueue segments;
     AudioStream stream(segments, pace);
     std::vector<std::int16_t> buffer(kAudioBufferSamples);
     Clock::time_point at = start;

@@ -24,7 +24,7 @@ struct PacedMachine {
   services::Machine machine{host, 0};
   sound::ToneQueue queue;
   sound::Playback playback{queue};
-  SegmentQueue segments;
+  sound::SegmentQueue segments;
   PacedMachine() { host.attach(machine, playback, segments); }
 };
 
@@ -115,7 +115,7 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
   services::Machine machine(host, 0);
   sound::ToneQueue queue;
   sound::Playback playback(queue);
-  SegmentQueue segments;
+  sound::SegmentQueue segments;
   host.attach(machine, playback, segments);
 
   machine.screen.setGraphicsMode();

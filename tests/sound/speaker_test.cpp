@@ -11,7 +11,6 @@
 #include "services/emulated_time.h"
 #include "sound/playback.h"
 #include "sound/sample_clock.h"
-#include "sound/speaker_stream.h"
 #include "sound/square_wave.h"
 #include "sound/tone_queue.h"
 #include "sound/tone_render.h"
@@ -136,57 +135,6 @@ TEST(Speaker, AChangeOfToneKeepsThePhaseAndSilenceIsSilent) {
     worstStep = std::max(worstStep, std::abs(samples[k] - samples[k - 1]));
   }
   EXPECT_LE(worstStep, 2 * SquareWave::kAmplitude);
-}
-
-TEST(Speaker, TheAudioStreamAndTheToneLogGiveTheSameSamples) {
-  ToneQueue queue;
-  Playback playback(queue);
-  std::vector<TimedSegment> log;
-  SpeakerStream stream(playback, [&log](const TimedSegment& taken) { log.push_back(taken); });
-
-  const ToneSegment first[] = {{Kind::note, 6, 131},
-                               {Kind::note, 6, 7902},
-                               {Kind::gap, 3, 0},
-                               {Kind::rest, 10, 0},
-                               {Kind::note, 37, 2093}};
-  for (const auto& segment : first)
-    queue.push(segment);
-  playback.start();
-  std::vector<std::int16_t> streamed;
-  const std::size_t bufferSizes[] = {37, 256, 1, 511, 83, 4096};
-  std::size_t fills = 0;
-  const auto fill = [&](std::size_t sampleCount) {
-    while (sampleCount > 0) {
-      const std::size_t size = std::min(sampleCount, bufferSizes[fills++ % std::size(bufferSizes)]);
-      std::vector<std::int16_t> buffer(size, 12345);
-      stream.fill(buffer);
-      streamed.insert(streamed.end(), buffer.begin(), buffer.end());
-      sampleCount -= size;
-    }
-  };
-  fill(20'000);  // past the end of the first run: idle
-  EXPECT_FALSE(playback.playing());
-  queue.push({Kind::note, 100, 440});
-  queue.push({Kind::note, 50, 65});
-  playback.start();
-  fill(28'000);
-
-  // One second of samples runs ticks 0 to 582.
-  EXPECT_EQ(stream.samplesRendered(), kSampleRateHz);
-  EXPECT_EQ(stream.nextTick(), 583);
-  ASSERT_EQ(log.size(), 7u);
-  EXPECT_EQ(log[0].startTick, 0);
-  EXPECT_EQ(log[4].startTick, 25);
-  EXPECT_GT(log[5].startTick, 62);
-
-  const auto rendered = renderTimedSegments(log, static_cast<std::int64_t>(streamed.size()));
-  ASSERT_EQ(rendered.size(), streamed.size());
-  EXPECT_EQ(rendered, streamed);
-  EXPECT_NE(std::count(streamed.begin(), streamed.end(), 0), 0);
-  // The second run starts on the first sample of its tick.
-  const auto secondStart = static_cast<std::size_t>(firstSampleOfTick(log[5].startTick));
-  EXPECT_EQ(streamed[secondStart - 1], 0);
-  EXPECT_NE(streamed[secondStart + 1], 0);
 }
 
 }  // namespace

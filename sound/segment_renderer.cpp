@@ -1,31 +1,31 @@
 // Tone segments to samples as they come, with the tick arithmetic of the tone log's renderer.
-#include "host/sdl/segment_renderer.h"
+#include "sound/segment_renderer.h"
 
 #include <algorithm>
 
 #include "sound/sample_clock.h"
 
-namespace host::sdl {
+namespace sound {
 
 void SegmentRenderer::render(std::span<std::int16_t> out, SegmentQueue& pending) {
   std::size_t done = 0;
   while (done < out.size()) {
     // A segment that has begun takes over from the one before: playback stopped and started
     // again cuts a segment short where the next one begins.
-    while (const sound::TimedSegment* next = pending.front()) {
-      if (sound::firstSampleOfTick(next->startTick) > position_) break;
+    while (const TimedSegment* next = pending.front()) {
+      if (firstSampleOfTick(next->startTick) > position_) break;
       current_ = *next;
-      currentEnd_ = sound::firstSampleOfTick(next->startTick + next->segment.ticks);
+      currentEnd_ = firstSampleOfTick(next->startTick + next->segment.ticks);
       pending.pop();
     }
     std::int64_t runEnd = position_ + static_cast<std::int64_t>(out.size() - done);
-    if (const sound::TimedSegment* next = pending.front()) {
-      runEnd = std::min(runEnd, sound::firstSampleOfTick(next->startTick));
+    if (const TimedSegment* next = pending.front()) {
+      runEnd = std::min(runEnd, firstSampleOfTick(next->startTick));
     }
     int frequencyHz = 0;  // idle between segments
     if (position_ < currentEnd_) {
       runEnd = std::min(runEnd, currentEnd_);
-      if (current_.segment.kind == sound::ToneSegment::Kind::note) {
+      if (current_.segment.kind == ToneSegment::Kind::note) {
         frequencyHz = current_.segment.frequencyHz;
       }
     }
@@ -36,4 +36,4 @@ void SegmentRenderer::render(std::span<std::int16_t> out, SegmentQueue& pending)
   }
 }
 
-}  // namespace host::sdl
+}  // namespace sound

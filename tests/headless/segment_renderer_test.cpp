@@ -1,4 +1,4 @@
-#include "host/sdl/segment_renderer.h"
+#include "sound/segment_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,8 @@
 #include "sound/sample_clock.h"
 #include "sound/tone_render.h"
 
-namespace host::sdl {
+namespace sound {
 namespace {
-
-using sound::TimedSegment;
-using sound::ToneSegment;
 
 // The log streamed through the queue in chunks of `chunk` samples, each segment pushed just
 // before the chunk in which it begins, as the game thread would have pushed it in time.
@@ -28,7 +25,7 @@ std::vector<std::int16_t> streamed(const std::vector<TimedSegment>& log, std::in
   for (std::size_t done = 0; done < out.size();) {
     const std::size_t count = std::min(chunk, out.size() - done);
     const auto chunkEnd = static_cast<std::int64_t>(done + count);
-    while (next < log.size() && sound::firstSampleOfTick(log[next].startTick) < chunkEnd) {
+    while (next < log.size() && firstSampleOfTick(log[next].startTick) < chunkEnd) {
       EXPECT_TRUE(queue.push(log[next++]));
     }
     renderer.render(std::span(out).subspan(done, count), queue);
@@ -38,9 +35,10 @@ std::vector<std::int16_t> streamed(const std::vector<TimedSegment>& log, std::in
 }
 
 std::vector<TimedSegment> alarmLog() {
-  auto keys = std::get<std::vector<headless::ScriptedKeyEvent>>(
-      headless::parseKeyScript("1:space 1.5:space 5:f1"));
-  headless::Simulation simulation({headless::kNoonHundredths, keys, 7 * services::kNsPerSecond});
+  auto keys = std::get<std::vector<host::headless::ScriptedKeyEvent>>(
+      host::headless::parseKeyScript("1:space 1.5:space 5:f1"));
+  host::headless::Simulation simulation(
+      {host::headless::kNoonHundredths, keys, 7 * services::kNsPerSecond});
   simulation.run();
   return simulation.toneLog();
 }
@@ -60,10 +58,10 @@ TEST(SegmentRenderer, StreamsTheSameSamplesAsTheToneLogsRenderer) {
     const std::vector<TimedSegment>* log;
     std::int64_t samples;
   };
-  const Case cases[] = {{"the alarm and a shot", &alarm, 7 * sound::kSampleRateHz},
-                        {"crafted", &crafted, sound::firstSampleOfTick(70)}};
+  const Case cases[] = {{"the alarm and a shot", &alarm, 7 * kSampleRateHz},
+                        {"crafted", &crafted, firstSampleOfTick(70)}};
   for (const Case& c : cases) {
-    const std::vector<std::int16_t> expected = sound::renderTimedSegments(*c.log, c.samples);
+    const std::vector<std::int16_t> expected = renderTimedSegments(*c.log, c.samples);
     for (const std::size_t chunk : {std::size_t{512}, std::size_t{97}}) {
       EXPECT_EQ(streamed(*c.log, c.samples, chunk), expected) << c.name << ", chunks of " << chunk;
     }
@@ -73,9 +71,9 @@ TEST(SegmentRenderer, StreamsTheSameSamplesAsTheToneLogsRenderer) {
 TEST(SegmentRenderer, ALateSegmentSoundsFromWhereItWasTakenToItsOwnEnd) {
   SegmentQueue queue;
   SegmentRenderer renderer;
-  const std::int64_t arrival = sound::firstSampleOfTick(14);
-  const std::int64_t end = sound::firstSampleOfTick(10 + 8);
-  std::vector<std::int16_t> out(static_cast<std::size_t>(sound::firstSampleOfTick(24)));
+  const std::int64_t arrival = firstSampleOfTick(14);
+  const std::int64_t end = firstSampleOfTick(10 + 8);
+  std::vector<std::int16_t> out(static_cast<std::size_t>(firstSampleOfTick(24)));
   renderer.render(std::span(out).first(static_cast<std::size_t>(arrival)), queue);
   queue.push({10, {ToneSegment::Kind::note, 8, 1000}});
   renderer.render(std::span(out).subspan(static_cast<std::size_t>(arrival)), queue);
@@ -90,4 +88,4 @@ TEST(SegmentRenderer, ALateSegmentSoundsFromWhereItWasTakenToItsOwnEnd) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace sound

@@ -12,11 +12,11 @@
 #include "sound/square_wave.h"
 #include "sound/timed_segment.h"
 
-namespace host::sdl {
+namespace sound {
 
 // One segment a tick at most: about 0.9 s of the shortest notes, far beyond the audio's latency.
 inline constexpr std::size_t kSegmentQueueCapacity = 512;
-using SegmentQueue = services::SpscQueue<sound::TimedSegment, kSegmentQueueCapacity>;
+using SegmentQueue = services::SpscQueue<TimedSegment, kSegmentQueueCapacity>;
 
 class SegmentRenderer {
  public:
@@ -32,11 +32,11 @@ class SegmentRenderer {
   std::int64_t position() const { return position_; }
 
  private:
-  sound::SquareWave wave_;
+  SquareWave wave_;
   std::int64_t position_;
   // The segment sounding (or the last one), and its end: the first sample after its last tick.
-  sound::TimedSegment current_{};
+  TimedSegment current_{};
   std::int64_t currentEnd_ = 0;
 };
 
-}  // namespace host::sdl
+}  // namespace sound
