@@ -5,12 +5,13 @@
 #include <utility>
 
 #include "game/game.h"
-#include "host/headless/speaker_render.h"
 #include "host/headless/timeline.h"
 #include "services/program_end.h"
 #include "sound/music_player.h"
 #include "sound/playback.h"
+#include "sound/sample_clock.h"
 #include "sound/tone_queue.h"
+#include "sound/tone_render.h"
 
 namespace host::headless {
 
@@ -109,7 +110,7 @@ services::EmulatedNs Simulation::stopNs() const {
 }
 
 std::vector<std::int16_t> Simulation::renderAudio() const {
-  return renderSpeaker(impl_->log, stopNs());
+  return sound::renderTimedSegments(impl_->log, sound::samplesIn(stopNs()));
 }
 
 }  // namespace host::headless

@@ -1,7 +1,7 @@
 // Placing the stream on the pace clock, and the pace clock's fix by the stream.
 #include "host/sdl/audio_stream.h"
 
-#include "host/headless/speaker_render.h"
+#include "sound/sample_clock.h"
 
 namespace host::sdl {
 
@@ -10,8 +10,7 @@ void AudioStream::render(std::span<std::int16_t> out, PaceClock::Clock::time_poi
     // The first samples, or the first after a stall: the stream joins the pace clock where it
     // stands, a latency behind. Carrying on from the stream's old place would set the clock back
     // by the whole stall and hold the game still until the wall clock caught up.
-    renderer_ =
-        sound::SegmentRenderer(headless::samplesIn(pace_->nowNsAt(at)) - kAudioLatencySamples);
+    renderer_ = sound::SegmentRenderer(sound::samplesIn(pace_->nowNsAt(at)) - kAudioLatencySamples);
   }
   lastTakenAt_ = at;
   // From now on the device's consumption is the clock: the sample about to be rendered is due

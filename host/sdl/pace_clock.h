@@ -43,7 +43,4 @@ class PaceClock {
   std::atomic<std::int64_t> originNs_;
 };
 
-// The emulated time at which sample `sample` of the 48 kHz sample clock falls (rounded down).
-services::EmulatedNs sampleStartNs(std::int64_t sample);
-
 }  // namespace host::sdl

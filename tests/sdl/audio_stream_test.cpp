@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "host/headless/speaker_render.h"
 #include "sound/sample_clock.h"
 
 namespace host::sdl {
@@ -51,19 +50,19 @@ TEST(AudioStream, AfterAStallTheStreamAndThePaceResumeOnTheWallClock) {
     stream.render(buffer, at);
     if (c.resumesOnTheWall) {
       EXPECT_NEAR(pace.nowNsAt(at), sinceNs(start, at), kNsPerSample) << c.name;
-      EXPECT_EQ(stream.position(), headless::samplesIn(sinceNs(start, at)) - kAudioLatencySamples +
-                                       kAudioBufferSamples)
+      EXPECT_EQ(stream.position(),
+                sound::samplesIn(sinceNs(start, at)) - kAudioLatencySamples + kAudioBufferSamples)
           << c.name;
     } else {
       EXPECT_EQ(stream.position(), before + kAudioBufferSamples) << c.name;
     }
     // The device's place is the clock again: the next sample is due a latency from now.
     EXPECT_EQ(pace.nowNsAt(at),
-              sampleStartNs(stream.position() - kAudioBufferSamples + kAudioLatencySamples))
+              sound::sampleStartNs(stream.position() - kAudioBufferSamples + kAudioLatencySamples))
         << c.name;
 
     // A note the game starts now is heard a latency later, from its tick's first sample.
-    const std::int64_t dueSample = headless::samplesIn(pace.nowNsAt(at));
+    const std::int64_t dueSample = sound::samplesIn(pace.nowNsAt(at));
     const std::int64_t tick =
         dueSample * services::kTimerClockHz / (services::kTickPeriods * sound::kSampleRateHz) + 1;
     ASSERT_TRUE(segments.push({tick, {sound::ToneSegment::Kind::note, 100, 440}}));
