@@ -33,9 +33,9 @@ std::vector<std::uint8_t> titleScreen() {
   return {pixels.begin(), pixels.end()};
 }
 
-void TitleFrame(benchmark::State& state) {
+// Converts a whole frame of `screen` at the window width given by the benchmark's argument.
+void convertWholeFrames(benchmark::State& state, const std::vector<std::uint8_t>& screen) {
   const int outputWidth = static_cast<int>(state.range(0));
-  const auto screen = titleScreen();
   const ColumnSampler sampler(outputWidth);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(outputWidth) * kHeight);
   for (auto _ : state) {
@@ -45,21 +45,16 @@ void TitleFrame(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void TitleFrame(benchmark::State& state) {
+  convertWholeFrames(state, titleScreen());
+}
 // 933: the window at twice the rows; 1400: full HD; 2800: 4K; 467: a small window.
 BENCHMARK(TitleFrame)->Arg(467)->Arg(933)->Arg(1400)->Arg(2800)->Unit(benchmark::kMicrosecond);
 
 // The worst case: every output pixel blends two different colours.
 void StripedFrame(benchmark::State& state) {
-  const int outputWidth = static_cast<int>(state.range(0));
-  const auto screen = stripedScreen();
-  const ColumnSampler sampler(outputWidth);
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(outputWidth) * kHeight);
-  for (auto _ : state) {
-    host::sdl::convertFrame(screen, services::Palette{}, sampler, out,
-                            static_cast<std::size_t>(outputWidth));
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations());
+  convertWholeFrames(state, stripedScreen());
 }
 BENCHMARK(StripedFrame)->Arg(933)->Arg(1400)->Unit(benchmark::kMicrosecond);
 
