@@ -34,6 +34,28 @@ struct GameState {
   float ringRadius = 0;
 };
 
+// Hands every field to `visit(name, value)` in the order declared above, for the tools that write
+// or compare the whole state: a value is a float, lastKey's string or groundLineY's array.
+template <typename Visitor>
+void visitFields(const GameState& s, Visitor&& visit) {
+  visit("cursorX", s.cursorX);
+  visit("cursorY", s.cursorY);
+  visit("cursorStepX", s.cursorStepX);
+  visit("cursorStepY", s.cursorStepY);
+  visit("missileX", s.missileX);
+  visit("missileY", s.missileY);
+  visit("missileSpeed", s.missileSpeed);
+  visit("stepsPerKeyCheck", s.stepsPerKeyCheck);
+  visit("peopleLeft", s.peopleLeft);
+  visit("missilesDestroyed", s.missilesDestroyed);
+  visit("lastKey", s.lastKey);
+  visit("groundLineY", s.groundLineY);
+  visit("alarmRound", s.alarmRound);
+  visit("stepCount", s.stepCount);
+  visit("sweepRound", s.sweepRound);
+  visit("ringRadius", s.ringRadius);
+}
+
 // The restart of a new game: every number 0 and lastKey empty; the music player back at its start
 // settings and silent; every key trap disabled and unbound.
 void resetGameState(GameState& state, sound::MusicPlayer& music, services::Keyboard& keyboard);

@@ -2,6 +2,9 @@
 #include "host/headless/session_hash.h"
 
 #include <bit>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace host::headless {
@@ -28,17 +31,19 @@ std::uint64_t screenHash(const services::Screen& screen) {
 
 std::uint64_t stateHash(const game::GameState& state) {
   std::vector<std::uint8_t> bytes;
-  for (const float value : {state.cursorX, state.cursorY, state.cursorStepX, state.cursorStepY,
-                            state.missileX, state.missileY, state.missileSpeed,
-                            state.stepsPerKeyCheck, state.peopleLeft, state.missilesDestroyed})
-    appendFloat(bytes, value);
-  appendLittleEndian(bytes, static_cast<std::uint32_t>(state.lastKey.size()));
-  for (const char c : state.lastKey)
-    bytes.push_back(static_cast<std::uint8_t>(c));
-  for (const float y : state.groundLineY)
-    appendFloat(bytes, y);
-  for (const float value : {state.alarmRound, state.stepCount, state.sweepRound, state.ringRadius})
-    appendFloat(bytes, value);
+  game::visitFields(state, [&bytes](std::string_view, const auto& value) {
+    using Value = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<Value, float>) {
+      appendFloat(bytes, value);
+    } else if constexpr (std::is_same_v<Value, std::string>) {
+      appendLittleEndian(bytes, static_cast<std::uint32_t>(value.size()));
+      for (const char c : value)
+        bytes.push_back(static_cast<std::uint8_t>(c));
+    } else {
+      for (const float element : value)
+        appendFloat(bytes, element);
+    }
+  });
   return fnv1a64(bytes);
 }
 

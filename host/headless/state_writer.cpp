@@ -2,6 +2,9 @@
 #include "host/headless/state_writer.h"
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "host/headless/output_file.h"
 
@@ -47,25 +50,19 @@ Json number(float value) {
 
 std::string stateToJson(const game::GameState& state, const RunOutcome& outcome) {
   Json json;
-  json["cursorX"] = number(state.cursorX);
-  json["cursorY"] = number(state.cursorY);
-  json["cursorStepX"] = number(state.cursorStepX);
-  json["cursorStepY"] = number(state.cursorStepY);
-  json["missileX"] = number(state.missileX);
-  json["missileY"] = number(state.missileY);
-  json["missileSpeed"] = number(state.missileSpeed);
-  json["stepsPerKeyCheck"] = number(state.stepsPerKeyCheck);
-  json["peopleLeft"] = number(state.peopleLeft);
-  json["missilesDestroyed"] = number(state.missilesDestroyed);
-  json["lastKey"] = bytesAsUtf8(state.lastKey);
-  Json ground = Json::array();
-  for (const float y : state.groundLineY)
-    ground.push_back(number(y));
-  json["groundLineY"] = std::move(ground);
-  json["alarmRound"] = number(state.alarmRound);
-  json["stepCount"] = number(state.stepCount);
-  json["sweepRound"] = number(state.sweepRound);
-  json["ringRadius"] = number(state.ringRadius);
+  game::visitFields(state, [&json](std::string_view name, const auto& value) {
+    using Value = std::decay_t<decltype(value)>;
+    Json& field = json[std::string(name)];
+    if constexpr (std::is_same_v<Value, float>) {
+      field = number(value);
+    } else if constexpr (std::is_same_v<Value, std::string>) {
+      field = bytesAsUtf8(value);
+    } else {
+      field = Json::array();
+      for (const float element : value)
+        field.push_back(number(element));
+    }
+  });
 
   json["stop"] = stopName(outcome.stop);
   json["exitCode"] = outcome.stop == StopReason::until ? Json(nullptr) : Json(outcome.exitCode);
