@@ -4,20 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include "host/headless/decimal_seconds.h"
+#include "host/common/decimal_seconds.h"
 
 namespace host::headless {
 namespace {
 
+using namespace host::common;
+
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<ScriptedKeyEvent> parsed(std::string_view script) {
+std::vector<host::common::KeyEvent> parsed(std::string_view script) {
   auto result = parseKeyScript(script);
   if (auto* error = std::get_if<KeyScriptError>(&result)) {
     ADD_FAILURE() << "'" << script << "': " << error->message;
     return {};
   }
-  return std::get<std::vector<ScriptedKeyEvent>>(result);
+  return std::get<std::vector<host::common::KeyEvent>>(result);
 }
 
 struct GoodKey {

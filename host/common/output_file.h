@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace host::headless {
+namespace host::common {
 
 // A file that could not be written; what() names it and says why.
 struct OutputFileError : std::runtime_error {
@@ -17,4 +17,4 @@ std::ofstream openOutputFile(const std::string& path);
 // Flushes and closes, reporting a write that failed on the way.
 void closeOutputFile(std::ofstream& out, const std::string& path);
 
-}  // namespace host::headless
+}  // namespace host::common

@@ -3,7 +3,7 @@
 
 #include "services/screen.h"
 
-namespace host::sdl {
+namespace host::common {
 
 // The monitors of the day showed the 640 x 350 mode on a 4:3 tube, so a pixel is 1.37 times as
 // tall as it is wide and the game's circles look round.
@@ -33,4 +33,4 @@ struct WindowSize {
 // screen's rows, or once where that would not fit with room for the window's frame.
 WindowSize initialWindowSize(int usableWidth, int usableHeight);
 
-}  // namespace host::sdl
+}  // namespace host::common

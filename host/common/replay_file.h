@@ -13,7 +13,7 @@
 #include "host/headless/key_script.h"
 #include "services/emulated_time.h"
 
-namespace host::headless {
+namespace host::common {
 
 inline constexpr std::string_view kReplayMagic = "intercept-shield-replay";
 inline constexpr int kReplayFormatVersion = 1;
@@ -27,9 +27,9 @@ inline constexpr std::uint32_t kHundredthsPerDay = 24 * 60 * 60 * 100;
 enum class SessionEnd { exit, closed, until };
 
 struct Replay {
-  std::uint32_t startHundredths = 0;   // time of day at the program's start
-  std::vector<ScriptedKeyEvent> keys;  // as the game took them; times never decrease
-  services::EmulatedNs endNs = 0;      // no key lies later
+  std::uint32_t startHundredths = 0;  // time of day at the program's start
+  std::vector<KeyEvent> keys;         // as the game took them; times never decrease
+  services::EmulatedNs endNs = 0;     // no key lies later
   SessionEnd end = SessionEnd::until;
   std::uint64_t screenHash = 0;  // see session_hash.h
   std::uint64_t stateHash = 0;
@@ -55,4 +55,4 @@ std::variant<Replay, ReplayError> readReplayFile(const std::string& path);
 // Writes the replay to `path`; throws OutputFileError.
 void writeReplayFile(const Replay& replay, const std::string& path);
 
-}  // namespace host::headless
+}  // namespace host::common

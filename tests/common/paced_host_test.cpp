@@ -1,4 +1,4 @@
-#include "host/sdl/paced_host.h"
+#include "host/common/paced_host.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "services/program_end.h"
 #include "sound/playback.h"
 
-namespace host::sdl {
+namespace host::common {
 namespace {
 
 using namespace std::chrono_literals;
@@ -20,12 +20,12 @@ struct PacedMachine {
   FrameMailbox mailbox;
   std::atomic<int> publications{0};
   PaceClock pace{PaceClock::Clock::now()};
-  PacedHost host{mailbox, [this] { ++publications; }, pace, 16ms};
-  services::Machine machine{host, 0};
-  sound::ToneQueue queue;
-  sound::Playback playback{queue};
+  ThreadPaceWaiter waiter{pace};
+  PacedHost host{mailbox, [this] { ++publications; }, pace, waiter, 16ms};
+  Emulation emulation{host, 0};
+  services::Machine& machine = emulation.machine;
   sound::SegmentQueue segments;
-  PacedMachine() { host.attach(machine, playback, segments); }
+  PacedMachine() { host.attach(emulation, segments); }
 };
 
 TEST(PacedHost, AQuitEndsTheGameEvenInTheMiddleOfALongSleep) {
@@ -106,17 +106,17 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
   int count = 0;
   FrameMailbox mailbox;
   const PaceClock pace(PaceClock::Clock::now());
+  ThreadPaceWaiter waiter(pace);
   PacedHost host(
       mailbox,
       [&] {
         if (++count == 2) secondPublication.set_value(pace.nowNs());
       },
-      pace, 16ms);
-  services::Machine machine(host, 0);
-  sound::ToneQueue queue;
-  sound::Playback playback(queue);
+      pace, waiter, 16ms);
+  Emulation emulation(host, 0);
+  services::Machine& machine = emulation.machine;
   sound::SegmentQueue segments;
-  host.attach(machine, playback, segments);
+  host.attach(emulation, segments);
 
   machine.screen.setGraphicsMode();
   machine.clock.advance(services::kNsPerMs);  // the first look publishes at once
@@ -141,4 +141,4 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace host::common

@@ -1,9 +1,9 @@
 // Reads decimal seconds into whole nanoseconds without going through floating point.
-#include "host/headless/decimal_seconds.h"
+#include "host/common/decimal_seconds.h"
 
 #include <limits>
 
-namespace host::headless {
+namespace host::common {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::optional<services::EmulatedNs> parseDecimalSeconds(std::string_view text) {
   return seconds * services::kNsPerSecond + fractionNs;
 }
 
-}  // namespace host::headless
+}  // namespace host::common

@@ -1,5 +1,5 @@
 // The screen's and the game state's fingerprints, byte by byte in a fixed order.
-#include "host/headless/session_hash.h"
+#include "host/common/session_hash.h"
 
 #include <bit>
 #include <string>
@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace host::headless {
+namespace host::common {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::uint64_t stateHash(const game::GameState& state) {
   return fnv1a64(bytes);
 }
 
-}  // namespace host::headless
+}  // namespace host::common

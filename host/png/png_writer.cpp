@@ -1,13 +1,13 @@
 // Writes the screen as a PNG through libpng's simplified interface.
-#include "host/headless/png_writer.h"
+#include "host/png/png_writer.h"
 
 #include <png.h>
 
 #include <cassert>
 
-#include "host/headless/output_file.h"
+#include "host/common/output_file.h"
 
-namespace host::headless {
+namespace host::png {
 
 std::vector<std::uint8_t> attributesToRgb(std::span<const std::uint8_t> attributes,
                                           const services::Palette& palette) {
@@ -36,7 +36,7 @@ void writeRgbPng(std::span<const std::uint8_t> rgb, int width, int height,
       png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
   const std::string why = written ? std::string() : std::string(image.message);
   png_image_free(&image);
-  if (!written) throw OutputFileError("cannot write '" + path + "': " + why);
+  if (!written) throw common::OutputFileError("cannot write '" + path + "': " + why);
 }
 
 void writeScreenPng(const services::Screen& screen, const std::string& path) {
@@ -44,4 +44,4 @@ void writeScreenPng(const services::Screen& screen, const std::string& path) {
               services::kScreenHeight, path);
 }
 
-}  // namespace host::headless
+}  // namespace host::png

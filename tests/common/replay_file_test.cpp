@@ -1,16 +1,16 @@
 // Replay files: the documented text, and every kind of damage refused with a message.
-#include "host/headless/replay_file.h"
+#include "host/common/replay_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <variant>
 
-#include "host/headless/session_hash.h"
+#include "host/common/session_hash.h"
 
 namespace {
 
-using namespace host::headless;
+using namespace host::common;
 
 // A file as docs/replay-format.md shows it, checksum worked out apart from the code under test.
 constexpr std::string_view kDocumentedFile =

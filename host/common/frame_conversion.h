@@ -18,7 +18,7 @@
 #include "services/palette.h"
 #include "services/screen.h"
 
-namespace host::sdl {
+namespace host::common {
 
 using PaletteColours = std::array<std::uint32_t, services::kAttributeCount>;
 
@@ -232,4 +232,4 @@ class FrameConverter {
   bool valid_ = false;
 };
 
-}  // namespace host::sdl
+}  // namespace host::common

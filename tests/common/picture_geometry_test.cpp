@@ -1,10 +1,10 @@
-#include "host/sdl/picture_geometry.h"
+#include "host/common/picture_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-namespace host::sdl {
+namespace host::common {
 namespace {
 
 TEST(PictureGeometry, PictureIsFourByThreeAtWholeRowMultiplesCentred) {
@@ -63,4 +63,4 @@ TEST(PictureGeometry, WindowOpensAtTwiceTheRowsWhereTheDesktopHasRoom) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace host::common

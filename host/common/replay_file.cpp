@@ -1,6 +1,6 @@
 // Writes and reads replay files: one field a line, decimal times, hexadecimal bytes and hashes,
 // and a checksum line over everything before it.
-#include "host/headless/replay_file.h"
+#include "host/common/replay_file.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,12 +11,12 @@
 #include <limits>
 #include <optional>
 
-#include "host/headless/output_file.h"
-#include "host/headless/quoted.h"
-#include "host/headless/session_hash.h"
+#include "host/common/output_file.h"
+#include "host/common/quoted.h"
+#include "host/common/session_hash.h"
 #include "services/keyboard.h"
 
-namespace host::headless {
+namespace host::common {
 
 namespace {
 
@@ -120,9 +120,9 @@ std::variant<std::vector<std::string_view>, ReplayError> field(BodyReader& reade
   return *line;
 }
 
-std::variant<ScriptedKeyEvent, ReplayError> keyEvent(const BodyReader& reader,
-                                                     const std::vector<std::string_view>& line) {
-  ScriptedKeyEvent event;
+std::variant<KeyEvent, ReplayError> keyEvent(const BodyReader& reader,
+                                             const std::vector<std::string_view>& line) {
+  KeyEvent event;
   const auto atNs = decimal(line.front(), kMaxReplayNs);
   if (!atNs) return reader.error("bad key event time " + quoted(line.front()));
   event.atNs = *atNs;
@@ -189,7 +189,7 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body) {
   while (auto line = reader.next()) {
     auto event = keyEvent(reader, *line);
     if (auto* error = std::get_if<ReplayError>(&event)) return *error;
-    auto& key = std::get<ScriptedKeyEvent>(event);
+    auto& key = std::get<KeyEvent>(event);
     if (!replay.keys.empty() && key.atNs < replay.keys.back().atNs) {
       return reader.error("time goes back (" + std::to_string(key.atNs) + " ns after " +
                           std::to_string(replay.keys.back().atNs) + " ns)");
@@ -222,7 +222,7 @@ std::string formatReplay(const Replay& replay) {
   text += "screen " + hex(replay.screenHash, 16) + "\n";
   text += "state " + hex(replay.stateHash, 16) + "\n";
   text += "events " + std::to_string(replay.keys.size()) + "\n";
-  for (const ScriptedKeyEvent& event : replay.keys) {
+  for (const KeyEvent& event : replay.keys) {
     assert(!event.bytes.empty() && event.bytes.size() <= kMaxKeyEventBytes);
     text += std::to_string(event.atNs);
     for (const std::uint8_t byte : event.bytes)
@@ -284,4 +284,4 @@ void writeReplayFile(const Replay& replay, const std::string& path) {
   closeOutputFile(out, path);
 }
 
-}  // namespace host::headless
+}  // namespace host::common

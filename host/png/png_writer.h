@@ -9,7 +9,7 @@
 #include "services/palette.h"
 #include "services/screen.h"
 
-namespace host::headless {
+namespace host::png {
 
 // Three bytes (R, G, B) per attribute, in the same order, each through the palette.
 std::vector<std::uint8_t> attributesToRgb(std::span<const std::uint8_t> attributes,
@@ -21,4 +21,4 @@ void writeRgbPng(std::span<const std::uint8_t> rgb, int width, int height, const
 // The screen as the player sees it; throws OutputFileError.
 void writeScreenPng(const services::Screen& screen, const std::string& path);
 
-}  // namespace host::headless
+}  // namespace host::png

@@ -1,9 +1,9 @@
 // Both copies happen under the lock; they take microseconds.
-#include "host/sdl/frame_mailbox.h"
+#include "host/common/frame_mailbox.h"
 
 #include <algorithm>
 
-namespace host::sdl {
+namespace host::common {
 
 void FrameMailbox::publish(const services::Screen& screen) {
   const std::lock_guard lock(mutex_);
@@ -19,4 +19,4 @@ bool FrameMailbox::takeIfNewer(Frame& frame) const {
   return true;
 }
 
-}  // namespace host::sdl
+}  // namespace host::common

@@ -1,74 +1,68 @@
-// The machine's host on the game thread of the window: runs the playback ticks and delivers the
-// keys at exact emulated instants, keeps emulated time in step with the pace clock, publishes the
-// screen when it has changed, and ends the game when asked to.
+// The machine's host on a paced game thread (the window's, the browser's): runs the playback
+// ticks and delivers the keys at exact emulated instants, keeps emulated time in step with the
+// pace clock, publishes the screen when it has changed, and ends the game when asked to.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <limits>
-#include <mutex>
 #include <vector>
 
-#include "host/headless/key_script.h"
-#include "host/headless/timeline.h"
-#include "host/sdl/frame_mailbox.h"
-#include "host/sdl/key_mapping.h"
-#include "host/sdl/pace_clock.h"
-#include "services/machine.h"
+#include "host/common/emulation.h"
+#include "host/common/frame_mailbox.h"
+#include "host/common/key_event.h"
+#include "host/common/pace_clock.h"
+#include "host/common/pace_waiter.h"
+#include "host/common/timeline.h"
 #include "services/machine_host.h"
 #include "services/spsc_queue.h"
-#include "sound/playback.h"
 #include "sound/segment_renderer.h"
 
-namespace host::sdl {
+namespace host::common {
 
 // How far emulated time may run ahead of the pace clock before the game thread sleeps: long
-// enough that a key wait sleeps in few pieces, which keeps its CPU near nothing, short enough
-// that a key's effect is never a frame late.
+// enough that the game's steps sleep in few pieces, short enough that a key's effect is never a
+// frame late.
 inline constexpr services::EmulatedNs kMaxLeadNs = 16 * services::kNsPerMs;
 
 // Keys struck and not yet taken by the game thread. Far more than a player can strike between
 // two looks of the game thread (a millisecond apart); a key that finds it full is dropped, as the
-// machine's own buffer drops one.
+// machine's own buffer drops one. The input thread pushes, the game thread pops.
 inline constexpr std::size_t kKeyQueueCapacity = 64;
 using KeyQueue = services::SpscQueue<KeyBytes, kKeyQueueCapacity>;
 
-inline constexpr services::EmulatedNs kNeverNs = std::numeric_limits<services::EmulatedNs>::max();
-
-// What the game is fed besides the window's keys.
+// What the game is fed besides the player's keys.
 struct PacedFeed {
-  std::vector<headless::ScriptedKeyEvent> scriptedKeys;  // each at its instant (a replay's)
-  services::EmulatedNs untilNs = kNeverNs;               // reaching it, the host ends the game
-  bool keepDeliveredKeys = false;                        // for a recording of the session
+  std::vector<KeyEvent> scriptedKeys;       // each at its instant (a replay's)
+  services::EmulatedNs untilNs = kNeverNs;  // reaching it, the host ends the game
+  bool keepDeliveredKeys = false;           // for a recording of the session
 };
 
 class PacedHost final : public services::MachineHost {
  public:
-  using Clock = PaceClock::Clock;
-
   // `framePublished` runs on the game thread after each publication (to wake the window).
   PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished, const PaceClock& pace,
-            std::chrono::nanoseconds framePeriod, PacedFeed feed = {});
+            PaceWaiter& waiter, std::chrono::nanoseconds framePeriod, PacedFeed feed = {});
 
-  // The machine to publish and give keys to, the playback to tick, and where the segments it
-  // takes go (to the audio device); set once, before the game runs.
-  void attach(services::Machine& machine, sound::Playback& playback,
-              sound::SegmentQueue& segments) {
-    machine_ = &machine;
-    playback_ = &playback;
+  // The emulation to publish, give keys to and tick, and where the segments it takes go (to the
+  // audio output); set once, before the game runs.
+  void attach(Emulation& emulation, sound::SegmentQueue& segments) {
+    emulation_ = &emulation;
     segments_ = &segments;
   }
 
   // Game thread: ticks and keys up to `nowNs`; sleeps while emulated time is ahead of the pace
   // clock; throws services::ProgramEnd{0} once a quit was requested or the feed's end is reached.
   void timeAdvanced(services::EmulatedNs nowNs) override;
+  // Game thread, when the game can only wait: sleeps until the player strikes a key, a quit is
+  // requested, a frame is due or the feed's next event comes, and lets time jump to then.
+  services::EmulatedNs quietUntil(services::EmulatedNs nowNs) override;
+  void timeSkipped(services::EmulatedNs nowNs) override;
 
   // Any thread: the game thread stops at its next look at the clock, even from a sleep.
   void requestQuit();
-  // Window thread: one key's bytes for the game, which takes them at its emulated now; false if
+  // Input thread: one key's bytes for the game, which takes them at its emulated now; false if
   // the queue was full and the key dropped. Wakes a sleeping game thread.
   bool keyStruck(const KeyBytes& key);
 
@@ -78,11 +72,12 @@ class PacedHost final : public services::MachineHost {
   // When this host ended it: the instant of its look at the clock, or the feed's end itself (as
   // the headless runner's time limit), though the service call that crossed it has done its work.
   services::EmulatedNs endedAtNs() const { return endedAtNs_; }
-  const std::vector<headless::ScriptedKeyEvent>& deliveredKeys() const { return delivered_; }
+  const std::vector<KeyEvent>& deliveredKeys() const { return delivered_; }
 
  private:
+  void runTimelineTo(services::EmulatedNs horizonNs);
   void runTick(std::int64_t tick);
-  void deliver(const headless::ScriptedKeyEvent& event);
+  void deliver(const KeyEvent& event);
   // The look at the clock behind the one comparison of timeAdvanced.
   void check(services::EmulatedNs nowNs);
   void takeStruckKeys(services::EmulatedNs nowNs);
@@ -92,23 +87,21 @@ class PacedHost final : public services::MachineHost {
   services::EmulatedNs catchUp(services::EmulatedNs nowNs);
   bool screenChanged() const;
   void publishIfChanged(services::EmulatedNs paceNowNs);
-  // Sleeps until the pace clock reaches `untilNs`, a key arrives or a quit is requested; true if
-  // a key arrived.
-  bool sleepUntil(services::EmulatedNs untilNs);
+  bool quitRequested() const { return quitRequested_.load(std::memory_order_relaxed); }
 
   FrameMailbox* mailbox_;
   std::function<void()> framePublished_;
   const PaceClock* pace_;
+  PaceWaiter* waiter_;
   services::EmulatedNs framePeriodNs_;
   services::EmulatedNs untilNs_;
   bool keepDeliveredKeys_;
-  services::Machine* machine_ = nullptr;
-  sound::Playback* playback_ = nullptr;
+  Emulation* emulation_ = nullptr;
   sound::SegmentQueue* segments_ = nullptr;
 
   // Game thread only.
-  headless::Timeline timeline_;
-  std::vector<headless::ScriptedKeyEvent> delivered_;
+  Timeline timeline_;
+  std::vector<KeyEvent> delivered_;
   services::EmulatedNs nextCheckNs_ = 0;  // emulated time of the next look at the clock
   services::EmulatedNs lastPublishPaceNs_ = 0;
   std::uint64_t publishedGeneration_ = 0;
@@ -116,11 +109,9 @@ class PacedHost final : public services::MachineHost {
   bool endedTheGame_ = false;
   services::EmulatedNs endedAtNs_ = 0;
 
+  // Between the input thread and the game thread.
   KeyQueue struckKeys_;
   std::atomic<bool> quitRequested_{false};
-  std::mutex wakeMutex_;
-  std::condition_variable wake_;
-  bool keyArrived_ = false;  // guarded by wakeMutex_
 };
 
-}  // namespace host::sdl
+}  // namespace host::common

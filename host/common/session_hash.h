@@ -7,7 +7,7 @@
 #include "game/game_state.h"
 #include "services/screen.h"
 
-namespace host::headless {
+namespace host::common {
 
 // FNV-1a, 64 bits: every byte changes the hash, so one damaged byte is always noticed.
 inline constexpr std::uint64_t kFnvOffsetBasis = 14'695'981'039'346'656'037ULL;
@@ -29,4 +29,4 @@ std::uint64_t screenHash(const services::Screen& screen);
 // significant first; lastKey as its length (four bytes, least significant first) and its bytes.
 std::uint64_t stateHash(const game::GameState& state);
 
-}  // namespace host::headless
+}  // namespace host::common

@@ -1,10 +1,10 @@
-#include "host/sdl/frame_conversion.h"
+#include "host/common/frame_conversion.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace host::sdl {
+namespace host::common {
 namespace {
 
 constexpr int kWidth = services::kScreenWidth;
@@ -142,4 +142,4 @@ TEST(FrameConversion, UpdatesConvertAgainExactlyTheRowsThatChanged) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace host::common

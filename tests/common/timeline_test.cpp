@@ -1,11 +1,11 @@
 // The headless timeline: ticks and scripted keys handed out once each, in time order, on time.
-#include "host/headless/timeline.h"
+#include "host/common/timeline.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-namespace host::headless {
+namespace host::common {
 namespace {
 
 using services::EmulatedNs;
@@ -28,7 +28,7 @@ std::vector<Delivery> runInSteps(Timeline& timeline, const std::vector<EmulatedN
         [&](std::int64_t tick) {
           out.push_back({true, tick, 0, tickStartNs(tick), horizon});
         },
-        [&](const ScriptedKeyEvent& key) {
+        [&](const KeyEvent& key) {
           out.push_back({false, 0, key.bytes.front(), key.atNs, horizon});
         });
   }
@@ -73,7 +73,7 @@ TEST(Timeline, HandsOutEveryTickAndKeyOnceInTimeOrderAtTheMoveThatPassesIt) {
 }
 
 TEST(Timeline, StepByStepAndInOneLeapGiveTheSameSequence) {
-  const std::vector<ScriptedKeyEvent> keys = {{1'000'000, {1}}, {500'000'000, {2}}};
+  const std::vector<KeyEvent> keys = {{1'000'000, {1}}, {500'000'000, {2}}};
   Timeline small(keys);
   Timeline leap(keys);
   std::vector<EmulatedNs> steps;
@@ -92,4 +92,4 @@ TEST(Timeline, StepByStepAndInOneLeapGiveTheSameSequence) {
 }
 
 }  // namespace
-}  // namespace host::headless
+}  // namespace host::common

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace host::headless {
+namespace host::common {
 
 inline std::string quoted(std::string_view word) {
   // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + std::string(...) at -O3.
@@ -16,4 +16,4 @@ inline std::string quoted(std::string_view word) {
   return text;
 }
 
-}  // namespace host::headless
+}  // namespace host::common

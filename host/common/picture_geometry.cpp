@@ -1,9 +1,9 @@
 // The letterbox arithmetic: whole row multiples where they fit, the 4:3 shape always.
-#include "host/sdl/picture_geometry.h"
+#include "host/common/picture_geometry.h"
 
 #include <algorithm>
 
-namespace host::sdl {
+namespace host::common {
 
 namespace {
 
@@ -45,4 +45,4 @@ WindowSize initialWindowSize(int usableWidth, int usableHeight) {
   return WindowSize{fitted.width, fitted.height};
 }
 
-}  // namespace host::sdl
+}  // namespace host::common

@@ -1,12 +1,12 @@
 // Pacing by sleeping, ticks and keys at their emulated instants, and the end on request.
-#include "host/sdl/paced_host.h"
+#include "host/common/paced_host.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "services/program_end.h"
 
-namespace host::sdl {
+namespace host::common {
 
 namespace {
 
@@ -18,44 +18,65 @@ constexpr services::EmulatedNs kCheckIntervalNs = services::kNsPerMs;
 }  // namespace
 
 PacedHost::PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished,
-                     const PaceClock& pace, std::chrono::nanoseconds framePeriod, PacedFeed feed)
+                     const PaceClock& pace, PaceWaiter& waiter,
+                     std::chrono::nanoseconds framePeriod, PacedFeed feed)
     : mailbox_(&mailbox),
       framePublished_(std::move(framePublished)),
       pace_(&pace),
+      waiter_(&waiter),
       framePeriodNs_(framePeriod.count()),
       untilNs_(feed.untilNs),
       keepDeliveredKeys_(feed.keepDeliveredKeys),
       timeline_(std::move(feed.scriptedKeys)) {}
 
 void PacedHost::timeAdvanced(services::EmulatedNs nowNs) {
-  // The headless host's timeline: the same ticks and scripted keys at the same instants.
-  timeline_.runTo(
-      std::min(nowNs, untilNs_), [this](std::int64_t tick) { runTick(tick); },
-      [this](const headless::ScriptedKeyEvent& event) { deliver(event); });
+  // The headless host's timeline: the same ticks and fed keys at the same instants.
+  runTimelineTo(std::min(nowNs, untilNs_));
   if (nowNs < nextCheckNs_) return;  // the common case: one comparison per service call
   check(nowNs);
 }
 
+services::EmulatedNs PacedHost::quietUntil(services::EmulatedNs nowNs) {
+  const services::EmulatedNs fedNs = std::min(timeline_.nextKeyNs(), untilNs_);
+  services::EmulatedNs paceNs = pace_->nowNs();
+  while (!quitRequested() && struckKeys_.front() == nullptr && paceNs < fedNs) {
+    publishIfChanged(paceNs);
+    services::EmulatedNs wakeNs = fedNs;
+    if (screenChanged()) wakeNs = std::min(wakeNs, lastPublishPaceNs_ + framePeriodNs_);
+    waiter_->waitUntil(wakeNs);
+    paceNs = pace_->nowNs();
+  }
+  // The keys struck meanwhile are taken at the first look at the clock after the jump.
+  return std::clamp(paceNs, nowNs, fedNs);
+}
+
+void PacedHost::timeSkipped(services::EmulatedNs nowNs) {
+  runTimelineTo(nowNs);
+}
+
+void PacedHost::runTimelineTo(services::EmulatedNs horizonNs) {
+  timeline_.runTo(
+      horizonNs, [this](std::int64_t tick) { runTick(tick); },
+      [this](const KeyEvent& event) { deliver(event); });
+}
+
 void PacedHost::runTick(std::int64_t tick) {
-  if (playback_ == nullptr) return;
-  if (const auto segment = playback_->tick()) {
-    // A full queue means nothing plays the segments (no audio device): they are not needed.
+  if (emulation_ == nullptr) return;
+  if (const auto segment = emulation_->playback.tick()) {
+    // A full queue means nothing plays the segments (no audio output): they are not needed.
     segments_->push(sound::TimedSegment{tick, *segment});
   }
 }
 
-void PacedHost::deliver(const headless::ScriptedKeyEvent& event) {
-  for (std::size_t i = 0; i < event.bytes.size(); ++i) {
-    const bool last = i + 1 == event.bytes.size();
-    machine_->keyboard.recordScanByte(event.bytes[i], last ? event.character : std::nullopt);
-  }
+void PacedHost::deliver(const KeyEvent& event) {
+  deliverKey(emulation_->machine.keyboard, event);
   if (keepDeliveredKeys_) delivered_.push_back(event);
 }
 
 void PacedHost::check(services::EmulatedNs nowNs) {
   if (nowNs >= untilNs_) endGame(untilNs_);
   takeStruckKeys(nowNs);
-  if (quitRequested_.load(std::memory_order_relaxed)) endGame(nowNs);
+  if (quitRequested()) endGame(nowNs);
   services::EmulatedNs paceNs = pace_->nowNs();
   publishIfChanged(paceNs);
   if (nowNs > paceNs + kMaxLeadNs) paceNs = catchUp(nowNs);
@@ -67,7 +88,7 @@ void PacedHost::check(services::EmulatedNs nowNs) {
 }
 
 services::EmulatedNs PacedHost::catchUp(services::EmulatedNs nowNs) {
-  // The whole lead is slept off in one piece, so that a key wait wakes rarely. A key cuts the
+  // The whole lead is slept off in one piece, so that the game wakes rarely. A key cuts the
   // sleep short so that its handler runs at once, but only as far as the lead allows: a burst of
   // keys must not carry emulated time away from the wall clock.
   services::EmulatedNs sleepToNs = nowNs;
@@ -76,9 +97,11 @@ services::EmulatedNs PacedHost::catchUp(services::EmulatedNs nowNs) {
     // A changed screen waits for no more than its publication is due.
     services::EmulatedNs wakeNs = sleepToNs;
     if (screenChanged()) wakeNs = std::min(wakeNs, lastPublishPaceNs_ + framePeriodNs_);
-    if (sleepUntil(wakeNs)) sleepToNs = nowNs - kMaxLeadNs;
+    if (waiter_->waitUntil(wakeNs) && struckKeys_.front() != nullptr) {
+      sleepToNs = nowNs - kMaxLeadNs;
+    }
     takeStruckKeys(nowNs);
-    if (quitRequested_.load(std::memory_order_relaxed)) endGame(nowNs);
+    if (quitRequested()) endGame(nowNs);
     paceNs = pace_->nowNs();
     publishIfChanged(paceNs);
   }
@@ -86,11 +109,8 @@ services::EmulatedNs PacedHost::catchUp(services::EmulatedNs nowNs) {
 }
 
 void PacedHost::takeStruckKeys(services::EmulatedNs nowNs) {
-  while (const std::optional<KeyBytes> key = struckKeys_.tryPop()) {
-    const auto bytes = key->view();
-    deliver(
-        headless::ScriptedKeyEvent(nowNs, std::vector(bytes.begin(), bytes.end()), key->character));
-  }
+  while (const std::optional<KeyBytes> key = struckKeys_.tryPop())
+    deliver(keyEventAt(nowNs, *key));
 }
 
 void PacedHost::endGame(services::EmulatedNs atNs) {
@@ -100,14 +120,14 @@ void PacedHost::endGame(services::EmulatedNs atNs) {
 }
 
 bool PacedHost::screenChanged() const {
-  return machine_ != nullptr &&
-         (!publishedOnce_ || machine_->screen.generation() != publishedGeneration_);
+  return emulation_ != nullptr &&
+         (!publishedOnce_ || emulation_->machine.screen.generation() != publishedGeneration_);
 }
 
 void PacedHost::publishIfChanged(services::EmulatedNs paceNowNs) {
   if (!screenChanged()) return;
   if (publishedOnce_ && paceNowNs - lastPublishPaceNs_ < framePeriodNs_) return;
-  const services::Screen& screen = machine_->screen;
+  const services::Screen& screen = emulation_->machine.screen;
   mailbox_->publish(screen);
   publishedGeneration_ = screen.generation();
   publishedOnce_ = true;
@@ -115,31 +135,15 @@ void PacedHost::publishIfChanged(services::EmulatedNs paceNowNs) {
   if (framePublished_) framePublished_();
 }
 
-bool PacedHost::sleepUntil(services::EmulatedNs untilNs) {
-  std::unique_lock lock(wakeMutex_);
-  // A key struck since the last look has set the flag already: no sleep then, so none is missed.
-  wake_.wait_until(lock, pace_->wallTimeOf(untilNs), [this] {
-    return keyArrived_ || quitRequested_.load(std::memory_order_relaxed);
-  });
-  return std::exchange(keyArrived_, false);
-}
-
 void PacedHost::requestQuit() {
-  {
-    const std::lock_guard lock(wakeMutex_);
-    quitRequested_.store(true, std::memory_order_relaxed);
-  }
-  wake_.notify_all();
+  quitRequested_.store(true, std::memory_order_relaxed);
+  waiter_->wake();
 }
 
 bool PacedHost::keyStruck(const KeyBytes& key) {
   if (!struckKeys_.push(key)) return false;
-  {
-    const std::lock_guard lock(wakeMutex_);
-    keyArrived_ = true;
-  }
-  wake_.notify_all();
+  waiter_->wake();
   return true;
 }
 
-}  // namespace host::sdl
+}  // namespace host::common

@@ -9,7 +9,7 @@
 #include "services/palette.h"
 #include "services/screen.h"
 
-namespace host::sdl {
+namespace host::common {
 
 struct Frame {
   std::array<std::uint8_t, services::kScreenWidth * services::kScreenHeight> pixels{};
@@ -29,4 +29,4 @@ class FrameMailbox {
   Frame latest_;
 };
 
-}  // namespace host::sdl
+}  // namespace host::common

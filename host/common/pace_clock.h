@@ -1,15 +1,19 @@
 // The pace of emulated time in the window: the wall clock from the program's start, set right by
-// the audio device's sample clock each time the device takes samples, so that the game, its
+// the audio output's sample clock each time the device takes samples, so that the game, its
 // ticks and the sound they make never drift apart however long it runs.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 #include "services/emulated_time.h"
 
-namespace host::sdl {
+namespace host::common {
+
+// An instant that never comes.
+inline constexpr services::EmulatedNs kNeverNs = std::numeric_limits<services::EmulatedNs>::max();
 
 class PaceClock {
  public:
@@ -43,4 +47,4 @@ class PaceClock {
   std::atomic<std::int64_t> originNs_;
 };
 
-}  // namespace host::sdl
+}  // namespace host::common

@@ -1,10 +1,10 @@
 // Opens and closes the runner's output files and turns their failures into OutputFileError.
-#include "host/headless/output_file.h"
+#include "host/common/output_file.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace host::headless {
+namespace host::common {
 
 namespace {
 
@@ -28,4 +28,4 @@ void closeOutputFile(std::ofstream& out, const std::string& path) {
   if (!out) fail(path, errno);
 }
 
-}  // namespace host::headless
+}  // namespace host::common
