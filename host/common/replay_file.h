@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/headless/key_script.h"
+#include "host/common/key_event.h"
 #include "services/emulated_time.h"
 
 namespace host::common {
