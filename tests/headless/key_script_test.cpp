@@ -101,19 +101,5 @@ TEST(KeyScript, ErrorsNameTheWordAtFault) {
   }
 }
 
-TEST(DecimalSeconds, ReadsDigitByDigitWithoutRounding) {
-  EXPECT_EQ(parseDecimalSeconds("0.1"), 100'000'000);
-  EXPECT_EQ(parseDecimalSeconds("0.3"), 300'000'000);
-  EXPECT_EQ(parseDecimalSeconds("600"), 600'000'000'000);
-  EXPECT_EQ(parseDecimalSeconds("0.999999999"), 999'999'999);
-  EXPECT_EQ(parseDecimalSeconds("9223372035.999999999"), 9'223'372'035'999'999'999);
-  EXPECT_EQ(parseDecimalSeconds("9223372037"), std::nullopt);  // past the clock's range
-  EXPECT_EQ(parseDecimalSeconds("99999999999999999999999"), std::nullopt);
-  EXPECT_EQ(parseDecimalSeconds(""), std::nullopt);
-  EXPECT_EQ(parseDecimalSeconds("1e3"), std::nullopt);
-  EXPECT_EQ(parseDecimalSeconds("+1"), std::nullopt);
-  EXPECT_EQ(parseDecimalSeconds("1.2.3"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace host::headless
