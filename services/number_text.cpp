@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -21,11 +22,12 @@ struct Decimal {
 };
 
 Decimal significantDigits(double magnitude) {
-  // "d.dddddde+XX": the value correctly rounded to 7 significant digits.
+  // "d.dddddde+XX": the value correctly rounded to 7 significant digits. printf rather than
+  // to_chars, which some standard libraries still lack for floating point.
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                    std::chars_format::scientific, kSignificantDigits - 1);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const int length =
+      std::snprintf(buffer, sizeof buffer, "%.*e", kSignificantDigits - 1, magnitude);
+  const std::string_view text(buffer, static_cast<std::size_t>(length));
   const std::size_t e = text.find('e');
   Decimal decimal;
   for (char c : text.substr(0, e)) {

@@ -1,8 +1,8 @@
 // The 24-bit linear congruential generator and its seeding from the time of day.
 #include "services/random_generator.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace services {
 namespace {
@@ -20,7 +20,9 @@ void RandomGenerator::seedFromClock(std::uint32_t hundredthsSinceMidnight) {
   // A day has fewer than 2^24 hundredths, so the float holds them exactly and the division
   // rounds the seconds to single just once.
   const float seconds = static_cast<float>(hundredthsSinceMidnight) / 100.0F;
-  const auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(seconds));
+  const double wideSeconds = seconds;
+  std::uint64_t bits = 0;  // the double's bits (memcpy: not every standard library has bit_cast)
+  std::memcpy(&bits, &wideSeconds, sizeof bits);
   const auto topWord = static_cast<std::uint32_t>(bits >> 48);
   const auto nextWord = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
   seed_ = (((topWord ^ nextWord) << kClockBitsShift) & kSeedMask) | (seed_ & kLowByteMask);

@@ -7,7 +7,7 @@ namespace host::common {
 
 void FrameMailbox::publish(const services::Screen& screen) {
   const std::lock_guard lock(mutex_);
-  std::ranges::copy(screen.pixels(), latest_.pixels.begin());
+  std::copy(screen.pixels().begin(), screen.pixels().end(), latest_.pixels.begin());
   latest_.palette = screen.palette();
   ++latest_.serial;
 }

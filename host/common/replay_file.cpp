@@ -267,10 +267,10 @@ std::variant<Replay, ReplayError> parseReplay(std::string_view text) {
 
 std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return ReplayError{"cannot read " + quoted(path) + ": " + std::strerror(errno)};
+  if (!in) return ReplayError{"cannot read " + common::quoted(path) + ": " + std::strerror(errno)};
   std::string text(kMaxReplayFileBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) return ReplayError{"cannot read " + quoted(path)};
+  if (in.bad()) return ReplayError{"cannot read " + common::quoted(path)};
   text.resize(static_cast<std::size_t>(in.gcount()));
   auto parsed = parseReplay(text);
   if (auto* error = std::get_if<ReplayError>(&parsed)) error->message.insert(0, path + ": ");

@@ -1,7 +1,7 @@
 // The screen's and the game state's fingerprints, byte by byte in a fixed order.
 #include "host/common/session_hash.h"
 
-#include <bit>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,7 +17,9 @@ void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }
 
 void appendFloat(std::vector<std::uint8_t>& out, float value) {
-  appendLittleEndian(out, std::bit_cast<std::uint32_t>(value));
+  std::uint32_t bits = 0;  // memcpy: not every standard library has bit_cast
+  std::memcpy(&bits, &value, sizeof bits);
+  appendLittleEndian(out, bits);
 }
 
 }  // namespace

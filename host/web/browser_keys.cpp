@@ -1,0 +1,203 @@
+// The table from KeyboardEvent.code to set-1 scan codes, and the characters of the layout.
+#include "host/web/browser_keys.h"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <utility>
+
+namespace host::web {
+
+namespace {
+
+using services::PcKey;
+namespace pc_key = services::pc_key;
+
+struct CodeKey {
+  std::string_view code;
+  PcKey key;
+};
+
+// The positions that are not a letter, a digit or a function key. The dedicated arrows are the
+// keypad's, without the prefix: the game tells its player to use the arrow keys, and most
+// keyboards have no keypad.
+constexpr std::array kNamedCodes = std::to_array<CodeKey>({
+    {"Escape", pc_key::kEscape},
+    {"Minus", pc_key::kMinus},
+    {"Equal", pc_key::kEquals},
+    {"Backspace", pc_key::kBackspace},
+    {"Tab", pc_key::kTab},
+    {"BracketLeft", pc_key::kLeftBracket},
+    {"BracketRight", pc_key::kRightBracket},
+    {"Enter", pc_key::kEnter},
+    {"ControlLeft", pc_key::kLeftCtrl},
+    {"Semicolon", pc_key::kSemicolon},
+    {"Quote", pc_key::kApostrophe},
+    {"Backquote", pc_key::kGrave},
+    {"ShiftLeft", pc_key::kLeftShift},
+    {"Backslash", pc_key::kBackslash},
+    {"Comma", pc_key::kComma},
+    {"Period", pc_key::kPeriod},
+    {"Slash", pc_key::kSlash},
+    {"ShiftRight", pc_key::kRightShift},
+    {"NumpadMultiply", pc_key::kKeypadMultiply},
+    {"AltLeft", pc_key::kLeftAlt},
+    {"Space", pc_key::kSpace},
+    {"CapsLock", pc_key::kCapsLock},
+    {"NumLock", pc_key::kNumLock},
+    {"ScrollLock", pc_key::kScrollLock},
+    {"Numpad7", pc_key::kKeypad7},
+    {"Numpad8", pc_key::kKeypadUp},
+    {"Numpad9", pc_key::kKeypad9},
+    {"NumpadSubtract", pc_key::kKeypadMinus},
+    {"Numpad4", pc_key::kKeypadLeft},
+    {"Numpad5", pc_key::kKeypad5},
+    {"Numpad6", pc_key::kKeypadRight},
+    {"NumpadAdd", pc_key::kKeypadPlus},
+    {"Numpad1", pc_key::kKeypad1},
+    {"Numpad2", pc_key::kKeypadDown},
+    {"Numpad3", pc_key::kKeypad3},
+    {"Numpad0", pc_key::kKeypad0},
+    {"NumpadDecimal", pc_key::kKeypadPeriod},
+    {"IntlBackslash", pc_key::kExtraBackslash},
+    {"ArrowUp", pc_key::kKeypadUp},
+    {"ArrowLeft", pc_key::kKeypadLeft},
+    {"ArrowRight", pc_key::kKeypadRight},
+    {"ArrowDown", pc_key::kKeypadDown},
+    {"NumpadEnter", pc_key::kKeypadEnter},
+    {"ControlRight", pc_key::kRightCtrl},
+    {"NumpadDivide", pc_key::kKeypadDivide},
+    {"AltRight", pc_key::kRightAlt},
+    {"Home", pc_key::kHome},
+    {"PageUp", pc_key::kPageUp},
+    {"End", pc_key::kEnd},
+    {"PageDown", pc_key::kPageDown},
+    {"Insert", pc_key::kInsert},
+    {"Delete", pc_key::kDelete},
+    {"MetaLeft", pc_key::kLeftWindows},
+    {"MetaRight", pc_key::kRightWindows},
+    {"ContextMenu", pc_key::kMenu},
+});
+
+// "KeyA", "Digit7", "F12": the one character or number after the prefix.
+std::optional<std::string_view> suffixAfter(std::string_view code, std::string_view prefix) {
+  if (!code.starts_with(prefix)) return std::nullopt;
+  return code.substr(prefix.size());
+}
+
+bool isArrow(std::string_view code) {
+  return code == "ArrowUp" || code == "ArrowDown" || code == "ArrowLeft" || code == "ArrowRight";
+}
+
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kEscapeCharacter = 0x1B;
+constexpr std::uint8_t kBackspaceCharacter = 0x08;
+constexpr std::uint8_t kTabCharacter = 0x09;
+constexpr std::uint8_t kNoCharacter = 0;  // a buffer entry of the scan code alone
+
+// The character a key-down of the player's layout gives, where the page knows it better than the
+// machine's US layout does: the same rules as the window's, read off KeyboardEvent.key.
+std::optional<std::uint8_t> characterOf(std::string_view code, std::string_view key,
+                                        unsigned modifiers) {
+  const bool shift = (modifiers & modifier::kShift) != 0;
+  const bool ctrl = (modifiers & modifier::kCtrl) != 0;
+  const bool alt = (modifiers & modifier::kAlt) != 0;
+  // Arrows whatever the machine thinks of Num Lock: they share the keypad digits' codes.
+  if (isArrow(code)) return kNoCharacter;
+  if (key.size() == 1) {
+    const char c = key[0];
+    const bool lower = c >= 'a' && c <= 'z';
+    const bool upper = c >= 'A' && c <= 'Z';
+    if (lower || upper) {
+      if (alt) return std::nullopt;
+      const auto index = static_cast<std::uint8_t>(c - (lower ? 'a' : 'A'));
+      if (ctrl) return static_cast<std::uint8_t>(index + 1);  // Ctrl+A is 01h
+      return static_cast<std::uint8_t>(c);  // the browser has applied Shift and Caps Lock
+    }
+    if (c >= '0' && c <= '9' && code.starts_with("Digit")) {
+      if (shift || ctrl || alt) return std::nullopt;
+      return static_cast<std::uint8_t>(c);
+    }
+  }
+  if (ctrl || alt) return std::nullopt;
+  if (key == " ") return static_cast<std::uint8_t>(' ');
+  if (key == "Enter") return kCarriageReturn;
+  if (key == "Escape") return kEscapeCharacter;
+  if (key == "Backspace") return kBackspaceCharacter;
+  if (key == "Tab") return shift ? std::nullopt : std::optional<std::uint8_t>(kTabCharacter);
+  return std::nullopt;
+}
+
+void appendKey(common::KeyBytes& out, PcKey key, bool pressed) {
+  const services::KeyCodeBytes stroke = services::keyBytes(key, pressed);
+  out.append(std::span(stroke.bytes).first(stroke.count));
+}
+
+}  // namespace
+
+PcKey pcKeyOfCode(std::string_view code) {
+  if (const auto letter = suffixAfter(code, "Key"); letter && letter->size() == 1) {
+    const char c = (*letter)[0];
+    if (c >= 'A' && c <= 'Z') return pc_key::letter(c);
+  }
+  if (const auto digit = suffixAfter(code, "Digit"); digit && digit->size() == 1) {
+    const char c = (*digit)[0];
+    if (c >= '0' && c <= '9') return pc_key::digit(c - '0');
+  }
+  if (const auto number = suffixAfter(code, "F"); number && !number->empty()) {
+    int n = 0;
+    for (const char c : *number) {
+      if (c < '0' || c > '9' || n > 12) return {};
+      n = n * 10 + (c - '0');
+    }
+    if (n >= 1 && n <= 12) return pc_key::functionKey(n);
+    return {};
+  }
+  for (const CodeKey& named : kNamedCodes) {
+    if (named.code == code) return named.key;
+  }
+  return {};
+}
+
+common::KeyBytes keyBytesFor(std::string_view code, std::string_view key, unsigned modifiers,
+                             bool pressed) {
+  common::KeyBytes out;
+  if (code == "Pause") {
+    // The key sends all of its make and break at once on its press, and nothing on release;
+    // with Ctrl it is Break instead.
+    if (!pressed) return out;
+    out.append((modifiers & modifier::kCtrl) != 0
+                   ? std::span<const std::uint8_t>(services::kCtrlBreakBytes)
+                   : std::span<const std::uint8_t>(services::kPauseBytes));
+    return out;
+  }
+  if (code == "PrintScreen") {
+    out.append(pressed ? services::kPrintScreenDownBytes : services::kPrintScreenUpBytes);
+    return out;
+  }
+  const PcKey pcKey = pcKeyOfCode(code);
+  if (!pcKey.exists()) return out;
+  appendKey(out, pcKey, pressed);
+  if (pressed) out.character = characterOf(code, key, modifiers);
+  return out;
+}
+
+common::KeyBytes pauseKey() {
+  common::KeyBytes out;
+  out.append(services::kPauseBytes);
+  return out;
+}
+
+common::KeyBytes resumeKeyDown() {
+  common::KeyBytes out;
+  appendKey(out, pc_key::kLeftWindows, true);
+  return out;
+}
+
+common::KeyBytes resumeKeyUp() {
+  common::KeyBytes out;
+  appendKey(out, pc_key::kLeftWindows, false);
+  return out;
+}
+
+}  // namespace host::web

@@ -1,0 +1,101 @@
+// The page's entry points: the script starts sessions, hands over keys and the page's state, and
+// takes frames, samples and the session's replay file. One session at a time.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "host/common/replay_file.h"
+#include "host/web/browser_keys.h"
+#include "host/web/web_session.h"
+
+namespace {
+
+using host::web::WebSession;
+
+std::unique_ptr<WebSession> session;
+std::optional<host::common::Replay> loadedReplay;
+std::string lastText;  // what a call hands back to the script, kept until the next
+float gain = 1.0f;     // the page's volume, for every session
+
+EM_JS(void, cis_frame_published, (), { Module.cisFramePublished(); });
+
+void framePublished() {
+  cis_frame_published();
+}
+
+const char* keep(std::string text) {
+  lastText = std::move(text);
+  return lastText.c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+// Reads a replay file for the next session; "" when it can be played, else what is wrong.
+EMSCRIPTEN_KEEPALIVE const char* cis_load_replay(const char* bytes, int length) {
+  loadedReplay.reset();
+  auto parsed =
+      host::common::parseReplay(std::string_view(bytes, static_cast<std::size_t>(length)));
+  if (const auto* error = std::get_if<host::common::ReplayError>(&parsed)) {
+    return keep(error->message);
+  }
+  loadedReplay = std::get<host::common::Replay>(std::move(parsed));
+  return keep("");
+}
+
+// Runs a session to its end: the replay loaded last if `replay`, else the player's game, started
+// at `startHundredths` past midnight. Returns the exit status.
+EMSCRIPTEN_KEEPALIVE int cis_run(std::uint32_t startHundredths, int replay) {
+  WebSession::Options options;
+  options.startHundredths = startHundredths;
+  if (replay != 0) options.replay = std::exchange(loadedReplay, std::nullopt);
+  session = std::make_unique<WebSession>(std::move(options), &framePublished);
+  session->setGain(gain);
+  session->run();
+  return session->outcome().exitCode;
+}
+
+// A keydown or keyup; true when the PC keyboard has that key.
+EMSCRIPTEN_KEEPALIVE int cis_key(const char* code, const char* key, unsigned modifiers, int down) {
+  const host::common::KeyBytes bytes = host::web::keyBytesFor(code, key, modifiers, down != 0);
+  if (bytes.count == 0) return 0;
+  if (session) session->keyStruck(bytes);
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void cis_page_hidden(int hidden) {
+  if (session) session->pageHidden(hidden != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void cis_quit() {
+  if (session) session->quit();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* cis_take_frame() {
+  return session ? session->takeFrame() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE const float* cis_render_audio(int count) {
+  if (!session || count <= 0) return nullptr;
+  return session->renderAudio(static_cast<std::size_t>(count)).data();
+}
+
+EMSCRIPTEN_KEEPALIVE void cis_set_gain(float newGain) {
+  gain = newGain;
+  if (session) session->setGain(gain);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* cis_recording() {
+  return keep(session ? session->recording() : "");
+}
+
+EMSCRIPTEN_KEEPALIVE const char* cis_end_message() {
+  return keep(session ? session->outcome().message : "");
+}
+
+}  // extern "C"

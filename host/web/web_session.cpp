@@ -1,0 +1,100 @@
+// The session's life: run the game, catch its end, keep its recording.
+#include "host/web/web_session.h"
+
+#include <exception>
+#include <utility>
+
+#include "host/common/frame_conversion.h"
+#include "host/common/replay_feed.h"
+#include "host/web/browser_keys.h"
+
+namespace host::web {
+
+namespace {
+
+common::PacedFeed feedFor(const WebSession::Options& options) {
+  common::PacedFeed feed;
+  if (options.replay) {
+    common::ReplayFeed replayed = common::replayFeed(*options.replay);
+    feed.scriptedKeys = std::move(replayed.keys);
+    feed.untilNs = replayed.untilNs;
+  } else {
+    feed.keepDeliveredKeys = true;
+  }
+  return feed;
+}
+
+std::uint32_t startOf(const WebSession::Options& options) {
+  return options.replay ? options.replay->startHundredths : options.startHundredths;
+}
+
+}  // namespace
+
+WebSession::WebSession(Options options, void (*framePublished)())
+    : options_(std::move(options)),
+      pace_(common::PaceClock::Clock::now()),
+      waiter_(pace_),
+      host_(mailbox_, framePublished, pace_, waiter_, kFramePeriod, feedFor(options_)),
+      emulation_(host_, startOf(options_)),
+      audio_(segments_, pace_) {
+  host_.attach(emulation_, segments_);
+}
+
+void WebSession::run() {
+  bool runTimeError = false;
+  try {
+    emulation_.game.run();
+  } catch (const services::ProgramEnd& end) {
+    outcome_ = end;
+    runTimeError = !host_.endedTheGame() && (end.exitCode != 0 || !end.message.empty());
+  } catch (const std::exception& error) {
+    outcome_ = services::ProgramEnd{1, error.what()};
+    runTimeError = true;
+  }
+  // The last screen, whatever the frame period said.
+  mailbox_.publish(emulation_.machine.screen);
+  if (replaying() || runTimeError) return;
+  const bool closed = host_.endedTheGame();
+  recording_ = common::formatReplay(
+      common::sessionReplay(startOf(options_), host_.deliveredKeys(),
+                            closed ? host_.endedAtNs() : emulation_.machine.clock.nowNs(),
+                            closed ? common::SessionEnd::closed : common::SessionEnd::exit,
+                            emulation_.machine.screen, emulation_.game.state()));
+}
+
+void WebSession::keyStruck(const common::KeyBytes& key) {
+  if (replaying() || key.count == 0) return;
+  host_.keyStruck(key);
+}
+
+void WebSession::pageHidden(bool hidden) {
+  if (replaying() || hidden == pausedByPage_) return;
+  // A game the player paused stays paused when the page comes back.
+  if (hidden && emulation_.machine.keyboard.paused()) return;
+  pausedByPage_ = hidden;
+  if (hidden) {
+    host_.keyStruck(pauseKey());
+  } else {
+    host_.keyStruck(resumeKeyDown());
+    host_.keyStruck(resumeKeyUp());
+  }
+}
+
+const std::uint8_t* WebSession::takeFrame() {
+  if (!mailbox_.takeIfNewer(frame_)) return nullptr;
+  const common::PaletteColours colours = common::paletteColours(frame_.palette);
+  for (std::size_t i = 0; i < frame_.pixels.size(); ++i) {
+    const std::uint32_t rgb = colours[frame_.pixels[i] & 0x0F];
+    rgba_[i * 4] = static_cast<std::uint8_t>(rgb >> 16);
+    rgba_[i * 4 + 1] = static_cast<std::uint8_t>(rgb >> 8);
+    rgba_[i * 4 + 2] = static_cast<std::uint8_t>(rgb);
+    rgba_[i * 4 + 3] = 0xFF;
+  }
+  return rgba_.data();
+}
+
+std::span<const float> WebSession::renderAudio(std::size_t count) {
+  return audio_.render(count, common::PaceClock::Clock::now());
+}
+
+}  // namespace host::web

@@ -1,0 +1,76 @@
+// One session of the game in the page: the emulation on the page's thread, paced by the page's
+// clock or its audio node, fed by the player's keys or by a replay, recorded for a replay file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "host/common/emulation.h"
+#include "host/common/frame_mailbox.h"
+#include "host/common/key_event.h"
+#include "host/common/pace_clock.h"
+#include "host/common/paced_host.h"
+#include "host/common/replay_file.h"
+#include "host/web/audio_feed.h"
+#include "host/web/browser_waiter.h"
+#include "services/program_end.h"
+#include "sound/segment_renderer.h"
+
+namespace host::web {
+
+// The page's refresh, as the browser's animation frames come on most displays.
+inline constexpr std::chrono::nanoseconds kFramePeriod{1'000'000'000 / 60};
+
+class WebSession {
+ public:
+  struct Options {
+    std::uint32_t startHundredths = 0;     // time of day at the program's start
+    std::optional<common::Replay> replay;  // a session to play again; the player's keys are ignored
+  };
+
+  // `framePublished` runs whenever a new screen waits in takeFrame().
+  WebSession(Options options, void (*framePublished)());
+  WebSession(const WebSession&) = delete;
+  WebSession& operator=(const WebSession&) = delete;
+
+  // The game from its entry to its end, yielding to the page while it waits.
+  void run();
+  const services::ProgramEnd& outcome() const { return outcome_; }
+  bool replaying() const { return options_.replay.has_value(); }
+
+  // While it runs: a key of the player's; the page hidden or shown again; the end (as a window
+  // that is closed).
+  void keyStruck(const common::KeyBytes& key);
+  void pageHidden(bool hidden);
+  void quit() { host_.requestQuit(); }
+
+  // The newest screen as 640 x 350 RGBA pixels, or nothing if the page has it already.
+  const std::uint8_t* takeFrame();
+  // The next samples for the audio node.
+  std::span<const float> renderAudio(std::size_t count);
+  void setGain(float gain) { audio_.setGain(gain); }
+
+  // Once ended: the replay file of the session; empty while a replay played or after a run-time
+  // error, which the format has no place for.
+  const std::string& recording() const { return recording_; }
+
+ private:
+  Options options_;
+  common::PaceClock pace_;
+  BrowserWaiter waiter_;
+  common::FrameMailbox mailbox_;
+  sound::SegmentQueue segments_;
+  common::PacedHost host_;
+  common::Emulation emulation_;
+  AudioFeed audio_;
+  common::Frame frame_;
+  std::array<std::uint8_t, services::kScreenWidth * services::kScreenHeight * 4> rgba_{};
+  services::ProgramEnd outcome_;
+  std::string recording_;
+  bool pausedByPage_ = false;
+};
+
+}  // namespace host::web
