@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "host/common/picture_geometry.h"
 #include "host/common/replay_file.h"
 #include "host/web/browser_keys.h"
 #include "host/web/web_session.h"
@@ -88,6 +89,17 @@ EMSCRIPTEN_KEEPALIVE const float* cis_render_audio(int count) {
 EMSCRIPTEN_KEEPALIVE void cis_set_gain(float newGain) {
   gain = newGain;
   if (session) session->setGain(gain);
+}
+
+// Where the 4:3 picture stands in an area of that many device pixels: x, y, width, height.
+EMSCRIPTEN_KEEPALIVE const int* cis_fit_picture(int width, int height) {
+  static int rect[4];
+  const host::common::PictureRect fitted = host::common::fitPicture(width, height);
+  rect[0] = fitted.x;
+  rect[1] = fitted.y;
+  rect[2] = fitted.width;
+  rect[3] = fitted.height;
+  return rect;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* cis_recording() {

@@ -1,0 +1,49 @@
+// The speaker's samples, posted by the page in chunks, played in order. Every chunk played (or
+// missed: the page was late) asks for the next, so the page renders at the pace the hardware
+// plays. Samples that come after their time are dropped, so the sound never falls behind.
+const CHUNK = 512;
+
+class SpeakerFeed extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.queue = [];
+    this.offset = 0;   // into queue[0]
+    this.late = 0;     // samples played as silence, to drop from what comes next
+    this.played = 0;   // since the last request
+    this.port.onmessage = (event) => this.queue.push(event.data);
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0][0];
+    let filled = 0;
+    while (filled < out.length && this.queue.length > 0) {
+      const chunk = this.queue[0];
+      if (this.late > 0) {
+        const dropped = Math.min(this.late, chunk.length - this.offset);
+        this.late -= dropped;
+        this.offset += dropped;
+      } else {
+        const count = Math.min(out.length - filled, chunk.length - this.offset);
+        out.set(chunk.subarray(this.offset, this.offset + count), filled);
+        filled += count;
+        this.offset += count;
+      }
+      if (this.offset === chunk.length) {
+        this.queue.shift();
+        this.offset = 0;
+      }
+    }
+    if (filled < out.length) {
+      out.fill(0, filled);
+      this.late += out.length - filled;
+    }
+    this.played += out.length;
+    while (this.played >= CHUNK) {
+      this.played -= CHUNK;
+      this.port.postMessage(CHUNK);
+    }
+    return true;
+  }
+}
+
+registerProcessor('speaker-feed', SpeakerFeed);

@@ -1,0 +1,64 @@
+// Keys for the game: the keyboard's events as they come (the program maps KeyboardEvent.code and
+// .key onto the PC's keys), and keys held on a touch screen or a gamepad, repeated as a PC
+// keyboard repeats a key held down.
+const REPEAT_DELAY_MS = 500;
+const REPEAT_INTERVAL_MS = 33;  // about 30 a second
+
+// Keys the browser keeps for itself: reload, full screen, its developer tools.
+const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
+
+export const SHIFT = 1;
+export const CTRL = 2;
+export const ALT = 4;
+
+export class KeyInput {
+  constructor(game, onFirstKey) {
+    this.game = game;
+    this.onFirstKey = onFirstKey;
+    this.held = new Map();  // code -> repeat timer
+    window.addEventListener('keydown', (event) => this.keyboard(event, true));
+    window.addEventListener('keyup', (event) => this.keyboard(event, false));
+    window.addEventListener('blur', () => this.releaseAll());
+  }
+
+  keyboard(event, down) {
+    if (BROWSER_KEYS.has(event.code) || event.metaKey) return;
+    if (event.target instanceof HTMLInputElement && event.target.type !== 'range') return;
+    if (down) this.onFirstKey();
+    const modifiers = (event.shiftKey ? SHIFT : 0) | (event.ctrlKey ? CTRL : 0) | (event.altKey ? ALT : 0);
+    const known = this.send(event.code, event.key, modifiers, down);
+    // The page takes the keys it gives the game (F1, the arrows, Space...) from the browser,
+    // but not the browser's own shortcuts.
+    if (known && !(event.ctrlKey && !['ControlLeft', 'ControlRight'].includes(event.code))) {
+      event.preventDefault();
+    }
+  }
+
+  send(code, key, modifiers, down) {
+    return this.game.ccall('cis_key', 'number', ['string', 'string', 'number', 'number'],
+      [code, key, modifiers, down ? 1 : 0]) !== 0;
+  }
+
+  // A key held from a touch control or a gamepad: down now, again while held, up on release.
+  press(code, key) {
+    if (this.held.has(code)) return;
+    this.onFirstKey();
+    this.send(code, key, 0, true);
+    const repeat = () => {
+      this.send(code, key, 0, true);
+      this.held.set(code, setTimeout(repeat, REPEAT_INTERVAL_MS));
+    };
+    this.held.set(code, setTimeout(repeat, REPEAT_DELAY_MS));
+  }
+
+  release(code, key) {
+    if (!this.held.has(code)) return;
+    clearTimeout(this.held.get(code));
+    this.held.delete(code);
+    this.send(code, key, 0, false);
+  }
+
+  releaseAll() {
+    for (const code of [...this.held.keys()]) this.release(code, code);
+  }
+}

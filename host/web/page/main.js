@@ -1,0 +1,187 @@
+// The page: loads the program, runs one session at a time (the player's game, or a replay), and
+// wires the picture, the sound, the keys, the touch controls, the gamepads and the replays to it.
+import { Picture } from './picture.js';
+import { Speaker } from './sound.js';
+import { KeyInput } from './keys.js';
+import { setUpTouchControls, setUpGamepads } from './controls.js';
+import { fetchReplay, readReplayFile, download, ReplayError } from './replays.js';
+
+const $ = (id) => document.getElementById(id);
+
+// The game's waits: a timer for the time left, then a message to resume, so that the timer the
+// game sets next is no nested one (browsers hold those back by 4 ms).
+function makeWaiter() {
+  const channel = new MessageChannel();
+  const resumes = [];
+  channel.port1.onmessage = () => resumes.shift()?.();
+  let pending = null;
+  const resumeSoon = (wakeUp) => { resumes.push(wakeUp); channel.port2.postMessage(0); };
+  return {
+    cisWait(delayMs, wakeUp) {
+      const wait = { wakeUp, timer: 0 };
+      pending = wait;
+      wait.end = () => {
+        if (pending !== wait) return;
+        pending = null;
+        clearTimeout(wait.timer);
+        resumeSoon(wakeUp);
+      };
+      if (delayMs >= 0.05) wait.timer = setTimeout(wait.end, delayMs);
+      else if (delayMs >= 0) wait.end();
+    },
+    cisWake() { pending?.end(); },
+  };
+}
+
+let picture = null;
+let framePending = false;
+function framePublished() {
+  if (framePending) return;
+  framePending = true;
+  requestAnimationFrame(drawFrame);
+}
+function drawFrame() {
+  framePending = false;
+  const pointer = game._cis_take_frame();
+  if (pointer) picture.show(pointer);
+}
+
+const game = await createGame({ ...makeWaiter(), cisFramePublished: framePublished });
+picture = new Picture(game, $('screen-area'), $('screen'));
+const speaker = new Speaker(game);
+const keys = new KeyInput(game, () => speaker.start());
+setUpTouchControls($('touch-controls'), keys);
+setUpGamepads(keys);
+window.addEventListener('pointerdown', () => speaker.start());
+
+function say(text) { $('status').textContent = text; }
+function notice(text) {
+  $('notice').textContent = text;
+  $('notice').hidden = !text;
+}
+
+// --- Sessions ---
+let running = null;  // the promise of the session that runs
+let lastRecording = '';
+
+function hundredthsNow() {
+  const now = new Date();
+  return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
+    Math.floor(now.getMilliseconds() / 10);
+}
+
+async function endSession() {
+  if (!running) return;
+  game._cis_quit();
+  await running;
+}
+
+async function startSession(replay) {
+  await endSession();
+  notice('');
+  $('new-game').hidden = true;
+  $('save-replay').textContent = 'Stop and save replay';
+  const session = game.ccall('cis_run', 'number', ['number', 'number'], [hundredthsNow(), replay ? 1 : 0],
+    { async: true });
+  running = session;
+  game._cis_page_hidden(document.hidden ? 1 : 0);
+  const status = await session;
+  running = null;
+  drawFrame();
+  lastRecording = game.ccall('cis_recording', 'string', [], []);
+  const message = game.ccall('cis_end_message', 'string', [], []);
+  if (message) notice(`The program stopped: ${message}`);
+  else notice(replay ? 'The replay ended.' : 'The program ended.');
+  $('new-game').hidden = false;
+  $('save-replay').textContent = 'Save replay';
+  document.body.dataset.ended = replay ? 'replay' : 'program';
+  document.body.dataset.status = String(status);
+  return status;
+}
+
+function newGame() {
+  delete document.body.dataset.ended;
+  startSession(false);
+}
+
+// Checks the file first: a damaged one says so and leaves the game as it was.
+async function playReplay(bytesPromise) {
+  try {
+    const bytes = await bytesPromise;
+    const pointer = game._malloc(Math.max(1, bytes.length));
+    game.HEAPU8.set(bytes, pointer);
+    const error = game.ccall('cis_load_replay', 'string', ['number', 'number'], [pointer, bytes.length]);
+    game._free(pointer);
+    if (error) throw new ReplayError(`not played: ${error}`);
+  } catch (error) {
+    if (!(error instanceof ReplayError)) throw error;
+    say(error.message);
+    return false;
+  }
+  say('');
+  delete document.body.dataset.ended;
+  startSession(true);
+  return true;
+}
+
+// --- The page's own controls ---
+$('fullscreen').addEventListener('click', () => {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.documentElement.requestFullscreen?.({ navigationUI: 'hide' });
+});
+const mute = $('mute');
+const showMute = () => {
+  mute.setAttribute('aria-pressed', String(speaker.muted));
+  mute.textContent = speaker.muted ? 'Unmute' : 'Mute';
+};
+mute.addEventListener('click', () => { speaker.setMuted(!speaker.muted); showMute(); });
+showMute();
+const volume = $('volume');
+volume.value = String(speaker.volume);
+volume.addEventListener('input', () => speaker.setVolume(Number(volume.value)));
+$('save-replay').addEventListener('click', async () => {
+  await endSession();
+  if (lastRecording) download(lastRecording);
+  else say('a replay plays: there is no session of yours to save');
+});
+$('new-game').addEventListener('click', newGame);
+$('open-replay').addEventListener('change', (event) => {
+  const file = event.target.files[0];
+  event.target.value = '';
+  if (file) playReplay(readReplayFile(file));
+});
+// Buttons give the keyboard back to the game once clicked.
+for (const control of document.querySelectorAll('#bar button, #bar input')) {
+  control.addEventListener('click', () => control.blur());
+}
+window.addEventListener('dragover', (event) => event.preventDefault());
+window.addEventListener('drop', (event) => {
+  event.preventDefault();
+  const file = event.dataTransfer.files[0];
+  if (file) playReplay(readReplayFile(file));
+});
+
+// A hidden page pauses the game as the Pause key does, and takes it up again when shown.
+document.addEventListener('visibilitychange', () => {
+  game._cis_page_hidden(document.hidden ? 1 : 0);
+  speaker.setHidden(document.hidden);
+});
+
+// Offline once loaded: the service worker keeps this build's files.
+if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  navigator.serviceWorker.register('sw.js').catch((error) => console.warn('no offline copy:', error));
+}
+
+// For the page's tests: the screen's pixels, the sound's level, the session's replay.
+window.cisPage = {
+  screenPixels: () => Array.from(picture.screenPixels()),
+  peakLevel: () => speaker.peakLevel(),
+  recording: () => lastRecording,
+  startSound: () => speaker.start(),
+};
+
+const replayAddress = new URLSearchParams(location.search).get('replay');
+if (replayAddress === null || !(await playReplay(fetchReplay(replayAddress)))) {
+  newGame();
+}
+document.body.dataset.ready = 'true';

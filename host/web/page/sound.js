@@ -1,0 +1,101 @@
+// The speaker in WebAudio: the program renders the samples (the window's renderer and speaker
+// filter); an AudioWorklet plays them, or a ScriptProcessor where worklets are not to be had (a
+// page that is not a secure context). Browsers allow sound only after a gesture: start() is
+// called on the first key or tap. The volume and mute are kept by the browser.
+const SAMPLE_RATE = 48000;
+const CHUNK = 512;
+const PREFILL_CHUNKS = 4;  // queued ahead of the worklet: about 43 ms
+const FALLBACK_BUFFER = 1024;
+
+export class Speaker {
+  constructor(game) {
+    this.game = game;
+    this.context = null;
+    this.starting = null;
+    this.volume = clampPercent(Number(localStorage.getItem('volume') ?? 100));
+    this.muted = localStorage.getItem('muted') === 'true';
+    this.applyGain();
+  }
+
+  start() {
+    if (this.starting) return this.starting;
+    this.starting = this.open().catch((error) => {
+      console.warn('no sound:', error);
+      this.context = null;
+    });
+    return this.starting;
+  }
+
+  async open() {
+    const AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) return;
+    const context = new AudioContextType({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
+    this.context = context;
+    this.analyser = context.createAnalyser();
+    this.analyser.fftSize = 2048;
+    this.analyser.connect(context.destination);
+    if (context.audioWorklet && context.sampleRate === SAMPLE_RATE) {
+      await context.audioWorklet.addModule('audio-worklet.js');
+      const node = new AudioWorkletNode(context, 'speaker-feed', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+      });
+      node.port.onmessage = (event) => this.post(node.port, event.data);
+      for (let i = 0; i < PREFILL_CHUNKS; ++i) this.post(node.port, CHUNK);
+      node.connect(this.analyser);
+    } else {
+      const node = context.createScriptProcessor(FALLBACK_BUFFER, 0, 1);
+      node.onaudioprocess = (event) => {
+        const out = event.outputBuffer.getChannelData(0);
+        const samples = this.render(out.length);
+        if (samples) out.set(samples); else out.fill(0);
+      };
+      node.connect(this.analyser);
+    }
+    await context.resume();
+  }
+
+  render(count) {
+    const pointer = this.game._cis_render_audio(count);
+    return pointer ? this.game.HEAPF32.subarray(pointer >> 2, (pointer >> 2) + count) : null;
+  }
+
+  post(port, count) {
+    const samples = this.render(count);
+    const chunk = samples ? new Float32Array(samples) : new Float32Array(count);
+    port.postMessage(chunk, [chunk.buffer]);
+  }
+
+  // A hidden page holds its sound; the game is paused meanwhile.
+  setHidden(hidden) {
+    if (!this.context) return;
+    if (hidden) this.context.suspend(); else this.context.resume();
+  }
+
+  setVolume(percent) {
+    this.volume = clampPercent(percent);
+    localStorage.setItem('volume', String(this.volume));
+    this.applyGain();
+  }
+
+  setMuted(muted) {
+    this.muted = muted;
+    localStorage.setItem('muted', String(muted));
+    this.applyGain();
+  }
+
+  applyGain() {
+    this.game._cis_set_gain(this.muted ? 0 : this.volume / 100);
+  }
+
+  // The loudest sample now passing to the output, 0 to 1 (for the page's tests).
+  peakLevel() {
+    if (!this.analyser) return 0;
+    const samples = new Float32Array(this.analyser.fftSize);
+    this.analyser.getFloatTimeDomainData(samples);
+    return samples.reduce((peak, s) => Math.max(peak, Math.abs(s)), 0);
+  }
+}
+
+function clampPercent(value) {
+  return Number.isFinite(value) ? Math.min(100, Math.max(0, Math.round(value))) : 100;
+}
