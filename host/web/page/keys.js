@@ -34,9 +34,16 @@ export class KeyInput {
     }
   }
 
+  // Straight into the program: ccall would take the waiting game's place in Asyncify.
   send(code, key, modifiers, down) {
-    return this.game.ccall('cis_key', 'number', ['string', 'string', 'number', 'number'],
-      [code, key, modifiers, down ? 1 : 0]) !== 0;
+    const game = this.game;
+    const codeBytes = game.lengthBytesUTF8(code) + 1;
+    const text = game._malloc(codeBytes + game.lengthBytesUTF8(key) + 1);
+    game.stringToUTF8(code, text, codeBytes);
+    game.stringToUTF8(key, text + codeBytes, game.lengthBytesUTF8(key) + 1);
+    const known = game._cis_key(text, text + codeBytes, modifiers, down ? 1 : 0) !== 0;
+    game._free(text);
+    return known;
   }
 
   // A key held from a touch control or a gamepad: down now, again while held, up on release.

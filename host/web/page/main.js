@@ -81,6 +81,7 @@ async function startSession(replay) {
   notice('');
   $('new-game').hidden = true;
   $('save-replay').textContent = 'Stop and save replay';
+  // The one call through ccall, and only with no session waiting: it resolves when the game ends.
   const session = game.ccall('cis_run', 'number', ['number', 'number'], [hundredthsNow(), replay ? 1 : 0],
     { async: true });
   running = session;
@@ -88,8 +89,8 @@ async function startSession(replay) {
   const status = await session;
   running = null;
   drawFrame();
-  lastRecording = game.ccall('cis_recording', 'string', [], []);
-  const message = game.ccall('cis_end_message', 'string', [], []);
+  lastRecording = game.UTF8ToString(game._cis_recording());
+  const message = game.UTF8ToString(game._cis_end_message());
   if (message) notice(`The program stopped: ${message}`);
   else notice(replay ? 'The replay ended.' : 'The program ended.');
   $('new-game').hidden = false;
@@ -110,7 +111,7 @@ async function playReplay(bytesPromise) {
     const bytes = await bytesPromise;
     const pointer = game._malloc(Math.max(1, bytes.length));
     game.HEAPU8.set(bytes, pointer);
-    const error = game.ccall('cis_load_replay', 'string', ['number', 'number'], [pointer, bytes.length]);
+    const error = game.UTF8ToString(game._cis_load_replay(pointer, bytes.length));
     game._free(pointer);
     if (error) throw new ReplayError(`not played: ${error}`);
   } catch (error) {
