@@ -65,7 +65,8 @@ after(async () => {
   server?.close();
 });
 
-describe('the page', () => {
+// Each test has a page of its own; they run side by side.
+describe('the page', { concurrency: true }, () => {
   test('plays a game from the titles to the end, as the native runner does', async () => {
     const page = await openPage(browser, server.url);
     let screen = await waitForScreen(page, same(title));
@@ -134,7 +135,7 @@ describe('the page', () => {
     await page.evaluate((colour) => {
       window.beamPixels = 0;
       const look = () => {
-        const pixels = window.cisPage.screenPixels();
+        const pixels = Uint8Array.from(atob(window.cisPage.screenPixels()), (c) => c.charCodeAt(0));
         let count = 0;
         for (let i = 22 * 640 * 4; i < 250 * 640 * 4; i += 4) {
           if (pixels[i] === colour[0] && pixels[i + 1] === colour[1] && pixels[i + 2] === colour[2]) ++count;

@@ -71,9 +71,9 @@ export async function openPage(browser, url, contextOptions = {}) {
   return page;
 }
 
-// The game's 640 x 350 screen as the page last drew it: RGBA bytes.
+// The game's 640 x 350 screen as the page last drew it: RGBA bytes (base64 on the way).
 export async function screenOf(page) {
-  return Uint8Array.from(await page.evaluate(() => window.cisPage.screenPixels()));
+  return new Uint8Array(Buffer.from(await page.evaluate(() => window.cisPage.screenPixels()), 'base64'));
 }
 
 // The native runner's screen after `args` (--keys, --until, --replay...): RGBA bytes.

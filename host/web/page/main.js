@@ -175,7 +175,14 @@ if ('serviceWorker' in navigator && location.protocol !== 'file:') {
 
 // For the page's tests: the screen's pixels, the sound's level, the session's replay.
 window.cisPage = {
-  screenPixels: () => Array.from(picture.screenPixels()),
+  screenPixels: () => {
+    const pixels = picture.screenPixels();
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  },
   peakLevel: () => speaker.peakLevel(),
   recording: () => lastRecording,
   startSound: () => speaker.start(),
