@@ -194,7 +194,8 @@ struct VideoEncoder::Impl {
       av_dict_set(&options, "b", "1M", 0);
     } else if (format == VideoFormat::mp4) {
       av_dict_set(&options, "preset", "veryfast", 0);
-      av_dict_set(&options, "crf", "23", 0);
+      av_dict_set(&options, "crf", "18", 0);
+      av_dict_set(&options, "tune", "animation", 0);
     }
     const int opened = avcodec_open2(&c, &codec, &options);
     av_dict_free(&options);
