@@ -21,7 +21,8 @@ PacedFeed feedFor(const GameThread::Session& session) {
     feed.scriptedKeys = replayed.keys;
     feed.untilNs = replayed.untilNs;
   }
-  feed.keepDeliveredKeys = session.record;
+  // Kept in every session: a video of it can be asked for at any moment.
+  feed.keepDeliveredKeys = true;
   return feed;
 }
 
@@ -85,6 +86,20 @@ void GameThread::keepRecording() {
                               closed ? host_.endedAtNs() : machine_.clock.nowNs(),
                               closed ? headless::SessionEnd::closed : headless::SessionEnd::exit,
                               machine_.screen, game_.state());
+}
+
+services::EmulatedNs GameThread::stoppedAtNs() const {
+  return host_.endedTheGame() ? host_.endedAtNs() : machine_.clock.nowNs();
+}
+
+headless::Replay GameThread::sessionSoFar(services::EmulatedNs endNs) const {
+  headless::Replay replay;
+  replay.startHundredths = session_.startHundredths;
+  replay.keys = host_.deliveredKeysSoFar();
+  std::erase_if(replay.keys, [endNs](const auto& key) { return key.atNs > endNs; });
+  replay.endNs = endNs;
+  replay.end = headless::SessionEnd::until;
+  return replay;
 }
 
 std::uint32_t localHundredthsSinceMidnight() {

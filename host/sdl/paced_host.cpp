@@ -49,7 +49,15 @@ void PacedHost::deliver(const headless::ScriptedKeyEvent& event) {
     const bool last = i + 1 == event.bytes.size();
     machine_->keyboard.recordScanByte(event.bytes[i], last ? event.character : std::nullopt);
   }
-  if (keepDeliveredKeys_) delivered_.push_back(event);
+  if (keepDeliveredKeys_) {
+    const std::lock_guard lock(deliveredMutex_);
+    delivered_.push_back(event);
+  }
+}
+
+std::vector<headless::ScriptedKeyEvent> PacedHost::deliveredKeysSoFar() const {
+  const std::lock_guard lock(deliveredMutex_);
+  return delivered_;
 }
 
 void PacedHost::check(services::EmulatedNs nowNs) {

@@ -79,6 +79,9 @@ class PacedHost final : public services::MachineHost {
   // the headless runner's time limit), though the service call that crossed it has done its work.
   services::EmulatedNs endedAtNs() const { return endedAtNs_; }
   const std::vector<headless::ScriptedKeyEvent>& deliveredKeys() const { return delivered_; }
+  // Any thread: a copy of the key events delivered so far, if kept (for a video of the session
+  // while it goes on).
+  std::vector<headless::ScriptedKeyEvent> deliveredKeysSoFar() const;
 
  private:
   void runTick(std::int64_t tick);
@@ -108,6 +111,7 @@ class PacedHost final : public services::MachineHost {
 
   // Game thread only.
   headless::Timeline timeline_;
+  mutable std::mutex deliveredMutex_;  // the game thread appends, another thread may copy
   std::vector<headless::ScriptedKeyEvent> delivered_;
   services::EmulatedNs nextCheckNs_ = 0;  // emulated time of the next look at the clock
   services::EmulatedNs lastPublishPaceNs_ = 0;

@@ -1,0 +1,167 @@
+// The window's video recording: the videos folder, the clip's name, and the runner's child
+// process that encodes the clip from the session's replay.
+#include "host/sdl/session_video.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "host/headless/output_file.h"
+
+extern char** environ;
+
+namespace host::sdl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// XDG_VIDEOS_DIR from the text of a user-dirs.dirs file, $HOME expanded; the last one counts.
+std::optional<fs::path> videosDirFromUserDirs(std::string_view userDirs, const fs::path& home) {
+  std::optional<fs::path> found;
+  std::istringstream lines{std::string(userDirs)};
+  for (std::string line; std::getline(lines, line);) {
+    constexpr std::string_view kKey = "XDG_VIDEOS_DIR=\"";
+    if (!line.starts_with(kKey) || !line.ends_with('"') || line.size() < kKey.size() + 1) continue;
+    const std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    if (value == "$HOME") {
+      found = home;
+    } else if (value.starts_with("$HOME/")) {
+      found = home / value.substr(6);
+    } else if (value.starts_with('/')) {
+      found = fs::path(value);
+    }
+  }
+  return found;
+}
+
+std::string secondsText(services::EmulatedNs ns) {
+  // Whole ns as decimal seconds: exact, so the clip starts at the frame of the press.
+  const std::string whole = std::to_string(ns / services::kNsPerSecond);
+  std::string fraction = std::to_string(ns % services::kNsPerSecond);
+  fraction.insert(0, 9 - fraction.size(), '0');
+  return whole + "." + fraction;
+}
+
+// A name in `folder` that is not taken yet: "-2", "-3"... before the ending when it is.
+fs::path freeName(const fs::path& folder, const std::string& name) {
+  fs::path path = folder / name;
+  const std::string stem = path.stem().string();
+  const std::string ending = path.extension().string();
+  for (int n = 2; fs::exists(path); ++n)
+    path = folder / (stem + "-" + std::to_string(n) + ending);
+  return path;
+}
+
+}  // namespace
+
+std::optional<fs::path> videosFolder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return std::nullopt;
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const fs::path config = configHome != nullptr && *configHome == '/' ? fs::path(configHome)
+                                                                      : fs::path(home) / ".config";
+  std::ifstream in(config / "user-dirs.dirs");
+  if (in) {
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (auto folder = videosDirFromUserDirs(text, home)) return folder;
+  }
+  return fs::path(home) / "Videos";
+}
+
+std::string videoName(const std::tm& localTime) {
+  char name[64];
+  std::strftime(name, sizeof name, "intercept-shield-%Y-%m-%d-%H%M%S.webm", &localTime);
+  return name;
+}
+
+std::vector<std::string> clipArguments(const fs::path& replay, const fs::path& video,
+                                       services::EmulatedNs fromNs) {
+  return {"--replay",     replay.string(), "--video",
+          video.string(), "--video-from",  secondsText(fromNs)};
+}
+
+fs::path runnerBesideThisProgram() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return (error ? fs::path(".") : self.parent_path()) / "intercept-shield-sim";
+}
+
+SessionVideo::SessionVideo(fs::path runner) : runner_(std::move(runner)) {}
+
+SessionVideo::~SessionVideo() {
+  const std::lock_guard lock(makersMutex_);
+  if (!makers_.empty()) std::fputs("intercept-shield: finishing the video...\n", stderr);
+  for (std::thread& maker : makers_)
+    maker.join();
+}
+
+void SessionVideo::start(services::EmulatedNs nowNs) {
+  startNs_ = nowNs;
+  std::fputs("intercept-shield: recording a video; F12 again stops it\n", stderr);
+}
+
+void SessionVideo::stop(const headless::Replay& sessionSoFar) {
+  if (!startNs_) return;
+  const services::EmulatedNs fromNs = *startNs_;
+  startNs_.reset();
+  const std::lock_guard lock(makersMutex_);
+  makers_.emplace_back([this, replay = sessionSoFar, fromNs] { makeClip(replay, fromNs); });
+}
+
+void SessionVideo::makeClip(headless::Replay replay, services::EmulatedNs fromNs) {
+  const auto folder = videosFolder();
+  if (!folder) {
+    std::fputs("intercept-shield: no video: HOME is not set\n", stderr);
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::error_code error;
+  fs::create_directories(*folder, error);
+  // The replay goes to a private file of its own for the runner to read, and then away.
+  std::string replayPath = (fs::temp_directory_path() / "intercept-shield-clip-XXXXXX").string();
+  const int descriptor = ::mkstemp(replayPath.data());
+  if (descriptor < 0) {
+    std::fputs("intercept-shield: no video: cannot write a temporary file\n", stderr);
+    return;
+  }
+  ::close(descriptor);
+  const fs::path video = freeName(*folder, videoName(local));
+  try {
+    headless::writeReplayFile(replay, replayPath);
+  } catch (const headless::OutputFileError& writeError) {
+    std::fprintf(stderr, "intercept-shield: no video: %s\n", writeError.what());
+    fs::remove(replayPath, error);
+    return;
+  }
+  // The runner is started directly, never through a shell: no name is read as a command.
+  std::vector<std::string> words = clipArguments(replayPath, video, fromNs);
+  words.insert(words.begin(), runner_.string());
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned =
+      ::posix_spawn(&child, runner_.c_str(), nullptr, nullptr, argv.data(), environ);
+  int status = 0;
+  if (spawned == 0) ::waitpid(child, &status, 0);
+  fs::remove(replayPath, error);
+  if (spawned != 0) {
+    std::fprintf(stderr, "intercept-shield: no video: cannot start %s\n", runner_.c_str());
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    std::fprintf(stderr, "intercept-shield: video saved to %s\n", video.c_str());
+  } else {
+    std::fprintf(stderr, "intercept-shield: the video %s could not be made\n", video.c_str());
+  }
+}
+
+}  // namespace host::sdl
