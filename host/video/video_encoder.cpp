@@ -187,11 +187,15 @@ struct VideoEncoder::Impl {
     if (container.flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     if (format == VideoFormat::webm) {
-      // The encoder's fastest; flat colours need few bits.
+      // The encoder's fastest, at a constant quality: a bit rate cap starves the frames where
+      // the whole ground changes colour.
       av_dict_set(&options, "deadline", "realtime", 0);
       av_dict_set(&options, "cpu-used", "8", 0);
       av_dict_set(&options, "row-mt", "1", 0);
-      av_dict_set(&options, "b", "1M", 0);
+      av_dict_set(&options, "crf", "32", 0);
+      av_dict_set(&options, "b", "0", 0);
+    } else if (format == VideoFormat::webp) {
+      av_dict_set(&options, "quality", "50", 0);  // small enough for a page
     } else if (format == VideoFormat::mp4) {
       av_dict_set(&options, "preset", "veryfast", 0);
       av_dict_set(&options, "crf", "18", 0);
