@@ -3,10 +3,10 @@
 
 #include <charconv>
 
-#include "host/common/command_line.h"
-#include "host/headless/decimal_seconds.h"
+#include "host/cli/command_line.h"
+#include "host/common/decimal_seconds.h"
+#include "host/common/quoted.h"
 #include "host/headless/key_script.h"
-#include "host/headless/quoted.h"
 
 namespace host::headless {
 
@@ -69,9 +69,9 @@ std::optional<int> videoSide(std::string_view text) {
 
 std::variant<services::EmulatedNs, RunnerOptionsError> secondsOf(std::string_view name,
                                                                  std::string_view text) {
-  const auto ns = parseDecimalSeconds(text);
+  const auto ns = common::parseDecimalSeconds(text);
   if (!ns) {
-    return RunnerOptionsError{"bad " + std::string(name) + " " + quoted(text) + " (want seconds)"};
+    return RunnerOptionsError{"bad " + std::string(name) + " " + common::quoted(text) + " (want seconds)"};
   }
   return *ns;
 }
@@ -81,7 +81,7 @@ std::optional<RunnerOptionsError> readVideo(const common::CommandLine& line,
   const auto path = line.value("--video");
   if (!path) {
     for (const char* name : {"--video-size", "--video-from", "--video-to"}) {
-      if (line.given(name)) return RunnerOptionsError{quoted(name) + " needs '--video FILE'"};
+      if (line.given(name)) return RunnerOptionsError{common::quoted(name) + " needs '--video FILE'"};
     }
     return std::nullopt;
   }
@@ -89,14 +89,14 @@ std::optional<RunnerOptionsError> readVideo(const common::CommandLine& line,
   request.path = *path;
   const auto format = video::videoFormatFor(*path);
   if (!format) {
-    return RunnerOptionsError{"cannot tell the kind of video from " + quoted(*path) +
+    return RunnerOptionsError{"cannot tell the kind of video from " + common::quoted(*path) +
                               ": give a name ending in .webm, .mp4, .webp or .apng"};
   }
   request.format = *format;
   if (const auto text = line.value("--video-size")) {
     const auto size = parseVideoSize(*text);
     if (!size) {
-      return RunnerOptionsError{"bad --video-size " + quoted(*text) +
+      return RunnerOptionsError{"bad --video-size " + common::quoted(*text) +
                                 " (want WxH, even sides up to 4096, e.g. 960x720)"};
     }
     request.size = *size;
@@ -111,7 +111,7 @@ std::optional<RunnerOptionsError> readVideo(const common::CommandLine& line,
     if (auto* error = std::get_if<RunnerOptionsError>(&to)) return *error;
     request.toNs = std::get<services::EmulatedNs>(to);
     if (*request.toNs <= request.fromNs) {
-      return RunnerOptionsError{"bad --video-to " + quoted(*text) +
+      return RunnerOptionsError{"bad --video-to " + common::quoted(*text) +
                                 ": the video would end before it starts"};
     }
   }
@@ -158,7 +158,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   if (const auto text = line.value("--time")) {
     const auto hundredths = parseTimeOfDay(*text);
     if (!hundredths) {
-      return RunnerOptionsError{"bad time of day " + quoted(*text) + " (want HH:MM:SS.hh)"};
+      return RunnerOptionsError{"bad time of day " + common::quoted(*text) + " (want HH:MM:SS.hh)"};
     }
     options.simulation.startHundredths = *hundredths;
   }
@@ -167,7 +167,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     if (auto* error = std::get_if<KeyScriptError>(&keys)) {
       return RunnerOptionsError{"key script: " + error->message};
     }
-    options.simulation.keys = std::move(std::get<std::vector<ScriptedKeyEvent>>(keys));
+    options.simulation.keys = std::move(std::get<std::vector<common::KeyEvent>>(keys));
   }
   if (const auto text = line.value("--until")) {
     auto until = secondsOf("--until", *text);
@@ -186,7 +186,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   if (options.replayPath) {
     for (const char* taken : {"--time", "--keys", "--until", "--record"}) {
       if (line.given(taken)) {
-        return RunnerOptionsError{quoted(taken) + " cannot go with '--replay', whose file " +
+        return RunnerOptionsError{common::quoted(taken) + " cannot go with '--replay', whose file " +
                                   "holds the session"};
       }
     }

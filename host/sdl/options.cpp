@@ -3,8 +3,8 @@
 
 #include <charconv>
 
-#include "host/common/command_line.h"
-#include "host/headless/quoted.h"
+#include "host/cli/command_line.h"
+#include "host/common/quoted.h"
 
 namespace host::sdl {
 
@@ -54,7 +54,7 @@ std::variant<Options, OptionsError> parseOptions(std::span<const std::string_vie
   options.muted = line.given("--mute");
   if (const auto volume = line.value("--volume")) {
     const auto value = percent(*volume);
-    if (!value) return OptionsError{"bad volume " + headless::quoted(*volume) + ": give 0 to 100"};
+    if (!value) return OptionsError{"bad volume " + common::quoted(*volume) + ": give 0 to 100"};
     options.volumePercent = *value;
   }
   options.recordPath = line.value("--record");

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "host/headless/output_file.h"
+#include "host/common/output_file.h"
 
 extern char** environ;
 
@@ -107,7 +107,7 @@ void SessionVideo::start(services::EmulatedNs nowNs) {
   std::fputs("intercept-shield: recording a video; F12 again stops it\n", stderr);
 }
 
-void SessionVideo::stop(const headless::Replay& sessionSoFar) {
+void SessionVideo::stop(const common::Replay& sessionSoFar) {
   if (!startNs_) return;
   const services::EmulatedNs fromNs = *startNs_;
   startNs_.reset();
@@ -115,7 +115,7 @@ void SessionVideo::stop(const headless::Replay& sessionSoFar) {
   makers_.emplace_back([this, replay = sessionSoFar, fromNs] { makeClip(replay, fromNs); });
 }
 
-void SessionVideo::makeClip(headless::Replay replay, services::EmulatedNs fromNs) {
+void SessionVideo::makeClip(common::Replay replay, services::EmulatedNs fromNs) {
   const auto folder = videosFolder();
   if (!folder) {
     std::fputs("intercept-shield: no video: HOME is not set\n", stderr);
@@ -136,8 +136,8 @@ void SessionVideo::makeClip(headless::Replay replay, services::EmulatedNs fromNs
   ::close(descriptor);
   const fs::path video = freeName(*folder, videoName(local));
   try {
-    headless::writeReplayFile(replay, replayPath);
-  } catch (const headless::OutputFileError& writeError) {
+    common::writeReplayFile(replay, replayPath);
+  } catch (const common::OutputFileError& writeError) {
     std::fprintf(stderr, "intercept-shield: no video: %s\n", writeError.what());
     fs::remove(replayPath, error);
     return;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/headless/replay_file.h"
+#include "host/common/replay_file.h"
 #include "services/emulated_time.h"
 
 namespace host::sdl {
@@ -44,10 +44,10 @@ class SessionVideo {
   void start(services::EmulatedNs nowNs);
   // Window thread: recording stops; the clip of the session's replay from the start to its end
   // is made in the background, and where it went is said on standard error.
-  void stop(const headless::Replay& sessionSoFar);
+  void stop(const common::Replay& sessionSoFar);
 
  private:
-  void makeClip(headless::Replay replay, services::EmulatedNs fromNs);
+  void makeClip(common::Replay replay, services::EmulatedNs fromNs);
 
   std::filesystem::path runner_;
   std::optional<services::EmulatedNs> startNs_;

@@ -43,7 +43,7 @@ constexpr int kScreenHeight = services::kScreenHeight;
 
 SimulationOptions scriptedRun(EmulatedNs untilNs) {
   SimulationOptions options;
-  options.keys = std::get<std::vector<host::headless::ScriptedKeyEvent>>(
+  options.keys = std::get<std::vector<host::common::KeyEvent>>(
       host::headless::parseKeyScript(kScript));
   options.untilNs = untilNs;
   return options;
