@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/common/error.h"
 #include "host/common/key_event.h"
 
 namespace host::headless {
