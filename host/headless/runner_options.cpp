@@ -71,7 +71,8 @@ std::variant<services::EmulatedNs, RunnerOptionsError> secondsOf(std::string_vie
                                                                  std::string_view text) {
   const auto ns = common::parseDecimalSeconds(text);
   if (!ns) {
-    return RunnerOptionsError{"bad " + std::string(name) + " " + common::quoted(text) + " (want seconds)"};
+    return RunnerOptionsError{"bad " + std::string(name) + " " + common::quoted(text) +
+                              " (want seconds)"};
   }
   return *ns;
 }
@@ -81,7 +82,8 @@ std::optional<RunnerOptionsError> readVideo(const common::CommandLine& line,
   const auto path = line.value("--video");
   if (!path) {
     for (const char* name : {"--video-size", "--video-from", "--video-to"}) {
-      if (line.given(name)) return RunnerOptionsError{common::quoted(name) + " needs '--video FILE'"};
+      if (line.given(name))
+        return RunnerOptionsError{common::quoted(name) + " needs '--video FILE'"};
     }
     return std::nullopt;
   }
@@ -186,8 +188,8 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   if (options.replayPath) {
     for (const char* taken : {"--time", "--keys", "--until", "--record"}) {
       if (line.given(taken)) {
-        return RunnerOptionsError{common::quoted(taken) + " cannot go with '--replay', whose file " +
-                                  "holds the session"};
+        return RunnerOptionsError{common::quoted(taken) +
+                                  " cannot go with '--replay', whose file " + "holds the session"};
       }
     }
   } else if (options.verify) {

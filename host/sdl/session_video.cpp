@@ -8,11 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "host/common/output_file.h"
+#include "host/sdl/user_dirs.h"
 
 extern char** environ;
 
@@ -21,25 +20,6 @@ namespace host::sdl {
 namespace fs = std::filesystem;
 
 namespace {
-
-// XDG_VIDEOS_DIR from the text of a user-dirs.dirs file, $HOME expanded; the last one counts.
-std::optional<fs::path> videosDirFromUserDirs(std::string_view userDirs, const fs::path& home) {
-  std::optional<fs::path> found;
-  std::istringstream lines{std::string(userDirs)};
-  for (std::string line; std::getline(lines, line);) {
-    constexpr std::string_view kKey = "XDG_VIDEOS_DIR=\"";
-    if (!line.starts_with(kKey) || !line.ends_with('"') || line.size() < kKey.size() + 1) continue;
-    const std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
-    if (value == "$HOME") {
-      found = home;
-    } else if (value.starts_with("$HOME/")) {
-      found = home / value.substr(6);
-    } else if (value.starts_with('/')) {
-      found = fs::path(value);
-    }
-  }
-  return found;
-}
 
 std::string secondsText(services::EmulatedNs ns) {
   // Whole ns as decimal seconds: exact, so the clip starts at the frame of the press.
@@ -62,17 +42,7 @@ fs::path freeName(const fs::path& folder, const std::string& name) {
 }  // namespace
 
 std::optional<fs::path> videosFolder() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return std::nullopt;
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  const fs::path config = configHome != nullptr && *configHome == '/' ? fs::path(configHome)
-                                                                      : fs::path(home) / ".config";
-  std::ifstream in(config / "user-dirs.dirs");
-  if (in) {
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    if (auto folder = videosDirFromUserDirs(text, home)) return folder;
-  }
-  return fs::path(home) / "Videos";
+  return userFolder("XDG_VIDEOS_DIR", "Videos");
 }
 
 std::string videoName(const std::tm& localTime) {

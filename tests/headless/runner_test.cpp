@@ -140,8 +140,8 @@ TEST_F(RunnerTest, AFileThatCannotBeWrittenExitsWithOne) {
 
 // Times as Python's str(float) and JavaScript print them: rounded to the clock's nanosecond.
 TEST_F(RunnerTest, TakesTimesWithMoreDigitsThanTheClockTells) {
-  const Finished finished = run({"--until", "1.23456789049999", "--keys", "0.5000000000001:space",
-                                 "--state", "state.json"});
+  const Finished finished = run(
+      {"--until", "1.23456789049999", "--keys", "0.5000000000001:space", "--state", "state.json"});
   EXPECT_EQ(finished.status, 0) << finished.err;
   const auto state = nlohmann::json::parse(slurp(dir_ / "work" / "state.json"));
   EXPECT_EQ(state["stop"], "until");

@@ -43,8 +43,8 @@ constexpr int kScreenHeight = services::kScreenHeight;
 
 SimulationOptions scriptedRun(EmulatedNs untilNs) {
   SimulationOptions options;
-  options.keys = std::get<std::vector<host::common::KeyEvent>>(
-      host::headless::parseKeyScript(kScript));
+  options.keys =
+      std::get<std::vector<host::common::KeyEvent>>(host::headless::parseKeyScript(kScript));
   options.untilNs = untilNs;
   return options;
 }
