@@ -29,12 +29,13 @@ std::string secondsText(services::EmulatedNs ns) {
   return whole + "." + fraction;
 }
 
-// A name in `folder` that is not taken yet: "-2", "-3"... before the ending when it is.
-fs::path freeName(const fs::path& folder, const std::string& name) {
+// A name in `folder` that is neither a file's nor in `taken`: "-2", "-3"... before the ending.
+fs::path freeName(const fs::path& folder, const std::string& name,
+                  const std::set<fs::path>& taken) {
   fs::path path = folder / name;
   const std::string stem = path.stem().string();
   const std::string ending = path.extension().string();
-  for (int n = 2; fs::exists(path); ++n)
+  for (int n = 2; fs::exists(path) || taken.contains(path); ++n)
     path = folder / (stem + "-" + std::to_string(n) + ending);
   return path;
 }
@@ -67,7 +68,7 @@ SessionVideo::SessionVideo(fs::path runner) : runner_(std::move(runner)) {}
 
 SessionVideo::~SessionVideo() {
   const std::lock_guard lock(makersMutex_);
-  if (!makers_.empty()) std::fputs("intercept-shield: finishing the video...\n", stderr);
+  if (clipsUnderWay_.load() > 0) std::fputs("intercept-shield: finishing the video...\n", stderr);
   for (std::thread& maker : makers_)
     maker.join();
 }
@@ -82,7 +83,11 @@ void SessionVideo::stop(const common::Replay& sessionSoFar) {
   const services::EmulatedNs fromNs = *startNs_;
   startNs_.reset();
   const std::lock_guard lock(makersMutex_);
-  makers_.emplace_back([this, replay = sessionSoFar, fromNs] { makeClip(replay, fromNs); });
+  ++clipsUnderWay_;
+  makers_.emplace_back([this, replay = sessionSoFar, fromNs] {
+    makeClip(replay, fromNs);
+    --clipsUnderWay_;
+  });
 }
 
 void SessionVideo::makeClip(common::Replay replay, services::EmulatedNs fromNs) {
@@ -104,13 +109,18 @@ void SessionVideo::makeClip(common::Replay replay, services::EmulatedNs fromNs) 
     return;
   }
   ::close(descriptor);
-  const fs::path video = freeName(*folder, videoName(local));
   try {
     common::writeReplayFile(replay, replayPath);
   } catch (const common::OutputFileError& writeError) {
     std::fprintf(stderr, "intercept-shield: no video: %s\n", writeError.what());
     fs::remove(replayPath, error);
     return;
+  }
+  fs::path video;
+  {
+    const std::lock_guard lock(namesMutex_);
+    video = freeName(*folder, videoName(local), namesTaken_);
+    namesTaken_.insert(video);
   }
   // The runner is started directly, never through a shell: no name is read as a command.
   std::vector<std::string> words = clipArguments(replayPath, video, fromNs);
@@ -125,6 +135,10 @@ void SessionVideo::makeClip(common::Replay replay, services::EmulatedNs fromNs) 
   int status = 0;
   if (spawned == 0) ::waitpid(child, &status, 0);
   fs::remove(replayPath, error);
+  {
+    const std::lock_guard lock(namesMutex_);
+    namesTaken_.erase(video);
+  }
   if (spawned != 0) {
     std::fprintf(stderr, "intercept-shield: no video: cannot start %s\n", runner_.c_str());
   } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {

@@ -3,11 +3,13 @@
 // on the session's replay, so that playing never slows and the window needs no encoder.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -53,6 +55,9 @@ class SessionVideo {
   std::optional<services::EmulatedNs> startNs_;
   std::mutex makersMutex_;
   std::vector<std::thread> makers_;
+  std::atomic<int> clipsUnderWay_{0};
+  std::mutex namesMutex_;
+  std::set<std::filesystem::path> namesTaken_;  // by clips under way, whose files come at the end
 };
 
 // The program's own folder's runner: "intercept-shield-sim" beside /proc/self/exe.
