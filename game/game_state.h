@@ -32,6 +32,8 @@ struct GameState {
   float stepCount = 0;
   float sweepRound = 0;
   float ringRadius = 0;
+
+  friend bool operator==(const GameState&, const GameState&) = default;
 };
 
 // Hands every field to `visit(name, value)` in the order declared above, for the tools that write
