@@ -4,13 +4,6 @@
 #include <array>
 #include <string>
 
-namespace services {
-class Keyboard;
-}
-namespace sound {
-class MusicPlayer;
-}
-
 namespace game {
 
 // Every number is a single, counts and positions included.
@@ -58,8 +51,7 @@ void visitFields(const GameState& s, Visitor&& visit) {
   visit("ringRadius", s.ringRadius);
 }
 
-// The restart of a new game: every number 0 and lastKey empty; the music player back at its start
-// settings and silent; every key trap disabled and unbound.
-void resetGameState(GameState& state, sound::MusicPlayer& music, services::Keyboard& keyboard);
+// The restart of a new game: every number 0 and lastKey empty.
+void resetGameState(GameState& state);
 
 }  // namespace game

@@ -17,7 +17,7 @@ struct StatusLineShot {
   std::vector<std::uint8_t> pixels;
 };
 
-// No shot is fired; the replay question is answered with n long after the game is over.
+// No shot is fired; the play-again question is answered with n long after the game is over.
 struct UnattendedGame {
   static constexpr EmulatedNs kAnswerNs = sec(85);  // some seconds after the game is lost
   std::vector<StatusLineShot> statusLines;

@@ -65,8 +65,8 @@ std::int64_t gamesToPlay() {
 // The key script of one run: a press every 10-400 ms, mostly the game's own keys, with F1 more
 // or less often from run to run (random shots seldom hit, so some runs shoot without pause). In
 // three runs of four a q or Q comes now and then (every 30 s on average); in the rest only the
-// impacts end a game. The first keys end the title's waits, and any key but y answers the replay
-// question.
+// impacts end a game. The first keys end the title's waits, and any key but y answers the
+// play-again question.
 std::string randomKeyScript(std::uint32_t seed) {
   std::mt19937 random(seed);
   const bool quits = std::uniform_int_distribution<int>(0, 3)(random) != 0;
