@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/game_over.h"
 #include "game/game_state.h"
 #include "game/lasers.h"
 #include "host/headless/key_script.h"
@@ -47,8 +48,10 @@ class AimingPlayer {
                               10 * services::kNsPerMs, 40 * services::kNsPerMs)(random_);
     // The title's waits: before the game's first missile is placed, any key goes on.
     if (s.missileSpeed == 0) return "space";
-    // The question after a game: the notice has been written up to it.
-    if (screen.textRow() == kQuestionRow && screen.textColumn() == kAfterQuestionColumn &&
+    // The question after a game: the notice has been written up to its end.
+    const game::NoticeLine& question = game::kGameOverNotice.back();
+    if (screen.textRow() == question.row &&
+        screen.textColumn() == question.column + static_cast<int>(question.text.size()) &&
         s.lastKey.empty()) {
       ++gamesPlayed_;
       const bool again = gamesPlayed_ < gamesAtMost_ && percent() < playAgainPercent_;
@@ -71,9 +74,6 @@ class AimingPlayer {
   }
 
  private:
-  static constexpr int kQuestionRow = 25;
-  static constexpr int kAfterQuestionColumn = 43;  // the question fills columns 1 to 42
-
   int percent() { return std::uniform_int_distribution<int>(0, 99)(random_); }
 
   std::mt19937 random_;
