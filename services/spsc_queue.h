@@ -1,6 +1,6 @@
 // A bounded, lock-free queue between exactly one producer thread and one consumer thread, for
-// where the window host's threads meet: struck keys from the main thread (SDL's events) to the
-// game thread, and taken tone segments from the game thread to the audio thread.
+// where a paced host's threads meet: struck keys from the input thread (the window's events) to
+// the game thread, and taken tone segments from the game thread to the audio thread.
 //
 // The producer owns `tail_`, the consumer owns `head_`; each publishes its index with a release
 // store after touching the slot and reads the other's with an acquire load. One slot always stays

@@ -16,18 +16,15 @@
 #include <variant>
 #include <vector>
 
-#include "game/game.h"
 #include "game/game_over.h"
 #include "game/game_state.h"
 #include "game/lasers.h"
+#include "host/common/emulation.h"
+#include "host/common/key_event.h"
 #include "host/headless/key_script.h"
 #include "services/emulated_time.h"
-#include "services/machine.h"
 #include "services/machine_host.h"
 #include "services/program_end.h"
-#include "sound/music_player.h"
-#include "sound/playback.h"
-#include "sound/tone_queue.h"
 
 namespace invariants {
 
@@ -98,11 +95,11 @@ class AimingRun final : public services::MachineHost {
       : player_(std::move(player)),
         limitNs_(limitNs),
         observe_(std::move(observe)),
-        machine_(*this, startHundredths) {}
+        emulation_(*this, startHundredths) {}
 
   End run() {
     try {
-      game_.run();
+      emulation_.game.run();
     } catch (const services::ProgramEnd& end) {
       return end.exitCode == 0 && end.message.empty() ? End::exit : End::error;
     } catch (const LimitReached&) {
@@ -112,9 +109,10 @@ class AimingRun final : public services::MachineHost {
 
   void timeAdvanced(services::EmulatedNs nowNs) override {
     for (; nextTick_ <= services::lastTickAt(nowNs); ++nextTick_)
-      playback_.tick();
-    if (observe_) observe_(game_.state(), nowNs);
-    if (const auto key = player_.look(game_.state(), machine_.screen, nowNs)) strike(*key);
+      emulation_.playback.tick();
+    const game::GameState& state = emulation_.game.state();
+    if (observe_) observe_(state, nowNs);
+    if (const auto key = player_.look(state, emulation_.machine.screen, nowNs)) strike(*key);
     if (nowNs >= limitNs_) throw LimitReached{};
   }
 
@@ -127,23 +125,15 @@ class AimingRun final : public services::MachineHost {
       const auto parsed = host::headless::parseKeyScript("0:" + std::string(key));
       known = presses_.emplace(key, std::get<0>(parsed).front()).first;
     }
-    const host::headless::ScriptedKeyEvent& press = known->second;
-    for (std::size_t i = 0; i < press.bytes.size(); ++i) {
-      const bool last = i + 1 == press.bytes.size();
-      machine_.keyboard.recordScanByte(press.bytes[i], last ? press.character : std::nullopt);
-    }
+    host::common::deliverKey(emulation_.machine.keyboard, known->second);
   }
 
   AimingPlayer player_;
   services::EmulatedNs limitNs_;
   std::function<void(const game::GameState&, services::EmulatedNs)> observe_;
-  std::map<std::string_view, host::headless::ScriptedKeyEvent> presses_;
+  std::map<std::string_view, host::common::KeyEvent> presses_;
   std::int64_t nextTick_ = 1;  // tick 0 starts with the program, before anything is queued
-  services::Machine machine_;
-  sound::ToneQueue queue_;
-  sound::Playback playback_{queue_};
-  sound::MusicPlayer music_{queue_, playback_, machine_.clock};
-  game::Game game_{machine_, music_};
+  host::common::Emulation emulation_;
 };
 
 }  // namespace invariants
