@@ -87,7 +87,7 @@ TEST(KeyScript, ErrorsNameTheWordAtFault) {
       {"-1:a", "bad time '-1' in '-1:a'"},
       {"1.:a", "bad time '1.' in '1.:a'"},
       {".5:a", "bad time '.5' in '.5:a'"},
-      {"0.0000000001:a", "bad time '0.0000000001' in '0.0000000001:a'"},
+      {"0.5e3:a", "bad time '0.5e3' in '0.5e3:a'"},
       {"1:", "bad key '' in '1:'"},
       {"1:F1", "bad key 'F1' in '1:F1'"},
       {"1:a:b", "bad key 'a:b' in '1:a:b'"},
