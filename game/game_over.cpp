@@ -26,8 +26,8 @@ void showGameOver(Context& c) {
     c.dispatch();  // the end of the pass
   }
   c.dispatch(); if (c.test(isPlayAgainAnswer(s.lastKey))) {
-    // The restart, all in the one step: the state, then the music back at its start settings and
-    // silent, then every key trap disabled and unbound.
+    // The restart, with no dispatch point between its parts: the state, then the music back at
+    // its start settings and silent, then every key trap disabled and unbound.
     resetGameState(s);
     c.music.reset();
     c.keyboard().resetKeyTraps();
