@@ -41,7 +41,7 @@ inline std::optional<VideoFormat> videoFormatFor(std::string_view path) {
   if (endsWith(".webm")) return VideoFormat::webm;
   if (endsWith(".mp4")) return VideoFormat::mp4;
   if (endsWith(".webp")) return VideoFormat::webp;
-  if (endsWith(".apng") || endsWith(".png")) return VideoFormat::apng;
+  if (endsWith(".apng")) return VideoFormat::apng;
   return std::nullopt;
 }
 

@@ -91,6 +91,7 @@ TEST_F(RunnerTest, ABadCommandLineExitsWithTwoAndNamesTheWordAtFault) {
       {{"--verify", "--verify"}, "'--verify'"},
       {{"--video", "clip.avi"}, "'clip.avi'"},
       {{"--video", "clip"}, "'clip'"},
+      {{"--video", "clip.png"}, "'clip.png'"},
       {{"--video-size", "960x720"}, "'--video-size'"},
       {{"--video", "a.webm", "--video-size", "961x720"}, "'961x720'"},
       {{"--video", "a.webm", "--video-size", "0x0"}, "'0x0'"},
