@@ -22,6 +22,7 @@
 #include "host/headless/session_replay.h"
 #include "host/headless/simulation.h"
 #include "services/pc_keys.h"
+#include "services/time_of_day.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ SimulationOptions randomSession(std::mt19937& random) {
       pc_key::letter('y'), pc_key::letter('q'), pc_key::letter('n'), pc_key::kGreyUp,
   };
   SimulationOptions options;
-  options.startHundredths = draw(host::common::kHundredthsPerDay);
+  options.startHundredths = draw(services::kHundredthsPerDay);
   options.untilNs = 300 * services::kNsPerSecond;
   services::EmulatedNs atNs = 0;
   while (true) {
