@@ -4,3 +4,5 @@ build_packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev nlohmann
 test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-dev python3
                xvfb xdotool x11-apps imagemagick dosbox nasm desktop-file-utils
                libx11-dev libxtst-dev)
+# The browser's build and its tests: Emscripten, Chromium, and node with npm for playwright-core.
+web_packages=(emscripten chromium nodejs npm python3)
