@@ -40,10 +40,13 @@ function framePublished() {
   framePending = true;
   requestAnimationFrame(drawFrame);
 }
+const frameTimes = [];  // when each of the first frames was shown, ms since navigation
 function drawFrame() {
   framePending = false;
   const pointer = game._cis_take_frame();
-  if (pointer) picture.show(pointer);
+  if (!pointer) return;
+  picture.show(pointer);
+  if (frameTimes.length < 100) frameTimes.push(performance.now());
 }
 
 const game = await createGame({ ...makeWaiter(), cisFramePublished: framePublished });
@@ -186,6 +189,7 @@ window.cisPage = {
   peakLevel: () => speaker.peakLevel(),
   recording: () => lastRecording,
   startSound: () => speaker.start(),
+  frameTimes: () => frameTimes,
 };
 
 const replayAddress = new URLSearchParams(location.search).get('replay');

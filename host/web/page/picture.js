@@ -60,7 +60,7 @@ export class Picture {
     m.drawImage(this.source, 0, 0, this.magnified.width, this.magnified.height);
     const c = this.context;
     c.imageSmoothingEnabled = true;
-    c.imageSmoothingQuality = 'high';
+    c.imageSmoothingQuality = 'low';
     c.drawImage(this.magnified, 0, 0, this.canvas.width, this.canvas.height);
   }
 
