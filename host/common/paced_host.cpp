@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/common/replay_feed.h"
 #include "services/program_end.h"
 
 namespace host::common {
@@ -16,6 +17,17 @@ namespace {
 constexpr services::EmulatedNs kCheckIntervalNs = services::kNsPerMs;
 
 }  // namespace
+
+PacedFeed pacedFeed(const std::optional<Replay>& replay, bool record) {
+  PacedFeed feed;
+  if (replay) {
+    ReplayFeed replayed = replayFeed(*replay);
+    feed.scriptedKeys = std::move(replayed.keys);
+    feed.untilNs = replayed.untilNs;
+  }
+  feed.keepDeliveredKeys = record;
+  return feed;
+}
 
 PacedHost::PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished,
                      const PaceClock& pace, PaceWaiter& waiter,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "host/common/emulation.h"
@@ -15,6 +16,7 @@
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
+#include "host/common/replay_file.h"
 #include "host/common/timeline.h"
 #include "services/machine_host.h"
 #include "services/spsc_queue.h"
@@ -39,6 +41,10 @@ struct PacedFeed {
   services::EmulatedNs untilNs = kNeverNs;  // reaching it, the host ends the game
   bool keepDeliveredKeys = false;           // for a recording of the session
 };
+
+// The feed of a session: a recorded one's keys and end, as the headless runner reads a replay; none
+// for a player's session, whose delivered keys are kept if `record`.
+PacedFeed pacedFeed(const std::optional<Replay>& replay, bool record);
 
 class PacedHost final : public services::MachineHost {
  public:

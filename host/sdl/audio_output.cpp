@@ -40,7 +40,7 @@ AudioOutput::AudioOutput(sound::SegmentQueue& segments, common::PaceClock& pace,
     wanted.freq = sound::kSampleRateHz;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
-    wanted.samples = kAudioBufferSamples;
+    wanted.samples = common::kAudioBufferSamples;
     wanted.callback = &AudioOutput::deviceCallback;
     wanted.userdata = this;
     // No changes allowed: SDL converts to whatever the device really takes.

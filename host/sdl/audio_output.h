@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "host/common/audio_stream.h"
 #include "host/common/pace_clock.h"
-#include "host/sdl/audio_stream.h"
 #include "sound/segment_renderer.h"
 #include "sound/speaker_filter.h"
 
@@ -34,7 +34,7 @@ class AudioOutput {
   static void deviceCallback(void* self, Uint8* stream, int lengthBytes);
   void fill(std::span<std::int16_t> out);
 
-  AudioStream stream_;
+  common::AudioStream stream_;
   sound::SpeakerFilter filter_;
   float gain_;
   SDL_AudioDeviceID device_ = 0;

@@ -12,29 +12,13 @@
 
 namespace host::sdl {
 
-namespace {
-
-common::PacedFeed feedFor(const GameThread::Session& session) {
-  common::PacedFeed feed;
-  if (session.replay) {
-    // The headless runner's own reading of a replay: its keys, and where it stops.
-    common::ReplayFeed replayed = common::replayFeed(*session.replay);
-    feed.scriptedKeys = std::move(replayed.keys);
-    feed.untilNs = replayed.untilNs;
-  }
-  // Kept in every session: a video of it can be asked for at any moment.
-  feed.keepDeliveredKeys = true;
-  return feed;
-}
-
-}  // namespace
-
 GameThread::GameThread(common::FrameMailbox& mailbox, Events events, const common::PaceClock& pace,
                        std::chrono::nanoseconds framePeriod, Session session)
     : events_(std::move(events)),
       session_(std::move(session)),
       waiter_(pace),
-      host_(mailbox, events_.framePublished, pace, waiter_, framePeriod, feedFor(session_)),
+      host_(mailbox, events_.framePublished, pace, waiter_, framePeriod,
+            common::pacedFeed(session_.replay, session_.record)),
       emulation_(host_, session_.startHundredths) {
   host_.attach(emulation_, segments_);
 }

@@ -12,18 +12,6 @@ namespace host::web {
 
 namespace {
 
-common::PacedFeed feedFor(const WebSession::Options& options) {
-  common::PacedFeed feed;
-  if (options.replay) {
-    common::ReplayFeed replayed = common::replayFeed(*options.replay);
-    feed.scriptedKeys = std::move(replayed.keys);
-    feed.untilNs = replayed.untilNs;
-  } else {
-    feed.keepDeliveredKeys = true;
-  }
-  return feed;
-}
-
 std::uint32_t startOf(const WebSession::Options& options) {
   return options.replay ? options.replay->startHundredths : options.startHundredths;
 }
@@ -34,7 +22,8 @@ WebSession::WebSession(Options options, void (*framePublished)())
     : options_(std::move(options)),
       pace_(common::PaceClock::Clock::now()),
       waiter_(pace_),
-      host_(mailbox_, framePublished, pace_, waiter_, kFramePeriod, feedFor(options_)),
+      host_(mailbox_, framePublished, pace_, waiter_, kFramePeriod,
+            common::pacedFeed(options_.replay, !options_.replay)),
       emulation_(host_, startOf(options_)),
       audio_(segments_, pace_) {
   host_.attach(emulation_, segments_);

@@ -196,6 +196,41 @@ describe('the page', { concurrency: true }, () => {
     }
   });
 
+  test('remembers mute and volume, and a muted page is silent', async () => {
+    const page = await openPage(browser, server.url);
+    await page.click('#mute');
+    await page.fill('#volume', '40');
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    assert.equal(await page.textContent('#mute'), 'Unmute');
+    assert.equal(await page.inputValue('#volume'), '40');
+    await waitForScreen(page, same(title));
+    await page.keyboard.press('Space');
+    await waitForScreen(page, same(secondTitle));
+    await page.keyboard.press('Space');
+    // The alarm plays now (the first test hears it within these two seconds), into a muted speaker.
+    let peak = 0;
+    for (let i = 0; i < 40; ++i) {
+      await page.waitForTimeout(50);
+      peak = Math.max(peak, await page.evaluate(() => window.cisPage.peakLevel()));
+    }
+    assert.equal(peak, 0);
+    await page.close();
+  });
+
+  test('plays offline once loaded', async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await context.setOffline(true);
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    const screen = await waitForScreen(page, same(title));
+    assert.equal(differingPixels(screen, title), 0);
+    await context.close();
+  });
+
   test('on a touch screen, the on-screen controls press the keys', async () => {
     const page = await openPage(browser, server.url,
       { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });

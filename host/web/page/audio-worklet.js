@@ -1,7 +1,7 @@
 // The speaker's samples, posted by the page in chunks, played in order. Every chunk played (or
 // missed: the page was late) asks for the next, so the page renders at the pace the hardware
 // plays. Samples that come after their time are dropped, so the sound never falls behind.
-const CHUNK = 512;
+const CHUNK = 512;  // the program's kAudioBufferSamples
 
 class SpeakerFeed extends AudioWorkletProcessor {
   constructor() {

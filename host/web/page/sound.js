@@ -3,7 +3,7 @@
 // page that is not a secure context). Browsers allow sound only after a gesture: start() is
 // called on the first key or tap. The volume and mute are kept by the browser.
 const SAMPLE_RATE = 48000;
-const CHUNK = 512;
+const CHUNK = 512;  // the program's kAudioBufferSamples
 const PREFILL_CHUNKS = 4;  // queued ahead of the worklet: about 43 ms
 const FALLBACK_BUFFER = 1024;
 

@@ -1,11 +1,11 @@
 // Placing the stream on the pace clock, and the pace clock's fix by the stream.
-#include "host/sdl/audio_stream.h"
+#include "host/common/audio_stream.h"
 
 #include "sound/sample_clock.h"
 
-namespace host::sdl {
+namespace host::common {
 
-void AudioStream::render(std::span<std::int16_t> out, common::PaceClock::Clock::time_point at) {
+void AudioStream::render(std::span<std::int16_t> out, PaceClock::Clock::time_point at) {
   if (!lastTakenAt_ || at - *lastTakenAt_ > kDeviceStallMs) {
     // The first samples, or the first after a stall: the stream joins the pace clock where it
     // stands, a latency behind. Carrying on from the stream's old place would set the clock back
@@ -19,4 +19,4 @@ void AudioStream::render(std::span<std::int16_t> out, common::PaceClock::Clock::
   renderer_.render(out, *segments_);
 }
 
-}  // namespace host::sdl
+}  // namespace host::common

@@ -1,4 +1,4 @@
-#include "host/sdl/audio_stream.h"
+#include "host/common/audio_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,8 @@
 
 #include "sound/sample_clock.h"
 
-namespace host::sdl {
+namespace host::common {
 namespace {
-
-using namespace host::common;
 
 using namespace std::chrono_literals;
 using Clock = PaceClock::Clock;
@@ -84,4 +82,4 @@ TEST(AudioStream, AfterAStallTheStreamAndThePaceResumeOnTheWallClock) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace host::common
