@@ -5,10 +5,9 @@
 
 #include <csignal>
 #include <ctime>
-#include <exception>
 #include <utility>
 
-#include "host/common/replay_feed.h"
+#include "host/common/paced_session.h"
 
 namespace host::sdl {
 
@@ -50,27 +49,12 @@ void GameThread::keyStruck(const common::KeyBytes& key) {
 }
 
 void GameThread::run() {
-  bool runTimeError = false;
-  try {
-    emulation_.game.run();
-  } catch (const services::ProgramEnd& end) {
-    outcome_ = end;
-    runTimeError = !host_.endedTheGame() && (end.exitCode != 0 || !end.message.empty());
-  } catch (const std::exception& error) {
-    outcome_ = services::ProgramEnd{1, error.what()};
-    runTimeError = true;
+  const common::PacedOutcome outcome = common::runPacedGame(emulation_, host_);
+  outcome_ = outcome.end;
+  if (session_.record) {
+    recording_ = common::pacedSessionReplay(session_.startHundredths, emulation_, host_, outcome);
   }
-  // A replay's format has no place for a run-time error: such a session is not kept.
-  if (session_.record && !runTimeError) keepRecording();
   if (events_.ended) events_.ended();
-}
-
-void GameThread::keepRecording() {
-  const bool closed = host_.endedTheGame();
-  recording_ = common::sessionReplay(session_.startHundredths, host_.deliveredKeys(),
-                                     closed ? host_.endedAtNs() : emulation_.machine.clock.nowNs(),
-                                     closed ? common::SessionEnd::closed : common::SessionEnd::exit,
-                                     emulation_.machine.screen, emulation_.game.state());
 }
 
 services::EmulatedNs GameThread::stoppedAtNs() const {

@@ -65,7 +65,6 @@ class GameThread {
 
  private:
   void run();
-  void keepRecording();
 
   Events events_;
   Session session_;

@@ -1,11 +1,10 @@
 // The session's life: run the game, catch its end, keep its recording.
 #include "host/web/web_session.h"
 
-#include <exception>
 #include <utility>
 
 #include "host/common/frame_conversion.h"
-#include "host/common/replay_feed.h"
+#include "host/common/paced_session.h"
 #include "host/web/browser_keys.h"
 
 namespace host::web {
@@ -30,25 +29,15 @@ WebSession::WebSession(Options options, void (*framePublished)())
 }
 
 void WebSession::run() {
-  bool runTimeError = false;
-  try {
-    emulation_.game.run();
-  } catch (const services::ProgramEnd& end) {
-    outcome_ = end;
-    runTimeError = !host_.endedTheGame() && (end.exitCode != 0 || !end.message.empty());
-  } catch (const std::exception& error) {
-    outcome_ = services::ProgramEnd{1, error.what()};
-    runTimeError = true;
-  }
+  const common::PacedOutcome outcome = common::runPacedGame(emulation_, host_);
+  outcome_ = outcome.end;
   // The last screen, whatever the frame period said.
   mailbox_.publish(emulation_.machine.screen);
-  if (replaying() || runTimeError) return;
-  const bool closed = host_.endedTheGame();
-  recording_ = common::formatReplay(
-      common::sessionReplay(startOf(options_), host_.deliveredKeys(),
-                            closed ? host_.endedAtNs() : emulation_.machine.clock.nowNs(),
-                            closed ? common::SessionEnd::closed : common::SessionEnd::exit,
-                            emulation_.machine.screen, emulation_.game.state()));
+  if (replaying()) return;
+  if (const auto replay =
+          common::pacedSessionReplay(startOf(options_), emulation_, host_, outcome)) {
+    recording_ = common::formatReplay(*replay);
+  }
 }
 
 void WebSession::keyStruck(const common::KeyBytes& key) {
