@@ -231,6 +231,50 @@ describe('the page', { concurrency: true }, () => {
     await context.close();
   });
 
+  test("a standard gamepad's buttons and stick press the keys", async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 960 } });
+    await context.addInitScript(() => {
+      window.pad = {
+        mapping: 'standard',
+        buttons: Array.from({ length: 17 }, () => ({ pressed: false })),
+        axes: [0, 0, 0, 0],
+      };
+      navigator.getGamepads = () => [window.pad];
+    });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+    const flick = async (set, reset) => {
+      await page.evaluate(set);
+      await page.waitForTimeout(120);
+      await page.evaluate(reset);
+      await page.waitForTimeout(120);
+    };
+    const start = [() => { window.pad.buttons[9].pressed = true; }, () => { window.pad.buttons[9].pressed = false; }];
+    await waitForScreen(page, same(title));
+    await flick(...start);
+    assert.equal(differingPixels(await waitForScreen(page, same(secondTitle)), secondTitle), 0, 'Start');
+    await flick(...start);
+    let screen = await waitForScreen(page, same(play, 0, 15), 8000);
+    const drawn = pixelsOf(screen, cursorColour, ...SKY);
+    let moved = drawn;
+    for (let i = 0; i < 10 && moved.x === drawn.x; ++i) {
+      await flick(() => { window.pad.axes[0] = -1; }, () => { window.pad.axes[0] = 0; });
+      moved = pixelsOf(await waitForScreen(page, (s) => pixelsOf(s, cursorColour, ...SKY).x !== drawn.x, 1000),
+        cursorColour, ...SKY);
+    }
+    assert.ok(moved.x < drawn.x, 'the left stick steers');
+    moved = await settledCursor(page, cursorColour);
+    await flick(() => { window.pad.buttons[15].pressed = true; }, () => { window.pad.buttons[15].pressed = false; });
+    screen = await waitForScreen(page, (s) => pixelsOf(s, cursorColour, ...SKY).x === moved.x + 8);
+    assert.equal(pixelsOf(screen, cursorColour, ...SKY).x, moved.x + 8, 'the d-pad steers');
+    await flick(() => { window.pad.buttons[8].pressed = true; }, () => { window.pad.buttons[8].pressed = false; });
+    screen = await waitForScreen(page, same(notice, ...SKY), 8000);
+    assert.equal(differingPixels(screen, notice, ...SKY), 0, 'Back quits the game');
+    await context.close();
+  });
+
   test('on a touch screen, the on-screen controls press the keys', async () => {
     const page = await openPage(browser, server.url,
       { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
