@@ -165,13 +165,23 @@ describe('the page', { concurrency: true }, () => {
     await page.close();
   });
 
-  test('plays a replay recorded natively to the same final screen', async () => {
-    const page = await openPage(browser, `${server.url}?replay=native.replay`);
-    await page.waitForFunction(() => document.body.dataset.ended === 'replay', null, { timeout: 15000 });
-    assert.equal(await page.textContent('#notice'), 'The replay ended.');
+  test('plays a replay recorded natively to the same final screen', async (t) => {
     const final = nativeScreen(['--replay', nativeReplay]);
-    assert.equal(differingPixels(await screenOf(page), final), 0);
-    await page.close();
+    const ways = [
+      ['from its address', '?replay=native.replay', async () => {}],
+      ['chosen while a game runs', '', async (page) => {
+        await waitForScreen(page, same(title));
+        await page.setInputFiles('#open-replay', nativeReplay);
+      }],
+    ];
+    await Promise.all(ways.map(([name, query, open]) => t.test(name, async () => {
+      const page = await openPage(browser, server.url + query);
+      await open(page);
+      await page.waitForFunction(() => document.body.dataset.ended === 'replay', null, { timeout: 15000 });
+      assert.equal(await page.textContent('#notice'), 'The replay ended.');
+      assert.equal(differingPixels(await screenOf(page), final), 0);
+      await page.close();
+    })));
   });
 
   test('refuses replays it cannot play with a message, and the game stays playable', async () => {
