@@ -11,12 +11,12 @@
 
 namespace host::web {
 
-// KeyboardEvent's modifier flags, as the page passes them.
+// KeyboardEvent's modifier flags, as the page passes them. Caps Lock needs none: the browser has
+// applied it to KeyboardEvent.key.
 namespace modifier {
 inline constexpr unsigned kShift = 1;
 inline constexpr unsigned kCtrl = 2;
 inline constexpr unsigned kAlt = 4;
-inline constexpr unsigned kCapsLock = 8;
 }  // namespace modifier
 
 // The PC key at the position `code` names; none for keys the PC keyboard lacks.
