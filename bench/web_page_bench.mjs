@@ -1,5 +1,6 @@
 // The page in headless Chromium: navigation to the title drawn, five times; then Chromium's CPU
-// (all of its processes) at the title and while a game is played at a 1280 x 960 page.
+// (all of its processes) at the title and while a game is played at a 1280 x 960 page, and the
+// sound's samples that came too late to play.
 import { readFileSync, readdirSync } from 'node:fs';
 import { launchBrowser, openPage, servePage } from '../tests/web/harness.mjs';
 
@@ -77,10 +78,13 @@ try {
   const playing = setInterval(() => {
     page.keyboard.press(['ArrowLeft', 'ArrowRight', 'F1'][Math.floor(Math.random() * 3)]).catch(() => {});
   }, 400);
+  const missedBefore = await page.evaluate(() => window.cisPage.missedSamples());
   const playingCpu = await cpuPercent(pids, page, 10);
   clearInterval(playing);
+  const missed = (await page.evaluate(() => window.cisPage.missedSamples())) - missedBefore;
   console.log(`Chromium's CPU at the title: ${titleCpu.toFixed(1)} % of one core`);
   console.log(`Chromium's CPU while playing at 1280 x 960: ${playingCpu.toFixed(1)} % of one core`);
+  console.log(`sound samples missed (played as silence) in those 10 s: ${missed}`);
 } finally {
   await browser.close();
   server.close();

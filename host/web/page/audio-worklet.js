@@ -9,6 +9,7 @@ class SpeakerFeed extends AudioWorkletProcessor {
     this.queue = [];
     this.offset = 0;   // into queue[0]
     this.late = 0;     // samples played as silence, to drop from what comes next
+    this.missed = 0;   // samples played as silence in all
     this.played = 0;   // since the last request
     this.port.onmessage = (event) => this.queue.push(event.data);
   }
@@ -36,11 +37,12 @@ class SpeakerFeed extends AudioWorkletProcessor {
     if (filled < out.length) {
       out.fill(0, filled);
       this.late += out.length - filled;
+      this.missed += out.length - filled;
     }
     this.played += out.length;
     while (this.played >= CHUNK) {
       this.played -= CHUNK;
-      this.port.postMessage(CHUNK);
+      this.port.postMessage({ count: CHUNK, missed: this.missed });
     }
     return true;
   }

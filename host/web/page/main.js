@@ -190,6 +190,7 @@ window.cisPage = {
   recording: () => lastRecording,
   startSound: () => speaker.start(),
   frameTimes: () => frameTimes,
+  missedSamples: () => speaker.missedSamples,
 };
 
 const replayAddress = new URLSearchParams(location.search).get('replay');

@@ -12,6 +12,7 @@ export class Speaker {
     this.game = game;
     this.context = null;
     this.starting = null;
+    this.missedSamples = 0;  // played as silence because the page was late
     this.volume = clampPercent(Number(localStorage.getItem('volume') ?? 100));
     this.muted = localStorage.getItem('muted') === 'true';
     this.applyGain();
@@ -39,7 +40,10 @@ export class Speaker {
       const node = new AudioWorkletNode(context, 'speaker-feed', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
       });
-      node.port.onmessage = (event) => this.post(node.port, event.data);
+      node.port.onmessage = (event) => {
+        this.missedSamples = event.data.missed;
+        this.post(node.port, event.data.count);
+      };
       for (let i = 0; i < PREFILL_CHUNKS; ++i) this.post(node.port, CHUNK);
       node.connect(this.analyser);
     } else {
