@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/version.h"
 #include "host/headless/output_file.h"
 #include "host/headless/png_writer.h"
 #include "host/headless/replay_file.h"
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
   RunnerOptions& options = std::get<RunnerOptions>(parsed);
   if (options.help) {
     std::fwrite(runnerUsage().data(), 1, runnerUsage().size(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", std::string(kProgramName).c_str(), app::kVersion);
     return 0;
   }
   std::optional<Replay> replay;

@@ -33,6 +33,7 @@ constexpr std::string_view kUsage =
     "  --verify             with --replay: say whether the final screen and state are the\n"
     "                       recorded ones (\"replay matches\") or which differs\n"
     "  --help               this text\n"
+    "  --version            the version of the program\n"
     "\n"
     "Exit status: 0 when the run reached --until or the program ended normally (with --verify:\n"
     "when the replay matches), 1 on a run-time error, a file that cannot be written or a replay\n"
@@ -74,6 +75,10 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     const std::string_view argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
       options.help = true;
+      continue;
+    }
+    if (argument == "--version") {
+      options.version = true;
       continue;
     }
     if (argument == "--verify") {

@@ -19,9 +19,10 @@ struct RunnerOptions {
   std::optional<std::string> statePath;   // JSON
   std::optional<std::string> recordPath;  // a replay of this run, written when it stops
   std::optional<std::string>
-      replayPath;       // run this recorded session instead of --time/--keys/--until
-  bool verify = false;  // with replayPath: compare the end with the recording
-  bool help = false;    // print the usage and run nothing
+      replayPath;        // run this recorded session instead of --time/--keys/--until
+  bool verify = false;   // with replayPath: compare the end with the recording
+  bool help = false;     // print the usage and run nothing
+  bool version = false;  // print the version and run nothing
 };
 
 struct RunnerOptionsError {
