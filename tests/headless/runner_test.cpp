@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,16 @@ TEST_F(RunnerTest, HelpPrintsTheUsageAndRunsNothing) {
   EXPECT_EQ(finished.status, 0);
   EXPECT_NE(finished.out.find("--until SECONDS"), std::string::npos);
   EXPECT_NE(finished.out.find("--time HH:MM:SS.hh"), std::string::npos);
+  EXPECT_NE(finished.out.find("--version"), std::string::npos);
+  EXPECT_TRUE(filesWritten().empty());
+}
+
+TEST_F(RunnerTest, VersionPrintsOneLineAndRunsNothing) {
+  const Finished finished = run({"--state", "state.json", "--version"});
+  EXPECT_EQ(finished.status, 0) << finished.err;
+  EXPECT_TRUE(
+      std::regex_match(finished.out, std::regex("intercept-shield-sim \\d+\\.\\d+\\.\\d+\n")))
+      << finished.out;
   EXPECT_TRUE(filesWritten().empty());
 }
 
