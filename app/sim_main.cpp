@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "app/version.h"
-#include "host/headless/output_file.h"
-#include "host/headless/png_writer.h"
-#include "host/headless/replay_file.h"
+#include "host/common/output_file.h"
+#include "host/common/replay_file.h"
 #include "host/headless/runner_options.h"
 #include "host/headless/session_replay.h"
 #include "host/headless/simulation.h"
 #include "host/headless/state_writer.h"
 #include "host/headless/tone_log_writer.h"
 #include "host/headless/wav_writer.h"
+#include "host/png/png_writer.h"
 #include "sound/square_wave.h"
 
 namespace {
@@ -33,7 +33,7 @@ void writeRequestedFiles(const host::headless::RunnerOptions& options,
                          const host::headless::Simulation& simulation,
                          const host::headless::RunOutcome& outcome) {
   using namespace host::headless;
-  if (options.screenPath) writeScreenPng(simulation.screen(), *options.screenPath);
+  if (options.screenPath) host::png::writeScreenPng(simulation.screen(), *options.screenPath);
   if (options.audioPath) {
     writeWav(simulation.renderAudio(), sound::kSampleRateHz, *options.audioPath);
   }
@@ -45,6 +45,7 @@ void writeRequestedFiles(const host::headless::RunnerOptions& options,
 
 int main(int argc, char** argv) {
   using namespace host::headless;
+  using namespace host::common;
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto parsed = parseRunnerOptions(arguments);
   if (const auto* error = std::get_if<RunnerOptionsError>(&parsed)) {

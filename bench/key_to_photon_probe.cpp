@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/sdl/picture_geometry.h"
+#include "host/common/picture_geometry.h"
 #include "services/palette.h"
 
 namespace {
@@ -66,7 +66,7 @@ class ScreenProbe {
   ScreenProbe(Display* display, Window window, const XWindowAttributes& attributes)
       : display_(display),
         window_(window),
-        picture_(host::sdl::fitPicture(attributes.width, attributes.height)),
+        picture_(host::common::fitPicture(attributes.width, attributes.height)),
         visual_(attributes.visual) {}
 
   WindowPoint at(int screenX, int screenY) const {
@@ -99,7 +99,7 @@ class ScreenProbe {
 
   Display* display_;
   Window window_;
-  host::sdl::PictureRect picture_;
+  host::common::PictureRect picture_;
   Visual* visual_;
 };
 

@@ -4,13 +4,13 @@
 
 #include <vector>
 
+#include "host/common/frame_conversion.h"
 #include "host/headless/simulation.h"
-#include "host/sdl/frame_conversion.h"
 
 namespace {
 
-using host::sdl::ColumnSampler;
-using host::sdl::FrameConverter;
+using host::common::ColumnSampler;
+using host::common::FrameConverter;
 
 constexpr int kWidth = services::kScreenWidth;
 constexpr int kHeight = services::kScreenHeight;
@@ -39,8 +39,8 @@ void convertWholeFrames(benchmark::State& state, const std::vector<std::uint8_t>
   const ColumnSampler sampler(outputWidth);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(outputWidth) * kHeight);
   for (auto _ : state) {
-    host::sdl::convertFrame(screen, services::Palette{}, sampler, out,
-                            static_cast<std::size_t>(outputWidth));
+    host::common::convertFrame(screen, services::Palette{}, sampler, out,
+                               static_cast<std::size_t>(outputWidth));
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations());

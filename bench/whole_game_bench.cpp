@@ -13,8 +13,8 @@
 
 namespace {
 
+using host::common::KeyEvent;
 using host::headless::RunOutcome;
-using host::headless::ScriptedKeyEvent;
 using host::headless::Simulation;
 using host::headless::SimulationOptions;
 using host::headless::StopReason;
@@ -47,15 +47,15 @@ std::string wholeGameScript() {
   return script;
 }
 
-std::vector<ScriptedKeyEvent> keysOf(const std::string& script) {
+std::vector<host::common::KeyEvent> keysOf(const std::string& script) {
   auto parsed = host::headless::parseKeyScript(script);
   if (auto* error = std::get_if<host::headless::KeyScriptError>(&parsed)) {
     throw std::invalid_argument(error->message);
   }
-  return std::get<std::vector<ScriptedKeyEvent>>(std::move(parsed));
+  return std::get<std::vector<host::common::KeyEvent>>(std::move(parsed));
 }
 
-SimulationOptions optionsFor(std::vector<ScriptedKeyEvent> keys, EmulatedNs untilNs) {
+SimulationOptions optionsFor(std::vector<host::common::KeyEvent> keys, EmulatedNs untilNs) {
   SimulationOptions options;
   options.keys = std::move(keys);
   options.untilNs = untilNs;
@@ -72,7 +72,7 @@ struct TimedRun {
 };
 
 // Builds the machine and plays, timing both: a fresh machine is part of every run.
-TimedRun timedRun(const std::vector<ScriptedKeyEvent>& keys, EmulatedNs untilNs) {
+TimedRun timedRun(const std::vector<host::common::KeyEvent>& keys, EmulatedNs untilNs) {
   SimulationOptions options = optionsFor(keys, untilNs);
   const auto start = std::chrono::steady_clock::now();
   Simulation simulation(std::move(options));
@@ -92,7 +92,7 @@ std::string describe(const RunOutcome& outcome) {
 }
 
 void BM_WholeGame(benchmark::State& state) {
-  const std::vector<ScriptedKeyEvent> keys = keysOf(wholeGameScript());
+  const std::vector<host::common::KeyEvent> keys = keysOf(wholeGameScript());
   double emulatedSeconds = 0;
   double wallSeconds = 0;
   for (auto _ : state) {
@@ -113,9 +113,30 @@ void BM_WholeGame(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeGame)->Unit(benchmark::kMillisecond);
 
+// The title keys and then nothing for ten minutes: the game plays itself out and waits at the
+// play-again question, which costs nothing once the wait skips ahead to the time limit.
+void BM_IdleAtTheQuestion(benchmark::State& state) {
+  constexpr EmulatedNs kSessionNs = 600 * kNsPerSecond;
+  const std::vector<host::common::KeyEvent> keys = keysOf(kTitleKeys);
+  double wallSeconds = 0;
+  for (auto _ : state) {
+    const TimedRun run = timedRun(keys, kSessionNs);
+    if (run.outcome.stop != StopReason::until) {
+      state.SkipWithError(
+          ("the session did not wait to the limit: " + describe(run.outcome)).c_str());
+      break;
+    }
+    wallSeconds += run.wallSeconds;
+  }
+  if (wallSeconds <= 0) return;
+  state.counters["x_real_time"] =
+      static_cast<double>(state.iterations()) * secondsOf(kSessionNs) / wallSeconds;
+}
+BENCHMARK(BM_IdleAtTheQuestion)->Unit(benchmark::kMillisecond);
+
 // Missile steps are counted as the moves of the missile down the sky: spawns put it higher, and
 // without a player nothing else moves it.
-int missileStepsUntil(const std::vector<ScriptedKeyEvent>& keys, EmulatedNs untilNs) {
+int missileStepsUntil(const std::vector<host::common::KeyEvent>& keys, EmulatedNs untilNs) {
   Simulation simulation(optionsFor(keys, untilNs));
   int steps = 0;
   float lastMissileY = 0;
@@ -133,7 +154,7 @@ int missileStepsUntil(const std::vector<ScriptedKeyEvent>& keys, EmulatedNs unti
 void BM_MissileStep(benchmark::State& state) {
   constexpr EmulatedNs kEarlierNs = 10 * kNsPerSecond;
   constexpr EmulatedNs kLaterNs = 20 * kNsPerSecond;
-  const std::vector<ScriptedKeyEvent> keys = keysOf(kTitleKeys);
+  const std::vector<host::common::KeyEvent> keys = keysOf(kTitleKeys);
   const int steps = missileStepsUntil(keys, kLaterNs) - missileStepsUntil(keys, kEarlierNs);
   if (steps <= 0) {
     state.SkipWithError("no missile steps between 10 s and 20 s: the game does not play");

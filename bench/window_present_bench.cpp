@@ -14,14 +14,14 @@
 #include <variant>
 #include <vector>
 
+#include "host/common/frame_mailbox.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
-#include "host/sdl/frame_mailbox.h"
 #include "host/sdl/window.h"
 
 namespace {
 
-using host::sdl::Frame;
+using host::common::Frame;
 using services::EmulatedNs;
 using services::kNsPerSecond;
 
@@ -34,8 +34,8 @@ constexpr EmulatedNs kCaptureFromNs = 5 * kNsPerSecond;
 // A second of play as the window sees it: the screen at each refresh of a 60 Hz display.
 std::vector<Frame> framesOfPlay() {
   host::headless::SimulationOptions options;
-  options.keys = std::get<std::vector<host::headless::ScriptedKeyEvent>>(
-      host::headless::parseKeyScript(kTitleKeys));
+  options.keys =
+      std::get<std::vector<host::common::KeyEvent>>(host::headless::parseKeyScript(kTitleKeys));
   options.untilNs = kCaptureFromNs + kFramesCaptured * kDisplayFrameNs;
   host::headless::Simulation simulation(options);
   std::vector<Frame> frames;

@@ -21,7 +21,7 @@
 
 namespace {
 
-using host::headless::ScriptedKeyEvent;
+using host::common::KeyEvent;
 using services::EmulatedNs;
 
 constexpr EmulatedNs kDelayUnitNs = 4 * services::kNsPerMs;
@@ -45,9 +45,9 @@ std::vector<std::vector<std::uint8_t>> namedPresses() {
   return presses;
 }
 
-std::vector<ScriptedKeyEvent> pressesFrom(std::span<const std::uint8_t> input) {
+std::vector<host::common::KeyEvent> pressesFrom(std::span<const std::uint8_t> input) {
   static const std::vector<std::vector<std::uint8_t>> presses = namedPresses();
-  std::vector<ScriptedKeyEvent> events;
+  std::vector<host::common::KeyEvent> events;
   EmulatedNs atNs = 0;
   for (std::size_t i = 0; i + 1 < input.size(); i += 2) {
     atNs += input[i] * kDelayUnitNs;

@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace host::headless;
+  using namespace host::common;
   using fuzz::require;
   const std::string_view script(reinterpret_cast<const char*>(data), size);
   const auto parsed = parseKeyScript(script);
@@ -20,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!error->message.empty(), "an error without a message");
     return 0;
   }
-  const auto& events = std::get<std::vector<ScriptedKeyEvent>>(parsed);
+  const auto& events = std::get<std::vector<host::common::KeyEvent>>(parsed);
   // Every press is a "T:KEY" word, so there are never more presses than colons.
   require(events.size() <= static_cast<std::size_t>(std::count(script.begin(), script.end(), ':')),
           "more presses than words");
   services::EmulatedNs previousNs = 0;
-  for (const ScriptedKeyEvent& event : events) {
+  for (const host::common::KeyEvent& event : events) {
     require(event.atNs >= previousNs, "a press earlier than the one before it (or negative)");
     require(!event.bytes.empty(), "a press without scan-code bytes");
     previousNs = event.atNs;

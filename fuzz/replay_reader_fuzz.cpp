@@ -12,12 +12,13 @@
 #include <variant>
 
 #include "fuzz/fuzz_check.h"
-#include "host/headless/replay_file.h"
-#include "host/headless/session_hash.h"
+#include "host/common/replay_file.h"
+#include "host/common/session_hash.h"
 
 namespace {
 
 using namespace host::headless;
+using namespace host::common;
 using fuzz::require;
 
 void check(std::string_view text) {
@@ -30,7 +31,7 @@ void check(std::string_view text) {
   require(replay.startHundredths < kHundredthsPerDay, "a time of day past midnight");
   require(replay.endNs >= 0 && replay.endNs <= kMaxReplayNs, "an end out of bounds");
   services::EmulatedNs previousNs = 0;
-  for (const ScriptedKeyEvent& event : replay.keys) {
+  for (const host::common::KeyEvent& event : replay.keys) {
     require(event.atNs >= previousNs, "a key event earlier than the one before it");
     require(event.atNs <= replay.endNs, "a key event after the end");
     require(!event.bytes.empty() && event.bytes.size() <= kMaxKeyEventBytes,

@@ -50,9 +50,10 @@ struct Context {
     charge();
   }
 
-  // A test step: the condition is evaluated before the step's time passes.
+  // A test step: the condition is evaluated before the step's time passes. It changes nothing,
+  // which lets the machine tell a loop that only waits for a key.
   bool test(bool condition) {
-    charge();
+    machine.clock.advanceWithoutChange(services::cost::kStepNs);
     return condition;
   }
 

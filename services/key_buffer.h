@@ -1,13 +1,11 @@
-// The machine's keyboard buffer: 15 (scan code, character) entries, filled where keys are struck
+// The machine's keyboard buffer: 15 (scan code, character) entries, filled as keys are recorded
 // and emptied by the game's key read.
-//
-// Single producer (key recording), single consumer (readKey), possibly on different threads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include "services/spsc_queue.h"
+#include <deque>
+#include <optional>
 
 namespace services {
 
@@ -18,8 +16,25 @@ struct KeyBufferEntry {
   friend bool operator==(const KeyBufferEntry&, const KeyBufferEntry&) = default;
 };
 
-// A keyboard buffer of `Capacity` keys; a key that finds it full is dropped.
-template <std::size_t Capacity>
-using KeyRing = SpscQueue<KeyBufferEntry, Capacity>;
+// A keyboard buffer of `capacity` keys; a key that finds it full is dropped.
+class KeyBuffer {
+ public:
+  explicit KeyBuffer(std::size_t capacity) : capacity_(capacity) {}
+
+  void push(KeyBufferEntry entry) {
+    if (entries_.size() < capacity_) entries_.push_back(entry);
+  }
+  std::optional<KeyBufferEntry> tryPop() {
+    if (entries_.empty()) return std::nullopt;
+    const KeyBufferEntry entry = entries_.front();
+    entries_.pop_front();
+    return entry;
+  }
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  std::size_t capacity_;
+  std::deque<KeyBufferEntry> entries_;
+};
 
 }  // namespace services

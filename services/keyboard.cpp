@@ -1,7 +1,5 @@
 // Key recording, the machine's keyboard handling, the pause, and trap dispatch at pollEvents.
-//
-// Scan code set 1: a key-down sends its code, the key-up the same code with bit 7 set; the keys
-// an enhanced keyboard added send E0h first, and Pause sends E1 1D 45 E1 9D C5 without a key-up.
+// The bytes are those of scan code set 1 (services/pc_keys.h).
 #include "services/keyboard.h"
 
 #include <algorithm>
@@ -17,22 +15,25 @@ namespace services {
 namespace {
 
 constexpr std::uint8_t kScanCodeMask = 0x7F;
-constexpr std::uint8_t kCtrlScan = 0x1D;  // E0h-prefixed: the right Ctrl
-constexpr std::uint8_t kLeftShiftScan = 0x2A;
-constexpr std::uint8_t kRightShiftScan = 0x36;
-constexpr std::uint8_t kAltScan = 0x38;  // E0h-prefixed: the right Alt
-constexpr std::uint8_t kCapsLockScan = 0x3A;
-constexpr std::uint8_t kNumLockScan = 0x45;
-constexpr std::uint8_t kScrollLockScan = 0x46;  // E0h-prefixed, with Ctrl: Break
-constexpr std::uint8_t kInsertScan = 0x52;
-constexpr std::uint8_t kFirstFunctionKeyScan = 0x3B;  // F1; F2-F10 follow
-constexpr std::uint8_t kLastFunctionKeyScan = 0x44;   // F10
+constexpr std::uint8_t kCtrlScan = pc_key::kLeftCtrl.make;  // E0h-prefixed: the right Ctrl
+constexpr std::uint8_t kLeftShiftScan = pc_key::kLeftShift.make;
+constexpr std::uint8_t kRightShiftScan = pc_key::kRightShift.make;
+constexpr std::uint8_t kAltScan = pc_key::kLeftAlt.make;  // E0h-prefixed: the right Alt
+constexpr std::uint8_t kCapsLockScan = pc_key::kCapsLock.make;
+constexpr std::uint8_t kNumLockScan = pc_key::kNumLock.make;
+constexpr std::uint8_t kScrollLockScan = pc_key::kScrollLock.make;  // with Ctrl: Break
+constexpr std::uint8_t kInsertScan = pc_key::kKeypad0.make;
+constexpr std::uint8_t kFirstFunctionKeyScan = pc_key::kF1.make;  // F2-F10 follow
+constexpr std::uint8_t kLastFunctionKeyScan = pc_key::kF10.make;
 
 // The bytes that follow E1h: 1D 45 for the Pause key's press, 9D C5 for its release.
 constexpr int kPauseSequenceBytes = 2;
 
-// While paused the game thread lets emulated time pass in steps this long.
+// While paused the game lets emulated time pass in steps this long.
 constexpr EmulatedNs kPauseWaitStepNs = kNsPerMs;
+
+// A wait for a key is known once two periods between reads that found nothing came out equal.
+constexpr int kEqualPeriodsOfAWait = 2;
 
 constexpr KeyBufferEntry kBreakEntry{0, 0};
 
@@ -71,13 +72,11 @@ void checkTrapNumber(int trapNumber) {
 }  // namespace
 
 struct Keyboard::State {
-  // --- Shared between recording and the game thread: atomics and the single-producer buffer. ---
-  std::array<std::atomic<bool>, kLastTrap + 1> trapEnabled{};
-  std::array<std::atomic<bool>, kLastTrap + 1> pressed{};
-  std::atomic<bool> paused{false};
-  KeyRing<kKeyBufferCapacity> buffer;
-
-  // --- Recording side only. ---
+  // --- The keyboard's own state, as recording leaves it. ---
+  std::array<bool, kLastTrap + 1> trapEnabled{};
+  std::array<bool, kLastTrap + 1> pressed{};
+  bool paused = false;
+  KeyBuffer buffer{kKeyBufferCapacity};
   bool afterExtendedPrefix = false;
   int pauseSequenceLeft = 0;
   std::uint8_t pauseSequenceFirst = 0;
@@ -130,7 +129,7 @@ struct Keyboard::State {
     if (code == kScrollLockScan) scrollLockHeld = false;
   }
 
-  // --- Game side only. ---
+  // --- The traps' handlers and their queue. ---
   struct Trap {
     bool held = false;
     bool pending = false;
@@ -142,6 +141,14 @@ struct Keyboard::State {
   bool queued(int trapNumber) const {
     return std::find(queue.begin(), queue.end(), trapNumber) != queue.end();
   }
+
+  // --- Reads that found no key, to tell a wait for one. ---
+  struct IdleReads {
+    EmulatedNs lastNs = -1;  // none yet since the last change
+    std::uint64_t changesAtLast = 0;
+    EmulatedNs periodNs = 0;
+    int equalPeriods = 0;
+  } idleReads;
 };
 
 Keyboard::Keyboard(EmulatedClock& clock) : clock_(&clock), state_(std::make_unique<State>()) {}
@@ -149,22 +156,10 @@ Keyboard::~Keyboard() = default;
 
 void Keyboard::recordScanByte(std::uint8_t byte, std::optional<std::uint8_t> character) {
   State& s = *state_;
-  if (s.pauseSequenceLeft > 0) {
-    --s.pauseSequenceLeft;
-    if (s.pauseSequenceLeft == 1) {
-      s.pauseSequenceFirst = byte;
-    } else if (s.pauseSequenceFirst == kCtrlScan && byte == kNumLockScan) {
-      startPause();
-    }
-    return;
-  }
+  clock_->noteChange();  // whatever the byte does, the game's wait may end on it
+  if (recordPauseSequenceByte(byte)) return;
   if (byte == scan::kExtendedPrefix) {
     s.afterExtendedPrefix = true;
-    return;
-  }
-  if (byte == scan::kPausePrefix) {
-    s.afterExtendedPrefix = false;
-    s.pauseSequenceLeft = kPauseSequenceBytes;
     return;
   }
   const bool extended = std::exchange(s.afterExtendedPrefix, false);
@@ -176,27 +171,56 @@ void Keyboard::recordScanByte(std::uint8_t byte, std::optional<std::uint8_t> cha
     s.releaseKey(code, extended);
     return;
   }
-
-  if (s.paused.load()) {
-    // Shift, Ctrl, Alt, Insert and the locks keep the pause; any other key ends it, unseen.
-    if (isModifier(code)) {
-      s.setModifier(code, extended, true);
-    } else if (isLock(code, extended)) {
-      if (!(code == kNumLockScan && s.ctrl())) s.pressLock(code);
-    } else if (code != kInsertScan) {
-      s.paused.store(false);
-    }
+  if (s.paused) {
+    recordWhilePaused(code, extended);
     return;
   }
+  if (recordTrappedPress(code, extended)) return;
+  recordBufferedKey(code, extended, character);
+}
 
-  if (!extended) {
-    const int trapNumber = trapForScanCode(code);
-    if (trapNumber != 0 && s.trapEnabled[trapNumber].load()) {
-      s.pressed[trapNumber].store(true);
-      somethingRecorded_.store(true);
-      return;
-    }
+bool Keyboard::recordPauseSequenceByte(std::uint8_t byte) {
+  State& s = *state_;
+  if (byte == scan::kPausePrefix) {
+    s.afterExtendedPrefix = false;
+    s.pauseSequenceLeft = kPauseSequenceBytes;
+    return true;
   }
+  if (s.pauseSequenceLeft == 0) return false;
+  --s.pauseSequenceLeft;
+  if (s.pauseSequenceLeft == 1) {
+    s.pauseSequenceFirst = byte;
+  } else if (s.pauseSequenceFirst == kCtrlScan && byte == kNumLockScan) {
+    startPause();
+  }
+  return true;
+}
+
+void Keyboard::recordWhilePaused(std::uint8_t code, bool extended) {
+  State& s = *state_;
+  // Shift, Ctrl, Alt, Insert and the locks keep the pause; any other key ends it, unseen.
+  if (isModifier(code)) {
+    s.setModifier(code, extended, true);
+  } else if (isLock(code, extended)) {
+    if (!(code == kNumLockScan && s.ctrl())) s.pressLock(code);
+  } else if (code != kInsertScan) {
+    s.paused = false;
+  }
+}
+
+bool Keyboard::recordTrappedPress(std::uint8_t code, bool extended) {
+  State& s = *state_;
+  if (extended) return false;
+  const int trapNumber = trapForScanCode(code);
+  if (trapNumber == 0 || !s.trapEnabled[trapNumber]) return false;
+  s.pressed[trapNumber] = true;
+  somethingRecorded_ = true;
+  return true;
+}
+
+void Keyboard::recordBufferedKey(std::uint8_t code, bool extended,
+                                 std::optional<std::uint8_t> character) {
+  State& s = *state_;
   if (isModifier(code)) {
     s.setModifier(code, extended, true);
     return;
@@ -219,15 +243,15 @@ void Keyboard::recordScanByte(std::uint8_t byte, std::optional<std::uint8_t> cha
 }
 
 void Keyboard::startPause() {
-  state_->paused.store(true);
-  somethingRecorded_.store(true);
+  state_->paused = true;
+  somethingRecorded_ = true;
 }
 
 void Keyboard::resetKeyTraps() {
   State& s = *state_;
   for (int t = kFirstTrap; t <= kLastTrap; ++t) {
-    s.trapEnabled[t].store(false);
-    s.pressed[t].store(false);
+    s.trapEnabled[t] = false;
+    s.pressed[t] = false;
     s.traps[t] = {};
   }
   s.queue.clear();
@@ -236,7 +260,7 @@ void Keyboard::resetKeyTraps() {
 
 void Keyboard::armKeyTrap(int trapNumber) {
   checkTrapNumber(trapNumber);
-  state_->trapEnabled[trapNumber].store(true);
+  state_->trapEnabled[trapNumber] = true;
   clock_->advance(cost::kStepNs);
 }
 
@@ -247,25 +271,30 @@ void Keyboard::bindKeyHandler(int trapNumber, KeyHandler handler) {
   trap.handler = std::move(handler);
   if (trap.pending && !trap.held && trap.handler && !s.queued(trapNumber)) {
     s.queue.push_back(trapNumber);
-    somethingRecorded_.store(true);
+    somethingRecorded_ = true;
   }
   clock_->advance(cost::kStepNs);
 }
 
 void Keyboard::pollEvents() {
-  if (!somethingRecorded_.load(std::memory_order_acquire)) return;
+  if (!somethingRecorded_) return;
   dispatch();
 }
 
 void Keyboard::dispatch() {
   State& s = *state_;
+  clock_->noteChange();
   // Cleared before the flags are read: a press recorded from here on raises it again.
-  somethingRecorded_.store(false);
-  while (s.paused.load())
-    clock_->advance(kPauseWaitStepNs);
+  somethingRecorded_ = false;
+  while (s.paused) {
+    // Only a key ends the pause: the steps before the next one can pass at once.
+    const std::int64_t turns = clock_->quietTurns(kPauseWaitStepNs);
+    if (turns > 0) clock_->skip(turns * kPauseWaitStepNs);
+    clock_->advanceWithoutChange(kPauseWaitStepNs);
+  }
 
   for (int t = kFirstTrap; t <= kLastTrap; ++t) {
-    if (!s.pressed[t].exchange(false) || !s.trapEnabled[t].load()) continue;
+    if (!std::exchange(s.pressed[t], false) || !s.trapEnabled[t]) continue;
     State::Trap& trap = s.traps[t];
     const bool wasPending = std::exchange(trap.pending, true);
     if (!wasPending && !trap.held && trap.handler) s.queue.push_back(t);
@@ -275,29 +304,57 @@ void Keyboard::dispatch() {
   const int trapNumber = s.queue.front();
   s.queue.pop_front();
   State::Trap& trap = s.traps[trapNumber];
-  if (!s.queue.empty()) somethingRecorded_.store(true);  // the next one runs at the next point
-  if (!trap.handler) return;                             // unbound meanwhile: stays pending
+  if (!s.queue.empty()) somethingRecorded_ = true;  // the next one runs at the next point
+  if (!trap.handler) return;                        // unbound meanwhile: stays pending
   trap.pending = false;
   trap.held = true;
   const KeyHandler handler = trap.handler;  // the handler may bind its own trap anew
   handler();
   trap.held = false;
   if (trap.pending && trap.handler && !s.queued(trapNumber)) s.queue.push_back(trapNumber);
-  if (!s.queue.empty()) somethingRecorded_.store(true);
+  if (!s.queue.empty()) somethingRecorded_ = true;
+}
+
+void Keyboard::skipIdleReads() {
+  State::IdleReads& idle = state_->idleReads;
+  const EmulatedNs nowNs = clock_->nowNs();
+  const std::uint64_t changes = clock_->changeCount();
+  if (idle.lastNs >= 0 && changes == idle.changesAtLast) {
+    const EmulatedNs periodNs = nowNs - idle.lastNs;
+    idle.equalPeriods = periodNs == idle.periodNs ? idle.equalPeriods + 1 : 1;
+    idle.periodNs = periodNs;
+  } else {
+    idle.equalPeriods = 0;
+    idle.periodNs = 0;
+  }
+  idle.lastNs = nowNs;
+  idle.changesAtLast = changes;
+  if (idle.equalPeriods < kEqualPeriodsOfAWait || idle.periodNs <= 0) return;
+  // Nothing has changed for two equal turns, so every later turn repeats them until a key comes:
+  // the turns that end before the next key can come pass at once.
+  const std::int64_t turns = clock_->quietTurns(idle.periodNs);
+  if (turns <= 0) return;
+  clock_->skip(turns * idle.periodNs);
+  idle.lastNs = clock_->nowNs();
 }
 
 std::string Keyboard::readKey() {
-  std::optional<KeyBufferEntry> entry = state_->buffer.tryPop();
+  State& s = *state_;
+  if (s.buffer.empty() && !somethingRecorded_) skipIdleReads();
+  std::optional<KeyBufferEntry> entry = s.buffer.tryPop();
   while (entry && *entry == kBreakEntry)
-    entry = state_->buffer.tryPop();
+    entry = s.buffer.tryPop();
+  if (!entry) {
+    clock_->advanceWithoutChange(cost::kStepNs);
+    return {};
+  }
   clock_->advance(cost::kStepNs);
-  if (!entry) return {};
   if (entry->character != 0) return std::string(1, static_cast<char>(entry->character));
   return std::string{'\0', static_cast<char>(entry->scanCode)};
 }
 
 bool Keyboard::paused() const {
-  return state_->paused.load();
+  return state_->paused;
 }
 
 }  // namespace services

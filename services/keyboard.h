@@ -1,13 +1,13 @@
 // The keyboard as the game sees it: key traps whose handlers run at event-dispatch points, the
-// machine's keyboard buffer for every other key, and the pause.
+// machine's keyboard buffer for every other key, and the pause. Everything runs on the game
+// thread: the host records the keys it delivers there, at their emulated instants.
 //
-// Two sides. Recording (recordScanByte) runs where keys are struck, possibly on another thread:
-// it only sets a trap key's pressed flag and the "something was recorded" flag, one atomic write
-// each, or puts an entry into the keyboard buffer, a single-producer single-consumer queue.
-// Everything else (traps, pending queue, handlers, readKey) belongs to the game thread.
+// A game that can only wait costs nothing: a read that finds no key, repeated at a fixed period
+// with nothing changed in between, is a wait for a key, and so is the pause. Then the clock skips
+// whole turns of the wait up to where the host says a key can come, so that every key is seen at
+// the instant the loop itself would have seen it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "services/emulated_clock.h"
+#include "services/pc_keys.h"
 
 namespace services {
 
@@ -31,18 +32,6 @@ inline constexpr int kRight = 13;
 inline constexpr int kDown = 14;
 }  // namespace trap
 
-// Set-1 scan codes (key-down; the key-up is the same code with bit 7 set).
-namespace scan {
-inline constexpr std::uint8_t kExtendedPrefix = 0xE0;
-inline constexpr std::uint8_t kPausePrefix = 0xE1;
-inline constexpr std::uint8_t kBreakBit = 0x80;
-inline constexpr std::uint8_t kF1 = 0x3B;
-inline constexpr std::uint8_t kUp = 0x48;
-inline constexpr std::uint8_t kLeft = 0x4B;
-inline constexpr std::uint8_t kRight = 0x4D;
-inline constexpr std::uint8_t kDown = 0x50;
-}  // namespace scan
-
 // The machine's keyboard buffer holds 15 keys; a key that finds it full is dropped.
 inline constexpr int kKeyBufferCapacity = 15;
 
@@ -53,13 +42,13 @@ class Keyboard {
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
 
-  // --- Recording side: one byte of the keyboard's stream (prefixes and key-ups included). ---
+  // --- Recording: one byte of the keyboard's stream (prefixes and key-ups included). ---
   // For an untrapped key-down, `character` is the character code to store in the keyboard buffer
   // (a host that knows the player's layout gives it); without it the machine's own US layout and
   // its Shift and Caps Lock state decide.
   void recordScanByte(std::uint8_t byte, std::optional<std::uint8_t> character = std::nullopt);
 
-  // --- Game side. ---
+  // --- The game's own calls. ---
   // Disables and unbinds every trap, clears every flag, empties the pending queue.
   void resetKeyTraps();
   // Enables the trap: its key is consumed from now on and never reaches readKey.
@@ -79,11 +68,18 @@ class Keyboard {
   // pollEvents past its one flag test: the pause, collecting the presses, the oldest handler.
   void dispatch();
   void startPause();
+  // The steps of recording one byte.
+  bool recordPauseSequenceByte(std::uint8_t byte);
+  void recordWhilePaused(std::uint8_t code, bool extended);
+  bool recordTrappedPress(std::uint8_t code, bool extended);
+  void recordBufferedKey(std::uint8_t code, bool extended, std::optional<std::uint8_t> character);
+  // Before a read finds no key: skips the whole turns of a wait for one.
+  void skipIdleReads();
 
   EmulatedClock* clock_;
-  // "Work to do": set by recording (a trapped press, the pause) and by the game thread while a
-  // queued handler waits, so that an idle dispatch point tests this flag alone.
-  std::atomic<bool> somethingRecorded_{false};
+  // "Work to do": set by recording (a trapped press, the pause) and while a queued handler waits,
+  // so that an idle dispatch point tests this flag alone.
+  bool somethingRecorded_ = false;
   std::unique_ptr<State> state_;
 };
 

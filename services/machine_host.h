@@ -1,5 +1,5 @@
-// What the machine asks of the world it runs in. A host (the SDL window or the headless runner)
-// implements this; nothing in services/ or sound/ knows which one it is.
+// What the machine asks of the world it runs in. A host (the window, the browser or the headless
+// runner) implements this; nothing in services/ or sound/ knows which one it is.
 #pragma once
 
 #include "services/emulated_time.h"
@@ -10,10 +10,19 @@ class MachineHost {
  public:
   virtual ~MachineHost() = default;
 
-  // Called on the game thread each time emulated time moves on, to `nowNs`. The headless host
-  // runs the playback ticks and delivers the scripted key events that fall in between; the window
-  // host keeps pace with the wall clock and publishes the screen when it changed.
+  // Called on the game thread each time emulated time moves on, to `nowNs`. The host runs the
+  // playback ticks and delivers the key events that fall in between, and keeps its pace.
   virtual void timeAdvanced(EmulatedNs nowNs) = 0;
+
+  // Called on the game thread when the game can only wait for a key (reads that find nothing,
+  // or the pause), at `nowNs`: the instant before which no key can reach the machine and the run
+  // cannot end. A host that knows its next event says when it is; a host that waits for a player
+  // may block until one acts. `nowNs` (the default) skips nothing.
+  virtual EmulatedNs quietUntil(EmulatedNs nowNs) { return nowNs; }
+
+  // After the clock skipped ahead to `nowNs` (before the instant quietUntil gave): the host runs
+  // the playback ticks on the way; by quietUntil's answer no key falls due.
+  virtual void timeSkipped(EmulatedNs nowNs) { timeAdvanced(nowNs); }
 };
 
 // A host that does nothing: time passes, nothing else happens. For tests of single services.

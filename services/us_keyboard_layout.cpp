@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "services/pc_keys.h"
+
 namespace services {
 namespace {
 
@@ -25,32 +27,32 @@ static_assert(sizeof(kMainNormal) == kMainBlockKeys + 1);
 static_assert(sizeof(kMainShifted) == kMainBlockKeys + 1);
 
 // The numeric keypad, 47h-53h, as digits (Num Lock) or editing keys.
-constexpr std::uint8_t kKeypadFirst = 0x47;
-constexpr std::uint8_t kKeypadLast = 0x53;
+constexpr std::uint8_t kKeypadFirst = pc_key::kKeypad7.make;
+constexpr std::uint8_t kKeypadLast = pc_key::kKeypadPeriod.make;
 constexpr char kKeypadDigits[] = "789-456+1230.";
-constexpr std::uint8_t kKeypadMinus = 0x4A;
-constexpr std::uint8_t kKeypadCentre = 0x4C;
-constexpr std::uint8_t kKeypadPlus = 0x4E;
+constexpr std::uint8_t kKeypadMinus = pc_key::kKeypadMinus.make;
+constexpr std::uint8_t kKeypadCentre = pc_key::kKeypad5.make;
+constexpr std::uint8_t kKeypadPlus = pc_key::kKeypadPlus.make;
 
-constexpr std::uint8_t kEsc = 0x01;
-constexpr std::uint8_t kDigitOne = 0x02;
-constexpr std::uint8_t kDigitTwo = 0x03;
-constexpr std::uint8_t kDigitSix = 0x07;
-constexpr std::uint8_t kMinus = 0x0C;
-constexpr std::uint8_t kEquals = 0x0D;
-constexpr std::uint8_t kBackspace = 0x0E;
-constexpr std::uint8_t kTab = 0x0F;
-constexpr std::uint8_t kLeftBracket = 0x1A;
-constexpr std::uint8_t kRightBracket = 0x1B;
-constexpr std::uint8_t kEnter = 0x1C;
-constexpr std::uint8_t kBackslash = 0x2B;
-constexpr std::uint8_t kSlash = 0x35;
-constexpr std::uint8_t kSpace = 0x39;
-constexpr std::uint8_t kF1 = 0x3B;
-constexpr std::uint8_t kF10 = 0x44;
-constexpr std::uint8_t kF11 = 0x57;
-constexpr std::uint8_t kF12 = 0x58;
-constexpr std::uint8_t kExtraBackslash = 0x56;  // the key beside the left Shift of 102-key boards
+constexpr std::uint8_t kEsc = pc_key::kEscape.make;
+constexpr std::uint8_t kDigitOne = pc_key::digit(1).make;
+constexpr std::uint8_t kDigitTwo = pc_key::digit(2).make;
+constexpr std::uint8_t kDigitSix = pc_key::digit(6).make;
+constexpr std::uint8_t kMinus = pc_key::kMinus.make;
+constexpr std::uint8_t kEquals = pc_key::kEquals.make;
+constexpr std::uint8_t kBackspace = pc_key::kBackspace.make;
+constexpr std::uint8_t kTab = pc_key::kTab.make;
+constexpr std::uint8_t kLeftBracket = pc_key::kLeftBracket.make;
+constexpr std::uint8_t kRightBracket = pc_key::kRightBracket.make;
+constexpr std::uint8_t kEnter = pc_key::kEnter.make;
+constexpr std::uint8_t kBackslash = pc_key::kBackslash.make;
+constexpr std::uint8_t kSlash = pc_key::kSlash.make;
+constexpr std::uint8_t kSpace = pc_key::kSpace.make;
+constexpr std::uint8_t kF1 = pc_key::kF1.make;
+constexpr std::uint8_t kF10 = pc_key::kF10.make;
+constexpr std::uint8_t kF11 = pc_key::kF11.make;
+constexpr std::uint8_t kF12 = pc_key::kF12.make;
+constexpr std::uint8_t kExtraBackslash = pc_key::kExtraBackslash.make;
 
 // Extended codes of the function keys: F1-F10 plain, with Shift, Ctrl, Alt; then F11 and F12.
 constexpr std::uint8_t kShiftF1Code = 0x54;
@@ -88,18 +90,18 @@ std::optional<KeyBufferEntry> functionKey(std::uint8_t scanCode, KeyModifiers m)
 // Ctrl with an editing key: only the horizontal moves and the page keys have codes.
 std::optional<KeyBufferEntry> ctrlEditingKey(std::uint8_t scanCode) {
   switch (scanCode) {
-    case 0x47:
-      return scanOnly(0x77);  // Home
-    case 0x49:
-      return scanOnly(0x84);  // PgUp
-    case 0x4B:
-      return scanOnly(0x73);  // Left
-    case 0x4D:
-      return scanOnly(0x74);  // Right
-    case 0x4F:
-      return scanOnly(0x75);  // End
-    case 0x51:
-      return scanOnly(0x76);  // PgDn
+    case pc_key::kHome.make:
+      return scanOnly(0x77);
+    case pc_key::kPageUp.make:
+      return scanOnly(0x84);
+    case pc_key::kGreyLeft.make:
+      return scanOnly(0x73);
+    case pc_key::kGreyRight.make:
+      return scanOnly(0x74);
+    case pc_key::kEnd.make:
+      return scanOnly(0x75);
+    case pc_key::kPageDown.make:
+      return scanOnly(0x76);
     default:
       return std::nullopt;
   }

@@ -1,97 +1,68 @@
 // Reads the runner's key script into the scan-code bytes of each press, at its emulated time.
-//
-// Scan codes are those of scan code set 1, which the PC keyboard controller hands to the machine:
-// a key-down sends its code, the key-up the same code with bit 7 set.
 #include "host/headless/key_script.h"
 
 #include <array>
 #include <cctype>
 #include <optional>
 
-#include "host/headless/decimal_seconds.h"
-#include "host/headless/quoted.h"
-#include "services/keyboard.h"
+#include "host/common/decimal_seconds.h"
+#include "host/common/quoted.h"
+#include "services/pc_keys.h"
 
 namespace host::headless {
 
 namespace {
 
-constexpr std::uint8_t kLeftShiftScan = 0x2A;
-
-// Set-1 codes of the letters a-z, in alphabetical order.
-constexpr std::array<std::uint8_t, 26> kLetterScans = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // a-m
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // n-z
-};
-
-// The digit row: 1-9 are 02h-0Ah, 0 is 0Bh.
-constexpr std::uint8_t digitScan(char digit) {
-  return digit == '0' ? std::uint8_t{0x0B} : static_cast<std::uint8_t>(0x01 + (digit - '0'));
-}
-
-constexpr std::uint8_t breakOf(std::uint8_t make) {
-  return make | services::scan::kBreakBit;
-}
+using services::PcKey;
+namespace pc_key = services::pc_key;
 
 struct NamedKey {
   std::string_view name;
-  std::uint8_t make;
-  bool extended;  // the separate cursor block, sent behind the E0h prefix
+  PcKey key;
 };
 
 constexpr std::array<NamedKey, 21> kNamedKeys = {{
-    {"space", 0x39, false},
-    {"enter", 0x1C, false},
-    {"esc", 0x01, false},
-    {"f1", 0x3B, false},
-    {"f2", 0x3C, false},
-    {"f3", 0x3D, false},
-    {"f4", 0x3E, false},
-    {"f5", 0x3F, false},
-    {"f6", 0x40, false},
-    {"f7", 0x41, false},
-    {"f8", 0x42, false},
-    {"f9", 0x43, false},
-    {"f10", 0x44, false},
-    {"up", services::scan::kUp, false},
-    {"down", services::scan::kDown, false},
-    {"left", services::scan::kLeft, false},
-    {"right", services::scan::kRight, false},
-    {"grey-up", services::scan::kUp, true},
-    {"grey-down", services::scan::kDown, true},
-    {"grey-left", services::scan::kLeft, true},
-    {"grey-right", services::scan::kRight, true},
+    {"space", pc_key::kSpace},          {"enter", pc_key::kEnter},
+    {"esc", pc_key::kEscape},           {"f1", pc_key::functionKey(1)},
+    {"f2", pc_key::functionKey(2)},     {"f3", pc_key::functionKey(3)},
+    {"f4", pc_key::functionKey(4)},     {"f5", pc_key::functionKey(5)},
+    {"f6", pc_key::functionKey(6)},     {"f7", pc_key::functionKey(7)},
+    {"f8", pc_key::functionKey(8)},     {"f9", pc_key::functionKey(9)},
+    {"f10", pc_key::functionKey(10)},   {"up", pc_key::kKeypadUp},
+    {"down", pc_key::kKeypadDown},      {"left", pc_key::kKeypadLeft},
+    {"right", pc_key::kKeypadRight},    {"grey-up", pc_key::kGreyUp},
+    {"grey-down", pc_key::kGreyDown},   {"grey-left", pc_key::kGreyLeft},
+    {"grey-right", pc_key::kGreyRight},
 }};
 
-// Pause sends Ctrl+NumLock behind E1h, make and break together, and nothing on release.
-constexpr std::array<std::uint8_t, 6> kPauseBytes = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+void appendStroke(std::vector<std::uint8_t>& out, PcKey key, bool down) {
+  const services::KeyCodeBytes stroke = services::keyBytes(key, down);
+  out.insert(out.end(), stroke.bytes.begin(), stroke.bytes.begin() + stroke.count);
+}
+
+// A press: the key's make and then its break, inside Shift's for a capital letter.
+std::vector<std::uint8_t> pressOf(PcKey key, bool shifted = false) {
+  std::vector<std::uint8_t> out;
+  if (shifted) appendStroke(out, pc_key::kLeftShift, true);
+  appendStroke(out, key, true);
+  appendStroke(out, key, false);
+  if (shifted) appendStroke(out, pc_key::kLeftShift, false);
+  return out;
+}
 
 std::optional<std::vector<std::uint8_t>> pressBytes(std::string_view key) {
   if (key.size() == 1) {
     const char c = key.front();
-    if (c >= 'a' && c <= 'z') {
-      const std::uint8_t make = kLetterScans[static_cast<std::size_t>(c - 'a')];
-      return std::vector<std::uint8_t>{make, breakOf(make)};
-    }
-    if (c >= 'A' && c <= 'Z') {
-      const std::uint8_t make = kLetterScans[static_cast<std::size_t>(c - 'A')];
-      return std::vector<std::uint8_t>{kLeftShiftScan, make, breakOf(make),
-                                       breakOf(kLeftShiftScan)};
-    }
-    if (c >= '0' && c <= '9') {
-      const std::uint8_t make = digitScan(c);
-      return std::vector<std::uint8_t>{make, breakOf(make)};
-    }
+    if (c >= 'a' && c <= 'z') return pressOf(pc_key::letter(c));
+    if (c >= 'A' && c <= 'Z') return pressOf(pc_key::letter(c), true);
+    if (c >= '0' && c <= '9') return pressOf(pc_key::digit(c - '0'));
     return std::nullopt;
   }
-  if (key == "pause") return std::vector<std::uint8_t>(kPauseBytes.begin(), kPauseBytes.end());
+  if (key == "pause") {
+    return std::vector<std::uint8_t>(services::kPauseBytes.begin(), services::kPauseBytes.end());
+  }
   for (const NamedKey& named : kNamedKeys) {
-    if (named.name != key) continue;
-    if (named.extended) {
-      constexpr std::uint8_t kPrefix = services::scan::kExtendedPrefix;
-      return std::vector<std::uint8_t>{kPrefix, named.make, kPrefix, breakOf(named.make)};
-    }
-    return std::vector<std::uint8_t>{named.make, breakOf(named.make)};
+    if (named.name == key) return pressOf(named.key);
   }
   return std::nullopt;
 }
@@ -102,9 +73,9 @@ bool isSpace(char c) {
 
 }  // namespace
 
-std::variant<std::vector<ScriptedKeyEvent>, KeyScriptError> parseKeyScript(
+std::variant<std::vector<common::KeyEvent>, KeyScriptError> parseKeyScript(
     std::string_view script) {
-  std::vector<ScriptedKeyEvent> events;
+  std::vector<common::KeyEvent> events;
   std::size_t at = 0;
   while (true) {
     while (at < script.size() && isSpace(script[at]))
@@ -118,18 +89,20 @@ std::variant<std::vector<ScriptedKeyEvent>, KeyScriptError> parseKeyScript(
 
     const auto colon = word.find(':');
     if (colon == std::string_view::npos) {
-      return KeyScriptError{"no ':' in " + quoted(word) + " (want TIME:KEY)"};
+      return KeyScriptError{"no ':' in " + common::quoted(word) + " (want TIME:KEY)"};
     }
     const std::string_view timeText = word.substr(0, colon);
     const std::string_view keyText = word.substr(colon + 1);
-    const auto atNs = parseDecimalSeconds(timeText);
-    if (!atNs) return KeyScriptError{"bad time " + quoted(timeText) + " in " + quoted(word)};
+    const auto atNs = common::parseDecimalSeconds(timeText);
+    if (!atNs)
+      return KeyScriptError{"bad time " + common::quoted(timeText) + " in " + common::quoted(word)};
     auto bytes = pressBytes(keyText);
-    if (!bytes) return KeyScriptError{"bad key " + quoted(keyText) + " in " + quoted(word)};
+    if (!bytes)
+      return KeyScriptError{"bad key " + common::quoted(keyText) + " in " + common::quoted(word)};
     if (!events.empty() && *atNs < events.back().atNs) {
-      return KeyScriptError{"time goes back at " + quoted(word)};
+      return KeyScriptError{"time goes back at " + common::quoted(word)};
     }
-    events.push_back(ScriptedKeyEvent{*atNs, std::move(*bytes)});
+    events.push_back(common::KeyEvent{*atNs, std::move(*bytes)});
   }
   return events;
 }

@@ -5,9 +5,9 @@
 #include <array>
 #include <set>
 
-#include "host/headless/decimal_seconds.h"
+#include "host/common/decimal_seconds.h"
+#include "host/common/quoted.h"
 #include "host/headless/key_script.h"
-#include "host/headless/quoted.h"
 
 namespace host::headless {
 
@@ -86,7 +86,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
       continue;
     }
     if (!argument.starts_with("--")) {
-      return RunnerOptionsError{"unexpected argument " + quoted(argument)};
+      return RunnerOptionsError{"unexpected argument " + common::quoted(argument)};
     }
     std::string_view name = argument;
     std::optional<std::string_view> value;
@@ -98,18 +98,20 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
         "--time",  "--keys",  "--until",  "--screen", "--audio",
         "--tones", "--state", "--record", "--replay"};
     if (std::find(kWithValue.begin(), kWithValue.end(), name) == kWithValue.end()) {
-      return RunnerOptionsError{"unknown option " + quoted(name)};
+      return RunnerOptionsError{"unknown option " + common::quoted(name)};
     }
     if (!value) {
-      if (i + 1 == arguments.size()) return RunnerOptionsError{quoted(name) + " needs a value"};
+      if (i + 1 == arguments.size())
+        return RunnerOptionsError{common::quoted(name) + " needs a value"};
       value = arguments[++i];
     }
-    if (!seen.insert(name).second) return RunnerOptionsError{quoted(name) + " given twice"};
+    if (!seen.insert(name).second) return RunnerOptionsError{common::quoted(name) + " given twice"};
 
     if (name == "--time") {
       const auto hundredths = parseTimeOfDay(*value);
       if (!hundredths) {
-        return RunnerOptionsError{"bad time of day " + quoted(*value) + " (want HH:MM:SS.hh)"};
+        return RunnerOptionsError{"bad time of day " + common::quoted(*value) +
+                                  " (want HH:MM:SS.hh)"};
       }
       options.simulation.startHundredths = *hundredths;
     } else if (name == "--keys") {
@@ -117,13 +119,14 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
       if (auto* error = std::get_if<KeyScriptError>(&keys)) {
         return RunnerOptionsError{"key script: " + error->message};
       }
-      options.simulation.keys = std::move(std::get<std::vector<ScriptedKeyEvent>>(keys));
+      options.simulation.keys = std::move(std::get<std::vector<common::KeyEvent>>(keys));
     } else if (name == "--until") {
-      const auto untilNs = parseDecimalSeconds(*value);
-      if (!untilNs) return RunnerOptionsError{"bad --until " + quoted(*value) + " (want seconds)"};
+      const auto untilNs = common::parseDecimalSeconds(*value);
+      if (!untilNs)
+        return RunnerOptionsError{"bad --until " + common::quoted(*value) + " (want seconds)"};
       options.simulation.untilNs = *untilNs;
     } else if (value->empty()) {
-      return RunnerOptionsError{quoted(name) + " needs a file name"};
+      return RunnerOptionsError{common::quoted(name) + " needs a file name"};
     } else if (name == "--screen") {
       options.screenPath = std::string(*value);
     } else if (name == "--audio") {
@@ -141,8 +144,8 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   if (options.replayPath) {
     for (const std::string_view taken : {"--time", "--keys", "--until", "--record"}) {
       if (seen.contains(taken)) {
-        return RunnerOptionsError{quoted(taken) + " cannot go with '--replay', whose file " +
-                                  "holds the session"};
+        return RunnerOptionsError{common::quoted(taken) +
+                                  " cannot go with '--replay', whose file " + "holds the session"};
       }
     }
   } else if (options.verify) {

@@ -4,24 +4,19 @@
 
 #include <string>
 
-#include "host/headless/replay_file.h"
+#include "host/common/replay_file.h"
 #include "host/headless/simulation.h"
 
 namespace host::headless {
 
-// The replay of a session that ended at `endNs` in the way `end`, with this screen and state.
-Replay sessionReplay(std::uint32_t startHundredths, std::vector<ScriptedKeyEvent> keys,
-                     services::EmulatedNs endNs, SessionEnd end, const services::Screen& screen,
-                     const game::GameState& state);
-
 // The replay of a finished run that did not stop on a run-time error: the keys it delivered, its
 // stop, its screen and state.
-Replay replayOfRun(const SimulationOptions& options, const Simulation& simulation,
-                   const RunOutcome& outcome);
+common::Replay replayOfRun(const SimulationOptions& options, const Simulation& simulation,
+                           const RunOutcome& outcome);
 
 // Options that run the recorded session again: its time of day, its keys, and a limit just past
 // a program's end or exactly at a closed window's or a time limit's.
-SimulationOptions replayOptions(const Replay& replay);
+SimulationOptions replayOptions(const common::Replay& replay);
 
 struct ReplayCheck {
   bool endMatches = false;  // stopped the same way at the same emulated instant
@@ -34,7 +29,7 @@ struct ReplayCheck {
 };
 
 // Compares a run of replayOptions(replay) with what the replay recorded.
-ReplayCheck checkReplay(const Replay& replay, const Simulation& simulation,
+ReplayCheck checkReplay(const common::Replay& replay, const Simulation& simulation,
                         const RunOutcome& outcome);
 
 }  // namespace host::headless

@@ -1,16 +1,14 @@
 // The headless host: one virtual clock that runs the playback ticks and delivers the scripted keys.
 #include "host/headless/simulation.h"
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
 
-#include "game/game.h"
-#include "host/headless/timeline.h"
+#include "host/common/emulation.h"
+#include "host/common/timeline.h"
 #include "services/program_end.h"
-#include "sound/music_player.h"
-#include "sound/playback.h"
 #include "sound/sample_clock.h"
-#include "sound/tone_queue.h"
 #include "sound/tone_render.h"
 
 namespace host::headless {
@@ -24,12 +22,7 @@ struct TimeLimitReached {};
 
 struct Simulation::Impl final : services::MachineHost {
   explicit Impl(SimulationOptions o)
-      : options(std::move(o)),
-        timeline(options.keys),
-        machine(*this, options.startHundredths),
-        playback(queue),
-        music(queue, playback, machine.clock),
-        game(machine, music) {
+      : options(std::move(o)), timeline(options.keys), emulation(*this, options.startHundredths) {
     // One game holds a few thousand segments a minute; a reserve keeps most runs from reallocating.
     log.reserve(1 << 14);
   }
@@ -37,30 +30,38 @@ struct Simulation::Impl final : services::MachineHost {
   // Ticks and keys up to `nowNs` but never past the time limit, then the observer; at the limit
   // the run stops.
   void timeAdvanced(services::EmulatedNs nowNs) override {
-    timeline.runTo(
-        nowNs < options.untilNs ? nowNs : options.untilNs,
-        [this](std::int64_t tick) {
-          if (const auto segment = playback.tick())
-            log.push_back(sound::TimedSegment{tick, *segment});
-        },
-        [this](const ScriptedKeyEvent& event) {
-          for (std::size_t i = 0; i < event.bytes.size(); ++i) {
-            const bool last = i + 1 == event.bytes.size();
-            machine.keyboard.recordScanByte(event.bytes[i], last ? event.character : std::nullopt);
-          }
-        });
+    runTimelineTo(nowNs < options.untilNs ? nowNs : options.untilNs);
     if (observer) observer(*owner);
     if (nowNs >= options.untilNs) throw TimeLimitReached{};
   }
 
+  // The next scripted key, or the time limit: nothing else can reach the game before them.
+  services::EmulatedNs quietUntil(services::EmulatedNs nowNs) override {
+    if (!options.skipIdleWaits) return nowNs;
+    return std::min(timeline.nextKeyNs(), options.untilNs);
+  }
+
+  void timeSkipped(services::EmulatedNs nowNs) override {
+    runTimelineTo(nowNs);
+    if (observer) observer(*owner);
+  }
+
+  void runTimelineTo(services::EmulatedNs horizonNs) {
+    timeline.runTo(
+        horizonNs,
+        [this](std::int64_t tick) {
+          if (const auto segment = emulation.playback.tick())
+            log.push_back(sound::TimedSegment{tick, *segment});
+        },
+        [this](const common::KeyEvent& event) {
+          common::deliverKey(emulation.machine.keyboard, event);
+        });
+  }
+
   SimulationOptions options;
-  Timeline timeline;
-  services::Machine machine;
-  sound::ToneQueue queue;
-  sound::Playback playback;
-  sound::MusicPlayer music;
-  game::Game game;
-  std::vector<LoggedSegment> log;
+  common::Timeline timeline;
+  common::Emulation emulation;
+  std::vector<sound::TimedSegment> log;
   std::function<void(const Simulation&)> observer;
   const Simulation* owner = nullptr;
   bool ran = false;
@@ -79,7 +80,7 @@ RunOutcome Simulation::run() {
   impl_->ran = true;
   RunOutcome outcome;
   try {
-    impl_->game.run();
+    impl_->emulation.game.run();
   } catch (const TimeLimitReached&) {
     outcome = RunOutcome{StopReason::until, 0, {}, impl_->options.untilNs};
   } catch (const services::ProgramEnd& end) {
@@ -96,12 +97,12 @@ void Simulation::setObserver(std::function<void(const Simulation&)> observer) {
 }
 
 const services::Machine& Simulation::machine() const {
-  return impl_->machine;
+  return impl_->emulation.machine;
 }
 const game::GameState& Simulation::state() const {
-  return impl_->game.state();
+  return impl_->emulation.game.state();
 }
-const std::vector<LoggedSegment>& Simulation::toneLog() const {
+const std::vector<sound::TimedSegment>& Simulation::toneLog() const {
   return impl_->log;
 }
 

@@ -20,8 +20,11 @@ inline constexpr std::uint32_t kNoonHundredths = 12 * 60 * 60 * 100;
 
 struct SimulationOptions {
   std::uint32_t startHundredths = kNoonHundredths;  // time of day when the program starts
-  std::vector<ScriptedKeyEvent> keys;
+  std::vector<common::KeyEvent> keys;
   services::EmulatedNs untilNs = 600 * services::kNsPerSecond;
+  // Where the game can only wait for a key, emulated time jumps to just before the next one;
+  // off, it passes one read at a time. Either way every key is seen at the same instant.
+  bool skipIdleWaits = true;
 };
 
 enum class StopReason { until, exit, error };
@@ -32,9 +35,6 @@ struct RunOutcome {
   std::string error;  // the run-time error's message
   services::EmulatedNs emulatedNs = 0;
 };
-
-// One segment as playback took it, with the tick (from the program's start) at which it began.
-using LoggedSegment = sound::TimedSegment;
 
 class Simulation {
  public:
@@ -53,7 +53,8 @@ class Simulation {
   const services::Screen& screen() const { return machine().screen; }
   const game::GameState& state() const;
   services::EmulatedNs nowNs() const { return machine().clock.nowNs(); }
-  const std::vector<LoggedSegment>& toneLog() const;
+  // Every segment as playback took it, with the tick (from the program's start) it began at.
+  const std::vector<sound::TimedSegment>& toneLog() const;
   // When the run stopped: the time limit itself when it stopped there, else the clock's time at
   // the program's end. Before the run is over, now.
   services::EmulatedNs stopNs() const;

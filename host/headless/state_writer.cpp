@@ -6,7 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "host/headless/output_file.h"
+#include "host/common/output_file.h"
 
 namespace host::headless {
 
@@ -76,9 +76,9 @@ std::string stateToJson(const game::GameState& state, const RunOutcome& outcome)
 void writeStateFile(const game::GameState& state, const RunOutcome& outcome,
                     const std::string& path) {
   const std::string text = stateToJson(state, outcome);
-  std::ofstream out = openOutputFile(path);
+  std::ofstream out = common::openOutputFile(path);
   out << text;
-  closeOutputFile(out, path);
+  common::closeOutputFile(out, path);
 }
 
 }  // namespace host::headless

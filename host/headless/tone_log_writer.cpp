@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "host/headless/output_file.h"
+#include "host/common/output_file.h"
 
 namespace host::headless {
 
@@ -34,9 +34,9 @@ void writeToneLog(const std::vector<sound::TimedSegment>& log, std::ostream& out
 }
 
 void writeToneLogFile(const std::vector<sound::TimedSegment>& log, const std::string& path) {
-  std::ofstream out = openOutputFile(path);
+  std::ofstream out = common::openOutputFile(path);
   writeToneLog(log, out);
-  closeOutputFile(out, path);
+  common::closeOutputFile(out, path);
 }
 
 }  // namespace host::headless

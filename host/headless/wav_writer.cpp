@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "host/headless/output_file.h"
+#include "host/common/output_file.h"
 
 namespace host::headless {
 
@@ -60,10 +60,10 @@ std::vector<std::uint8_t> wavBytes(std::span<const std::int16_t> samples, int sa
 
 void writeWav(std::span<const std::int16_t> samples, int sampleRateHz, const std::string& path) {
   const std::vector<std::uint8_t> bytes = wavBytes(samples, sampleRateHz);
-  std::ofstream out = openOutputFile(path);
+  std::ofstream out = common::openOutputFile(path);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
-  closeOutputFile(out, path);
+  common::closeOutputFile(out, path);
 }
 
 }  // namespace host::headless

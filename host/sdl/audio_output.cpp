@@ -33,7 +33,7 @@ bool closedWithin(SDL_AudioDeviceID device, std::chrono::milliseconds patience) 
 
 }  // namespace
 
-AudioOutput::AudioOutput(sound::SegmentQueue& segments, PaceClock& pace, float gain)
+AudioOutput::AudioOutput(sound::SegmentQueue& segments, common::PaceClock& pace, float gain)
     : stream_(segments, pace), gain_(gain) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec wanted{};
@@ -73,7 +73,7 @@ void AudioOutput::deviceCallback(void* self, Uint8* stream, int lengthBytes) {
 }
 
 void AudioOutput::fill(std::span<std::int16_t> out) {
-  stream_.render(out, PaceClock::Clock::now());
+  stream_.render(out, common::PaceClock::Clock::now());
   filter_.process(out, gain_);
 }
 

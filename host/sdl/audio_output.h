@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "host/common/pace_clock.h"
 #include "host/sdl/audio_stream.h"
-#include "host/sdl/pace_clock.h"
 #include "sound/segment_renderer.h"
 #include "sound/speaker_filter.h"
 
@@ -19,7 +19,7 @@ namespace host::sdl {
 class AudioOutput {
  public:
   // Opens the device; nothing plays until start(). Without a device: a message, and silence.
-  AudioOutput(sound::SegmentQueue& segments, PaceClock& pace, float gain);
+  AudioOutput(sound::SegmentQueue& segments, common::PaceClock& pace, float gain);
   // At the program's end: stops the callback and closes the device, and the audio subsystem
   // with it. A stalled device that does not close at once is left open to the process's end,
   // and the audio subsystem too (SDL_WasInit says so): quitting SDL would wait for it for good.

@@ -5,7 +5,7 @@
 
 namespace host::sdl {
 
-void AudioStream::render(std::span<std::int16_t> out, PaceClock::Clock::time_point at) {
+void AudioStream::render(std::span<std::int16_t> out, common::PaceClock::Clock::time_point at) {
   if (!lastTakenAt_ || at - *lastTakenAt_ > kDeviceStallMs) {
     // The first samples, or the first after a stall: the stream joins the pace clock where it
     // stands, a latency behind. Carrying on from the stream's old place would set the clock back

@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "host/sdl/pace_clock.h"
+#include "host/common/pace_clock.h"
 #include "sound/segment_renderer.h"
 
 namespace host::sdl {
@@ -27,21 +27,21 @@ inline constexpr std::chrono::milliseconds kDeviceStallMs{100};
 
 class AudioStream {
  public:
-  AudioStream(sound::SegmentQueue& segments, PaceClock& pace)
+  AudioStream(sound::SegmentQueue& segments, common::PaceClock& pace)
       : segments_(&segments), pace_(&pace) {}
 
   // Audio thread: the next out.size() samples, taken by the device at `at`. Neither allocates
   // nor locks.
-  void render(std::span<std::int16_t> out, PaceClock::Clock::time_point at);
+  void render(std::span<std::int16_t> out, common::PaceClock::Clock::time_point at);
 
   // The stream's next sample on the program's sample clock.
   std::int64_t position() const { return renderer_.position(); }
 
  private:
   sound::SegmentQueue* segments_;
-  PaceClock* pace_;
+  common::PaceClock* pace_;
   sound::SegmentRenderer renderer_;
-  std::optional<PaceClock::Clock::time_point> lastTakenAt_;
+  std::optional<common::PaceClock::Clock::time_point> lastTakenAt_;
 };
 
 }  // namespace host::sdl

@@ -6,19 +6,20 @@
 #include <csignal>
 #include <ctime>
 #include <exception>
+#include <utility>
 
-#include "host/headless/session_replay.h"
+#include "host/common/replay_feed.h"
 
 namespace host::sdl {
 
 namespace {
 
-PacedFeed feedFor(const GameThread::Session& session) {
-  PacedFeed feed;
+common::PacedFeed feedFor(const GameThread::Session& session) {
+  common::PacedFeed feed;
   if (session.replay) {
     // The headless runner's own reading of a replay: its keys, and where it stops.
-    const headless::SimulationOptions replayed = headless::replayOptions(*session.replay);
-    feed.scriptedKeys = replayed.keys;
+    common::ReplayFeed replayed = common::replayFeed(*session.replay);
+    feed.scriptedKeys = std::move(replayed.keys);
     feed.untilNs = replayed.untilNs;
   }
   feed.keepDeliveredKeys = session.record;
@@ -27,13 +28,14 @@ PacedFeed feedFor(const GameThread::Session& session) {
 
 }  // namespace
 
-GameThread::GameThread(FrameMailbox& mailbox, Events events, const PaceClock& pace,
+GameThread::GameThread(common::FrameMailbox& mailbox, Events events, const common::PaceClock& pace,
                        std::chrono::nanoseconds framePeriod, Session session)
     : events_(std::move(events)),
       session_(std::move(session)),
-      host_(mailbox, events_.framePublished, pace, framePeriod, feedFor(session_)),
-      machine_(host_, session_.startHundredths) {
-  host_.attach(machine_, playback_, segments_);
+      waiter_(pace),
+      host_(mailbox, events_.framePublished, pace, waiter_, framePeriod, feedFor(session_)),
+      emulation_(host_, session_.startHundredths) {
+  host_.attach(emulation_, segments_);
 }
 
 GameThread::~GameThread() {
@@ -57,7 +59,7 @@ void GameThread::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void GameThread::keyStruck(const KeyBytes& key) {
+void GameThread::keyStruck(const common::KeyBytes& key) {
   if (session_.replay || key.count == 0) return;
   host_.keyStruck(key);
 }
@@ -65,7 +67,7 @@ void GameThread::keyStruck(const KeyBytes& key) {
 void GameThread::run() {
   bool runTimeError = false;
   try {
-    game_.run();
+    emulation_.game.run();
   } catch (const services::ProgramEnd& end) {
     outcome_ = end;
     runTimeError = !host_.endedTheGame() && (end.exitCode != 0 || !end.message.empty());
@@ -80,11 +82,10 @@ void GameThread::run() {
 
 void GameThread::keepRecording() {
   const bool closed = host_.endedTheGame();
-  recording_ =
-      headless::sessionReplay(session_.startHundredths, host_.deliveredKeys(),
-                              closed ? host_.endedAtNs() : machine_.clock.nowNs(),
-                              closed ? headless::SessionEnd::closed : headless::SessionEnd::exit,
-                              machine_.screen, game_.state());
+  recording_ = common::sessionReplay(session_.startHundredths, host_.deliveredKeys(),
+                                     closed ? host_.endedAtNs() : emulation_.machine.clock.nowNs(),
+                                     closed ? common::SessionEnd::closed : common::SessionEnd::exit,
+                                     emulation_.machine.screen, emulation_.game.state());
 }
 
 std::uint32_t localHundredthsSinceMidnight() {

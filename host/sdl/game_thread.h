@@ -9,17 +9,15 @@
 #include <optional>
 #include <thread>
 
-#include "game/game.h"
-#include "host/headless/replay_file.h"
-#include "host/sdl/frame_mailbox.h"
-#include "host/sdl/pace_clock.h"
-#include "host/sdl/paced_host.h"
-#include "services/machine.h"
+#include "host/common/emulation.h"
+#include "host/common/frame_mailbox.h"
+#include "host/common/key_event.h"
+#include "host/common/pace_clock.h"
+#include "host/common/pace_waiter.h"
+#include "host/common/paced_host.h"
+#include "host/common/replay_file.h"
 #include "services/program_end.h"
-#include "sound/music_player.h"
-#include "sound/playback.h"
 #include "sound/segment_renderer.h"
-#include "sound/tone_queue.h"
 
 namespace host::sdl {
 
@@ -35,11 +33,11 @@ class GameThread {
     std::uint32_t startHundredths = 0;  // time of day at the program's start
     // A recorded session to play again: its keys at their instants, its end. The window's keys
     // for the game are then ignored.
-    std::optional<headless::Replay> replay;
+    std::optional<common::Replay> replay;
     bool record = false;  // keep what a replay of this session needs
   };
 
-  GameThread(FrameMailbox& mailbox, Events events, const PaceClock& pace,
+  GameThread(common::FrameMailbox& mailbox, Events events, const common::PaceClock& pace,
              std::chrono::nanoseconds framePeriod, Session session);
   ~GameThread();  // requests a quit and joins
   GameThread(const GameThread&) = delete;
@@ -52,10 +50,10 @@ class GameThread {
   const services::ProgramEnd& outcome() const { return outcome_; }
   // After the thread has ended, if the session was recorded and did not end on a run-time
   // error: the replay of it.
-  const std::optional<headless::Replay>& recording() const { return recording_; }
+  const std::optional<common::Replay>& recording() const { return recording_; }
 
   // Window thread: one key for the game (dropped while a replay plays, or when the queue is full).
-  void keyStruck(const KeyBytes& key);
+  void keyStruck(const common::KeyBytes& key);
   // Audio thread: the segments that playback took, each with its tick.
   sound::SegmentQueue& segments() { return segments_; }
 
@@ -66,14 +64,11 @@ class GameThread {
   Events events_;
   Session session_;
   sound::SegmentQueue segments_;
-  PacedHost host_;
-  services::Machine machine_;
-  sound::ToneQueue queue_;
-  sound::Playback playback_{queue_};
-  sound::MusicPlayer music_{queue_, playback_, machine_.clock};
-  game::Game game_{machine_, music_};
+  common::ThreadPaceWaiter waiter_;
+  common::PacedHost host_;
+  common::Emulation emulation_;
   services::ProgramEnd outcome_;
-  std::optional<headless::Replay> recording_;
+  std::optional<common::Replay> recording_;
   std::thread thread_;
 };
 

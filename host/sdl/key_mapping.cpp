@@ -1,154 +1,144 @@
 // The table from SDL's key positions to set-1 scan codes, and the characters of the layout.
 #include "host/sdl/key_mapping.h"
 
-#include "services/keyboard.h"
+#include "services/pc_keys.h"
 
 namespace host::sdl {
 
 namespace {
 
-struct ScanCode {
-  std::uint8_t code = 0;  // 0: the PC keyboard has no such key
-  bool extended = false;  // sent after an E0h prefix
-};
+using services::PcKey;
+namespace pc_key = services::pc_key;
 
 // SDL scancodes name key positions, as set-1 scan codes do, so the table holds for any layout.
-ScanCode scanCodeOf(SDL_Scancode scancode) {
-  // Letters A to Z, in SDL's alphabetical order.
-  static constexpr std::array<std::uint8_t, 26> kLetters = {
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+PcKey pcKeyOf(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
-    return {kLetters[static_cast<std::size_t>(scancode - SDL_SCANCODE_A)]};
+    return pc_key::kLetters[static_cast<std::size_t>(scancode - SDL_SCANCODE_A)];
   }
-  // 1 to 9, then 0: 02h to 0Bh.
-  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) {
-    return {static_cast<std::uint8_t>(0x02 + (scancode - SDL_SCANCODE_1))};
+  // SDL orders the digit row 1 to 9, then 0.
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+    return pc_key::digit(1 + (scancode - SDL_SCANCODE_1));
   }
-  // F1 to F10: 3Bh to 44h.
-  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
-    return {static_cast<std::uint8_t>(services::scan::kF1 + (scancode - SDL_SCANCODE_F1))};
+  if (scancode == SDL_SCANCODE_0) return pc_key::digit(0);
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
+    return pc_key::functionKey(1 + (scancode - SDL_SCANCODE_F1));
   }
   switch (scancode) {
     case SDL_SCANCODE_ESCAPE:
-      return {0x01};
+      return pc_key::kEscape;
     case SDL_SCANCODE_MINUS:
-      return {0x0C};
+      return pc_key::kMinus;
     case SDL_SCANCODE_EQUALS:
-      return {0x0D};
+      return pc_key::kEquals;
     case SDL_SCANCODE_BACKSPACE:
-      return {0x0E};
+      return pc_key::kBackspace;
     case SDL_SCANCODE_TAB:
-      return {0x0F};
+      return pc_key::kTab;
     case SDL_SCANCODE_LEFTBRACKET:
-      return {0x1A};
+      return pc_key::kLeftBracket;
     case SDL_SCANCODE_RIGHTBRACKET:
-      return {0x1B};
+      return pc_key::kRightBracket;
     case SDL_SCANCODE_RETURN:
-      return {0x1C};
+      return pc_key::kEnter;
     case SDL_SCANCODE_LCTRL:
-      return {0x1D};
+      return pc_key::kLeftCtrl;
     case SDL_SCANCODE_SEMICOLON:
-      return {0x27};
+      return pc_key::kSemicolon;
     case SDL_SCANCODE_APOSTROPHE:
-      return {0x28};
+      return pc_key::kApostrophe;
     case SDL_SCANCODE_GRAVE:
-      return {0x29};
+      return pc_key::kGrave;
     case SDL_SCANCODE_LSHIFT:
-      return {0x2A};
+      return pc_key::kLeftShift;
     case SDL_SCANCODE_BACKSLASH:
-      return {0x2B};
+      return pc_key::kBackslash;
     case SDL_SCANCODE_NONUSHASH:
-      return {0x2B};
+      return pc_key::kBackslash;
     case SDL_SCANCODE_COMMA:
-      return {0x33};
+      return pc_key::kComma;
     case SDL_SCANCODE_PERIOD:
-      return {0x34};
+      return pc_key::kPeriod;
     case SDL_SCANCODE_SLASH:
-      return {0x35};
+      return pc_key::kSlash;
     case SDL_SCANCODE_RSHIFT:
-      return {0x36};
+      return pc_key::kRightShift;
     case SDL_SCANCODE_KP_MULTIPLY:
-      return {0x37};
+      return pc_key::kKeypadMultiply;
     case SDL_SCANCODE_LALT:
-      return {0x38};
+      return pc_key::kLeftAlt;
     case SDL_SCANCODE_SPACE:
-      return {0x39};
+      return pc_key::kSpace;
     case SDL_SCANCODE_CAPSLOCK:
-      return {0x3A};
+      return pc_key::kCapsLock;
     case SDL_SCANCODE_NUMLOCKCLEAR:
-      return {0x45};
+      return pc_key::kNumLock;
     case SDL_SCANCODE_SCROLLLOCK:
-      return {0x46};
+      return pc_key::kScrollLock;
     case SDL_SCANCODE_KP_7:
-      return {0x47};
+      return pc_key::kKeypad7;
     case SDL_SCANCODE_KP_8:
-      return {services::scan::kUp};
+      return pc_key::kKeypadUp;
     case SDL_SCANCODE_KP_9:
-      return {0x49};
+      return pc_key::kKeypad9;
     case SDL_SCANCODE_KP_MINUS:
-      return {0x4A};
+      return pc_key::kKeypadMinus;
     case SDL_SCANCODE_KP_4:
-      return {services::scan::kLeft};
+      return pc_key::kKeypadLeft;
     case SDL_SCANCODE_KP_5:
-      return {0x4C};
+      return pc_key::kKeypad5;
     case SDL_SCANCODE_KP_6:
-      return {services::scan::kRight};
+      return pc_key::kKeypadRight;
     case SDL_SCANCODE_KP_PLUS:
-      return {0x4E};
+      return pc_key::kKeypadPlus;
     case SDL_SCANCODE_KP_1:
-      return {0x4F};
+      return pc_key::kKeypad1;
     case SDL_SCANCODE_KP_2:
-      return {services::scan::kDown};
+      return pc_key::kKeypadDown;
     case SDL_SCANCODE_KP_3:
-      return {0x51};
+      return pc_key::kKeypad3;
     case SDL_SCANCODE_KP_0:
-      return {0x52};
+      return pc_key::kKeypad0;
     case SDL_SCANCODE_KP_PERIOD:
-      return {0x53};
+      return pc_key::kKeypadPeriod;
     case SDL_SCANCODE_NONUSBACKSLASH:
-      return {0x56};
-    case SDL_SCANCODE_F11:
-      return {0x57};
-    case SDL_SCANCODE_F12:
-      return {0x58};
+      return pc_key::kExtraBackslash;
     // The game tells its player to use the arrow keys, and most keyboards have no keypad: the
     // dedicated arrows are delivered as the keypad's, without the prefix.
     case SDL_SCANCODE_UP:
-      return {services::scan::kUp};
+      return pc_key::kKeypadUp;
     case SDL_SCANCODE_LEFT:
-      return {services::scan::kLeft};
+      return pc_key::kKeypadLeft;
     case SDL_SCANCODE_RIGHT:
-      return {services::scan::kRight};
+      return pc_key::kKeypadRight;
     case SDL_SCANCODE_DOWN:
-      return {services::scan::kDown};
+      return pc_key::kKeypadDown;
     // The enhanced keyboard's extra keys.
     case SDL_SCANCODE_KP_ENTER:
-      return {0x1C, true};
+      return pc_key::kKeypadEnter;
     case SDL_SCANCODE_RCTRL:
-      return {0x1D, true};
+      return pc_key::kRightCtrl;
     case SDL_SCANCODE_KP_DIVIDE:
-      return {0x35, true};
+      return pc_key::kKeypadDivide;
     case SDL_SCANCODE_RALT:
-      return {0x38, true};
+      return pc_key::kRightAlt;
     case SDL_SCANCODE_HOME:
-      return {0x47, true};
+      return pc_key::kHome;
     case SDL_SCANCODE_PAGEUP:
-      return {0x49, true};
+      return pc_key::kPageUp;
     case SDL_SCANCODE_END:
-      return {0x4F, true};
+      return pc_key::kEnd;
     case SDL_SCANCODE_PAGEDOWN:
-      return {0x51, true};
+      return pc_key::kPageDown;
     case SDL_SCANCODE_INSERT:
-      return {0x52, true};
+      return pc_key::kInsert;
     case SDL_SCANCODE_DELETE:
-      return {0x53, true};
+      return pc_key::kDelete;
     case SDL_SCANCODE_LGUI:
-      return {0x5B, true};
+      return pc_key::kLeftWindows;
     case SDL_SCANCODE_RGUI:
-      return {0x5C, true};
+      return pc_key::kRightWindows;
     case SDL_SCANCODE_APPLICATION:
-      return {0x5D, true};
+      return pc_key::kMenu;
     default:
       return {};
   }
@@ -206,44 +196,27 @@ std::optional<std::uint8_t> characterOf(SDL_Scancode scancode, SDL_Keycode keyco
   }
 }
 
-void append(KeyBytes& out, std::uint8_t byte) {
-  out.bytes[out.count++] = byte;
-}
-
 }  // namespace
 
-KeyBytes keyBytesFor(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t modifiers,
-                     bool pressed) {
-  KeyBytes out;
+common::KeyBytes keyBytesFor(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t modifiers,
+                             bool pressed) {
+  common::KeyBytes out;
   if (scancode == SDL_SCANCODE_PAUSE) {
     // The key sends all of its make and break at once on its press, and nothing on release;
     // with Ctrl it is Break instead.
     if (!pressed) return out;
-    if ((modifiers & KMOD_CTRL) != 0) {
-      for (std::uint8_t byte : {0xE0, 0x46, 0xE0, 0xC6})
-        append(out, byte);
-    } else {
-      for (std::uint8_t byte : {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5})
-        append(out, byte);
-    }
+    out.append((modifiers & KMOD_CTRL) != 0
+                   ? std::span<const std::uint8_t>(services::kCtrlBreakBytes)
+                   : std::span<const std::uint8_t>(services::kPauseBytes));
     return out;
   }
   if (scancode == SDL_SCANCODE_PRINTSCREEN) {
-    // Print Screen is two extended codes: a fake Shift and the key itself.
-    const std::uint8_t bit = pressed ? 0 : services::scan::kBreakBit;
-    const std::array<std::uint8_t, 2> codes =
-        pressed ? std::array<std::uint8_t, 2>{0x2A, 0x37} : std::array<std::uint8_t, 2>{0x37, 0x2A};
-    for (std::uint8_t code : codes) {
-      append(out, services::scan::kExtendedPrefix);
-      append(out, static_cast<std::uint8_t>(code | bit));
-    }
+    out.append(pressed ? services::kPrintScreenDownBytes : services::kPrintScreenUpBytes);
     return out;
   }
-  const ScanCode scan = scanCodeOf(scancode);
-  if (scan.code == 0) return out;
-  if (scan.extended) append(out, services::scan::kExtendedPrefix);
-  append(out,
-         pressed ? scan.code : static_cast<std::uint8_t>(scan.code | services::scan::kBreakBit));
+  const services::KeyCodeBytes stroke = services::keyBytes(pcKeyOf(scancode), pressed);
+  if (stroke.count == 0) return out;
+  out.append(std::span(stroke.bytes).first(stroke.count));
   if (pressed) out.character = characterOf(scancode, keycode, modifiers);
   return out;
 }

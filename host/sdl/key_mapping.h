@@ -4,26 +4,15 @@
 
 #include <SDL_keyboard.h>
 
-#include <array>
 #include <cstdint>
-#include <optional>
-#include <span>
+
+#include "host/common/key_event.h"
 
 namespace host::sdl {
 
-struct KeyBytes {
-  std::array<std::uint8_t, 6> bytes{};  // the longest sequence is the Pause key's
-  std::size_t count = 0;
-  // For a key-down, the character of its keyboard-buffer entry; none lets the machine's own
-  // US layout decide. It goes with the last byte.
-  std::optional<std::uint8_t> character;
-
-  std::span<const std::uint8_t> view() const { return std::span(bytes).first(count); }
-};
-
 // What the keyboard sends for one SDL key event. No bytes for keys the PC keyboard lacks.
-KeyBytes keyBytesFor(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t modifiers,
-                     bool pressed);
+common::KeyBytes keyBytesFor(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t modifiers,
+                             bool pressed);
 
 // Alt+Enter toggles full screen; the game never sees it.
 bool togglesFullScreen(SDL_Keycode keycode, std::uint16_t modifiers);

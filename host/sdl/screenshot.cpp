@@ -6,17 +6,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/headless/png_writer.h"
-#include "host/sdl/frame_conversion.h"
+#include "host/common/frame_conversion.h"
+#include "host/png/png_writer.h"
 
 namespace host::sdl {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> screenshotRgb(const Frame& frame) {
+std::vector<std::uint8_t> screenshotRgb(const common::Frame& frame) {
   std::vector<std::uint32_t> rows(std::size_t{kScreenshotWidth} * services::kScreenHeight);
-  convertFrame(frame.pixels, frame.palette, ColumnSampler(kScreenshotWidth), rows,
-               kScreenshotWidth);
+  common::convertFrame(frame.pixels, frame.palette, common::ColumnSampler(kScreenshotWidth), rows,
+                       kScreenshotWidth);
   std::vector<std::uint8_t> rgb;
   rgb.reserve(std::size_t{kScreenshotWidth} * kScreenshotHeight * 3);
   for (int y = 0; y < kScreenshotHeight; ++y) {
@@ -69,7 +69,8 @@ std::string screenshotName(const std::tm& localTime) {
   return name;
 }
 
-fs::path saveScreenshot(const Frame& frame, const fs::path& folder, const std::tm& localTime) {
+fs::path saveScreenshot(const common::Frame& frame, const fs::path& folder,
+                        const std::tm& localTime) {
   fs::create_directories(folder);
   const std::string name = screenshotName(localTime);
   fs::path path = folder / name;
@@ -79,8 +80,7 @@ fs::path saveScreenshot(const Frame& frame, const fs::path& folder, const std::t
   }
   // Written aside and then renamed, so that no one ever finds half a picture under its name.
   const fs::path partial = folder / ("." + path.filename().string() + ".part");
-  headless::writeRgbPng(screenshotRgb(frame), kScreenshotWidth, kScreenshotHeight,
-                        partial.string());
+  png::writeRgbPng(screenshotRgb(frame), kScreenshotWidth, kScreenshotHeight, partial.string());
   fs::rename(partial, path);
   return path;
 }

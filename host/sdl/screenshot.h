@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/sdl/frame_mailbox.h"
+#include "host/common/frame_mailbox.h"
 
 namespace host::sdl {
 
@@ -17,7 +17,7 @@ inline constexpr int kScreenshotHeight = 2 * services::kScreenHeight;
 inline constexpr int kScreenshotWidth = kScreenshotHeight * 4 / 3;  // 933
 
 // Three bytes (R, G, B) a pixel, row by row: columns resampled as the window resamples them.
-std::vector<std::uint8_t> screenshotRgb(const Frame& frame);
+std::vector<std::uint8_t> screenshotRgb(const common::Frame& frame);
 
 // XDG_PICTURES_DIR from the text of a user-dirs.dirs file, $HOME expanded: none when the file
 // does not name it, or names it neither absolutely nor under $HOME. The last one counts.
@@ -32,8 +32,8 @@ std::optional<std::filesystem::path> picturesFolder();
 std::string screenshotName(const std::tm& localTime);
 
 // Creates `folder` if missing and writes the picture under a name for `localTime` that is not
-// taken yet; returns its path. Throws host::headless::OutputFileError or filesystem_error.
-std::filesystem::path saveScreenshot(const Frame& frame, const std::filesystem::path& folder,
-                                     const std::tm& localTime);
+// taken yet; returns its path. Throws host::common::OutputFileError or filesystem_error.
+std::filesystem::path saveScreenshot(const common::Frame& frame,
+                                     const std::filesystem::path& folder, const std::tm& localTime);
 
 }  // namespace host::sdl

@@ -62,7 +62,7 @@ bool hasHardwareOpenGl() {
   return hardware;
 }
 
-SDL_Rect toSdl(const PictureRect& rect) {
+SDL_Rect toSdl(const common::PictureRect& rect) {
   return SDL_Rect{rect.x, rect.y, rect.width, rect.height};
 }
 
@@ -78,7 +78,7 @@ std::unique_ptr<Window> Window::open(bool fullScreen, std::string& error) {
 
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const WindowSize size = initialWindowSize(usable.w, usable.h);
+  const common::WindowSize size = common::initialWindowSize(usable.w, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED,
@@ -142,14 +142,14 @@ bool Window::prepareTexture(int pictureWidth) {
   return true;
 }
 
-void Window::present(const Frame& frame) {
+void Window::present(const common::Frame& frame) {
   int outputWidth = 0;
   int outputHeight = 0;
   if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
-  const PictureRect picture = fitPicture(outputWidth, outputHeight);
+  const common::PictureRect picture = common::fitPicture(outputWidth, outputHeight);
   if (picture.width <= 0 || !prepareTexture(picture.width)) return;
 
-  const FrameConverter::RowRange changed = converter_->update(frame.pixels, frame.palette);
+  const common::FrameConverter::RowRange changed = converter_->update(frame.pixels, frame.palette);
   if (changed.first != changed.end) {
     const SDL_Rect rows{0, changed.first, picture.width, changed.end - changed.first};
     const int pitchBytes = picture.width * static_cast<int>(sizeof(std::uint32_t));
@@ -167,7 +167,7 @@ void Window::present(const Frame& frame) {
   SDL_RenderPresent(renderer_);
 }
 
-void Window::drawBars(const PictureRect& picture, int outputWidth, int outputHeight,
+void Window::drawBars(const common::PictureRect& picture, int outputWidth, int outputHeight,
                       const services::Rgb& border) {
   // A GPU's back buffer holds nothing defined after a present: it is drawn whole every time.
   if (software_ && barsValid_ && outputWidth == barsOutputWidth_ &&

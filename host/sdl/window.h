@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "host/sdl/frame_conversion.h"
-#include "host/sdl/frame_mailbox.h"
-#include "host/sdl/picture_geometry.h"
+#include "host/common/frame_conversion.h"
+#include "host/common/frame_mailbox.h"
+#include "host/common/picture_geometry.h"
 
 namespace host::sdl {
 
@@ -26,7 +26,7 @@ class Window {
 
   void toggleFullScreen();
   // Draws `frame` and shows it.
-  void present(const Frame& frame);
+  void present(const common::Frame& frame);
   // The next present draws the whole window, as after an exposure or a change of size.
   void repaintAll() { barsValid_ = false; }
   // The display's refresh rate, 60 Hz where it does not say.
@@ -37,14 +37,14 @@ class Window {
  private:
   Window(SDL_Window* window, SDL_Renderer* renderer, bool software);
   bool prepareTexture(int pictureWidth);
-  void drawBars(const PictureRect& picture, int outputWidth, int outputHeight,
+  void drawBars(const common::PictureRect& picture, int outputWidth, int outputHeight,
                 const services::Rgb& border);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   bool software_;
   SDL_Texture* texture_ = nullptr;
-  std::optional<FrameConverter> converter_;
+  std::optional<common::FrameConverter> converter_;
   // The software path draws into the window's own framebuffer, which keeps its pixels from one
   // present to the next: bars drawn for this output size and colour need no drawing again.
   bool barsValid_ = false;

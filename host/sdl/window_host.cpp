@@ -17,12 +17,12 @@
 #include <utility>
 #include <variant>
 
-#include "host/headless/output_file.h"
-#include "host/headless/replay_file.h"
+#include "host/common/output_file.h"
+#include "host/common/pace_clock.h"
+#include "host/common/replay_file.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/game_thread.h"
 #include "host/sdl/key_mapping.h"
-#include "host/sdl/pace_clock.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/window.h"
 
@@ -30,7 +30,7 @@ namespace host::sdl {
 
 namespace {
 
-using Clock = PacedHost::Clock;
+using Clock = common::PaceClock::Clock;
 
 // A replay file that cannot be read or is damaged, as for a bad command line.
 constexpr int kExitBadReplay = 2;
@@ -93,9 +93,9 @@ class EventLoop {
         framePeriod_(std::chrono::nanoseconds(1'000'000'000 / window.refreshHz())) {}
 
   // Until the game ends or the player closes the window.
-  void run(FrameMailbox& mailbox) {
+  void run(common::FrameMailbox& mailbox) {
     mailbox_ = &mailbox;
-    Frame& frame = frame_;
+    common::Frame& frame = frame_;
     Clock::time_point nextPresent = Clock::now();
     while (!finished_) {
       int timeoutMs = kIdleWaitMs;
@@ -195,8 +195,8 @@ class EventLoop {
 
   Window* window_;
   GameThread* game_;
-  FrameMailbox* mailbox_ = nullptr;
-  Frame frame_;  // the newest taken from the mailbox
+  common::FrameMailbox* mailbox_ = nullptr;
+  common::Frame frame_;  // the newest taken from the mailbox
   Uint32 wakeType_;
   std::atomic<bool>* framePending_;
   std::atomic<bool>* endPending_;
@@ -213,12 +213,12 @@ int runInWindow(const Options& options) {
   GameThread::Session session;
   session.record = options.recordPath.has_value();
   if (options.replayPath) {
-    auto read = headless::readReplayFile(*options.replayPath);
-    if (const auto* error = std::get_if<headless::ReplayError>(&read)) {
+    auto read = common::readReplayFile(*options.replayPath);
+    if (const auto* error = std::get_if<common::ReplayError>(&read)) {
       std::fprintf(stderr, "intercept-shield: %s\n", error->message.c_str());
       return kExitBadReplay;
     }
-    session.replay = std::get<headless::Replay>(std::move(read));
+    session.replay = std::get<common::Replay>(std::move(read));
     session.startHundredths = session.replay->startHundredths;
   } else {
     session.startHundredths = localHundredthsSinceMidnight();
@@ -250,8 +250,8 @@ int runInWindow(const Options& options) {
   std::atomic<bool> framePending{false};
   std::atomic<bool> endPending{false};
 
-  FrameMailbox mailbox;
-  PaceClock pace(start);
+  common::FrameMailbox mailbox;
+  common::PaceClock pace(start);
   const auto framePeriod = std::chrono::nanoseconds(1'000'000'000 / window->refreshHz());
   GameThread game(mailbox,
                   GameThread::Events{[&] { waker.wake(framePending, kFrameWaiting); },
@@ -273,8 +273,8 @@ int runInWindow(const Options& options) {
       std::fputs("intercept-shield: no replay written: the session ended on an error\n", stderr);
     } else {
       try {
-        headless::writeReplayFile(*game.recording(), *options.recordPath);
-      } catch (const headless::OutputFileError& writeError) {
+        common::writeReplayFile(*game.recording(), *options.recordPath);
+      } catch (const common::OutputFileError& writeError) {
         std::fprintf(stderr, "intercept-shield: %s\n", writeError.what());
         return std::max(outcome.exitCode, 1);
       }

@@ -40,7 +40,7 @@ class KeyScript {
   // `count` presses of `key`, `spacingNs` apart, so that each is handled before the next.
   KeyScript& pressRepeatedly(EmulatedNs fromNs, EmulatedNs spacingNs, int count,
                              std::string_view key);
-  std::vector<host::headless::ScriptedKeyEvent> events() const;
+  std::vector<host::common::KeyEvent> events() const;
 
  private:
   struct Press {
@@ -74,7 +74,7 @@ struct GameRun {
 
   const services::Screen& screen() const { return sim->screen(); }
   const GameState& state() const { return sim->state(); }
-  const std::vector<host::headless::LoggedSegment>& tones() const { return sim->toneLog(); }
+  const std::vector<sound::TimedSegment>& tones() const { return sim->toneLog(); }
   // The last moment at or before `ns`.
   const Moment& at(EmulatedNs ns) const;
   // The first moment at or after `fromNs` that `holds`; null when there is none.
@@ -129,7 +129,7 @@ inline KeyScript& KeyScript::pressRepeatedly(EmulatedNs fromNs, EmulatedNs spaci
   return *this;
 }
 
-inline std::vector<host::headless::ScriptedKeyEvent> KeyScript::events() const {
+inline std::vector<host::common::KeyEvent> KeyScript::events() const {
   std::vector<Press> sorted = presses_;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Press& a, const Press& b) { return a.atNs < b.atNs; });
@@ -146,7 +146,7 @@ inline std::vector<host::headless::ScriptedKeyEvent> KeyScript::events() const {
     ADD_FAILURE() << "bad key script: " << error->message;
     return {};
   }
-  return std::get<std::vector<host::headless::ScriptedKeyEvent>>(parsed);
+  return std::get<std::vector<host::common::KeyEvent>>(parsed);
 }
 
 inline KeyScript titleSkipped() {

@@ -16,6 +16,8 @@
 namespace host::headless {
 namespace {
 
+using namespace host::common;
+
 using services::EmulatedNs;
 using services::kNsPerMs;
 using services::kNsPerSecond;
@@ -38,7 +40,7 @@ std::string scriptWord(EmulatedNs atNs, std::string_view key) {
 // The title skipped, then the flood: the four arrows, F1 and every letter but q, interleaved; its
 // last presses are letters, so that the keyboard buffer is surely full when it ends. Then a q to
 // end the game, and an n to answer the replay question.
-std::vector<ScriptedKeyEvent> floodScript() {
+std::vector<host::common::KeyEvent> floodScript() {
   const std::vector<std::string_view> trapped = {"up", "left", "f1", "right", "down"};
   const std::string_view letters = "abcdefghijklmnoprstuvwxyz";
   std::string script =
@@ -57,7 +59,7 @@ std::vector<ScriptedKeyEvent> floodScript() {
     ADD_FAILURE() << "bad key script: " << error->message;
     return {};
   }
-  return std::get<std::vector<ScriptedKeyEvent>>(std::move(parsed));
+  return std::get<std::vector<host::common::KeyEvent>>(std::move(parsed));
 }
 
 bool reachableCursor(float x, float y) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/replay_file.h"
-#include "host/headless/session_hash.h"
+#include "host/common/replay_file.h"
+#include "host/common/session_hash.h"
 #include "host/headless/session_replay.h"
 #include "host/headless/simulation.h"
 #include "services/machine_host.h"
@@ -19,6 +19,7 @@
 namespace {
 
 using namespace host::headless;
+using namespace host::common;
 namespace fs = std::filesystem;
 
 TEST(SessionHash, EveryFieldOfTheStateCounts) {

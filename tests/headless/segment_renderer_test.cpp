@@ -35,7 +35,7 @@ std::vector<std::int16_t> streamed(const std::vector<TimedSegment>& log, std::in
 }
 
 std::vector<TimedSegment> alarmLog() {
-  auto keys = std::get<std::vector<host::headless::ScriptedKeyEvent>>(
+  auto keys = std::get<std::vector<host::common::KeyEvent>>(
       host::headless::parseKeyScript("1:space 1.5:space 5:f1"));
   host::headless::Simulation simulation(
       {host::headless::kNoonHundredths, keys, 7 * services::kNsPerSecond});

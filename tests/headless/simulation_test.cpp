@@ -13,14 +13,16 @@
 namespace host::headless {
 namespace {
 
+using namespace host::common;
+
 using services::EmulatedNs;
 using services::kNsPerSecond;
 
 SimulationOptions withScript(std::string_view script, EmulatedNs untilNs) {
   auto keys = parseKeyScript(script);
-  EXPECT_TRUE(std::holds_alternative<std::vector<ScriptedKeyEvent>>(keys));
+  EXPECT_TRUE(std::holds_alternative<std::vector<host::common::KeyEvent>>(keys));
   SimulationOptions options;
-  options.keys = std::get<std::vector<ScriptedKeyEvent>>(std::move(keys));
+  options.keys = std::get<std::vector<host::common::KeyEvent>>(std::move(keys));
   options.untilNs = untilNs;
   return options;
 }

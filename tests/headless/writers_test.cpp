@@ -10,14 +10,17 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "host/headless/output_file.h"
-#include "host/headless/png_writer.h"
+#include "host/common/output_file.h"
 #include "host/headless/state_writer.h"
 #include "host/headless/tone_log_writer.h"
 #include "host/headless/wav_writer.h"
+#include "host/png/png_writer.h"
 
 namespace host::headless {
 namespace {
+
+using namespace host::common;
+using namespace host::png;
 
 namespace fs = std::filesystem;
 using Kind = sound::ToneSegment::Kind;

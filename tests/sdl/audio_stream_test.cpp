@@ -12,6 +12,8 @@
 namespace host::sdl {
 namespace {
 
+using namespace host::common;
+
 using namespace std::chrono_literals;
 using Clock = PaceClock::Clock;
 

@@ -8,16 +8,18 @@
 #include <thread>
 #include <vector>
 
-#include "host/headless/replay_file.h"
+#include "host/common/replay_file.h"
 #include "host/headless/session_replay.h"
 #include "host/headless/simulation.h"
 
 namespace host::sdl {
 namespace {
 
+using namespace host::common;
+
 using namespace std::chrono_literals;
-using headless::Replay;
-using headless::SessionEnd;
+using common::Replay;
+using common::SessionEnd;
 
 // The game thread of the window, its pace clock a day behind so that it never sleeps, until
 // its game ends or `patience` runs out (then it is stopped, as a closed window stops it).
@@ -49,7 +51,7 @@ class FastGame {
 };
 
 Replay readReplay(const std::string& name) {
-  auto read = headless::readReplayFile(std::string(CIS_SOURCE_DIR) + "/tests/replays/" + name);
+  auto read = common::readReplayFile(std::string(CIS_SOURCE_DIR) + "/tests/replays/" + name);
   EXPECT_TRUE(std::holds_alternative<Replay>(read)) << name;
   return std::get<Replay>(read);
 }
@@ -115,15 +117,15 @@ TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSessio
     EXPECT_EQ(recording.keys[i].bytes, strikes[i].first) << i;
     EXPECT_EQ(recording.keys[i].character, strikes[i].second) << i;
   }
-  const auto parsed = headless::parseReplay(headless::formatReplay(recording));
+  const auto parsed = common::parseReplay(common::formatReplay(recording));
   ASSERT_TRUE(std::holds_alternative<Replay>(parsed));
 
   headless::Simulation simulation(headless::replayOptions(recording));
   const headless::RunOutcome outcome = simulation.run();
   const headless::ReplayCheck check = headless::checkReplay(recording, simulation, outcome);
   EXPECT_TRUE(check.matches()) << check.differences() << " (ended "
-                               << headless::sessionEndName(recording.end) << " at "
-                               << recording.endNs << " ns)";
+                               << common::sessionEndName(recording.end) << " at " << recording.endNs
+                               << " ns)";
 }
 
 }  // namespace

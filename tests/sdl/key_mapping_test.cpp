@@ -8,6 +8,8 @@
 namespace host::sdl {
 namespace {
 
+using namespace host::common;
+
 struct KeyCase {
   const char* what;
   SDL_Scancode scancode;

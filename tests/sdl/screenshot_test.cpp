@@ -10,6 +10,8 @@
 namespace host::sdl {
 namespace {
 
+using namespace host::common;
+
 namespace fs = std::filesystem;
 
 std::tm someLocalTime() {

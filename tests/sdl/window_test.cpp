@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "host/sdl/picture_geometry.h"
+#include "host/common/picture_geometry.h"
 #include "services/palette.h"
 
 namespace host::sdl {
 namespace {
+
+using namespace host::common;
 
 // The game's window on SDL's dummy video driver, which keeps the window's pixels in memory.
 class DummyWindow : public ::testing::Test {

@@ -24,7 +24,7 @@ inline constexpr std::array<std::string_view, 24> kOtherKeys = {
 // The bytes of one press of `key`, as the key script gives them.
 inline std::vector<std::uint8_t> pressBytes(std::string_view key) {
   const auto parsed = host::headless::parseKeyScript("0:" + std::string(key));
-  const auto* events = std::get_if<std::vector<host::headless::ScriptedKeyEvent>>(&parsed);
+  const auto* events = std::get_if<std::vector<host::common::KeyEvent>>(&parsed);
   if (events == nullptr || events->size() != 1) return {};
   return events->front().bytes;
 }

@@ -112,7 +112,7 @@ RunReport playRun(std::uint32_t seed) {
     return report;
   }
   host::headless::SimulationOptions options;
-  options.keys = std::get<std::vector<host::headless::ScriptedKeyEvent>>(std::move(keys));
+  options.keys = std::get<std::vector<host::common::KeyEvent>>(std::move(keys));
   options.untilNs = kRunLimitNs;
   Simulation simulation(std::move(options));
   invariants::GameInvariants invariants;

@@ -1,0 +1,29 @@
+// The machine with its sound chain and the game loaded: what every host runs, assembled once.
+#pragma once
+
+#include <cstdint>
+
+#include "game/game.h"
+#include "services/machine.h"
+#include "services/machine_host.h"
+#include "sound/music_player.h"
+#include "sound/playback.h"
+#include "sound/tone_queue.h"
+
+namespace host::common {
+
+struct Emulation {
+  // `host` hears of every move of the machine's clock; the time of day starts at `startHundredths`.
+  Emulation(services::MachineHost& host, std::uint32_t startHundredths)
+      : machine(host, startHundredths) {}
+  Emulation(const Emulation&) = delete;
+  Emulation& operator=(const Emulation&) = delete;
+
+  services::Machine machine;
+  sound::ToneQueue toneQueue;
+  sound::Playback playback{toneQueue};
+  sound::MusicPlayer music{toneQueue, playback, machine.clock};
+  game::Game game{machine, music};
+};
+
+}  // namespace host::common

@@ -1,0 +1,235 @@
+// The screen's attributes turned into 32-bit pixels (0x00RRGGBB) through the palette, each row
+// resampled to the picture's width. Columns are box-filtered: an output pixel blends the source
+// columns it covers by how much of it each covers, so edges stay sharp (at most one blended pixel
+// at each) and a column looks the same wherever it stands. Rows are copied whole: the window
+// scales them by whole multiples, so every row stays equally thick.
+//
+// Header-only and free of SDL so that the benchmarks can time it without a window.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "services/palette.h"
+#include "services/screen.h"
+
+namespace host::common {
+
+using PaletteColours = std::array<std::uint32_t, services::kAttributeCount>;
+
+inline constexpr std::uint32_t packRgb(services::Rgb rgb) {
+  return (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | std::uint32_t{rgb.b};
+}
+
+inline PaletteColours paletteColours(const services::Palette& palette) {
+  PaletteColours colours{};
+  for (int attribute = 0; attribute < services::kAttributeCount; ++attribute) {
+    colours[static_cast<std::size_t>(attribute)] =
+        packRgb(services::egaColourToRgb(palette.colourOf[static_cast<std::size_t>(attribute)]));
+  }
+  return colours;
+}
+
+class ColumnSampler {
+ public:
+  // Weights are in 256ths of an output pixel.
+  static constexpr std::uint32_t kWeightOne = 256;
+
+  explicit ColumnSampler(int outputWidth) : outputWidth_(outputWidth) {
+    assert(outputWidth > 0);
+    constexpr std::int64_t kSourceWidth = services::kScreenWidth;
+    const std::int64_t width = outputWidth;
+    firstTap_.reserve(static_cast<std::size_t>(outputWidth) + 1);
+    // In units of 1/outputWidth of a source column, output column j spans [j * 640, (j+1) * 640)
+    // and source column c spans [c * width, (c+1) * width).
+    for (std::int64_t j = 0; j < width; ++j) {
+      firstTap_.push_back(static_cast<std::uint32_t>(taps_.size()));
+      const std::int64_t begin = j * kSourceWidth;
+      const std::int64_t end = begin + kSourceWidth;
+      std::int64_t covered = 0;
+      std::uint32_t weightGiven = 0;
+      for (std::int64_t column = begin / width; column * width < end; ++column) {
+        const std::int64_t overlap =
+            std::min(end, (column + 1) * width) - std::max(begin, column * width);
+        covered += overlap;
+        // Cumulative rounding: the weights of one output pixel sum to exactly kWeightOne.
+        const auto weightSoFar =
+            static_cast<std::uint32_t>((covered * kWeightOne + kSourceWidth / 2) / kSourceWidth);
+        if (weightSoFar > weightGiven) {
+          taps_.push_back(Tap{static_cast<std::uint16_t>(column),
+                              static_cast<std::uint16_t>(weightSoFar - weightGiven)});
+          weightGiven = weightSoFar;
+        }
+      }
+    }
+    firstTap_.push_back(static_cast<std::uint32_t>(taps_.size()));
+    buildPairs();
+  }
+
+  int outputWidth() const { return outputWidth_; }
+
+  // One source row of 640 attributes into outputWidth() pixels.
+  void convertRow(const std::uint8_t* attributes, const PaletteColours& colours,
+                  std::uint32_t* out) const {
+    if (!pairs_.empty()) {
+      // Magnified: every output pixel blends two neighbouring columns; on the game's screens
+      // they are mostly alike.
+      for (std::size_t j = 0; j < pairs_.size(); ++j) {
+        const Pair pair = pairs_[j];
+        const std::uint8_t leftAttribute = attributes[pair.left];
+        const std::uint8_t rightAttribute = attributes[pair.left + 1];
+        const std::uint32_t left = colours[leftAttribute & 0x0F];
+        if (leftAttribute == rightAttribute) {
+          out[j] = left;
+          continue;
+        }
+        const std::uint32_t right = colours[rightAttribute & 0x0F];
+        const std::uint32_t rightWeight = kWeightOne - pair.leftWeight;
+        const std::uint32_t redBlue =
+            (left & 0xFF00FFu) * pair.leftWeight + (right & 0xFF00FFu) * rightWeight;
+        const std::uint32_t green =
+            (left & 0x00FF00u) * pair.leftWeight + (right & 0x00FF00u) * rightWeight;
+        out[j] = ((redBlue >> 8) & 0xFF00FFu) | ((green >> 8) & 0x00FF00u);
+      }
+      return;
+    }
+    const Tap* taps = taps_.data();
+    for (std::size_t j = 0; j < static_cast<std::size_t>(outputWidth_); ++j) {
+      const Tap* tap = taps + firstTap_[j];
+      const Tap* const last = taps + firstTap_[j + 1];
+      const std::uint8_t firstAttribute = attributes[tap->column];
+      if (last - tap == 1 || (last - tap == 2 && attributes[tap[1].column] == firstAttribute)) {
+        out[j] = colours[firstAttribute & 0x0F];
+        continue;
+      }
+      // Red and blue, then green, blended in one multiply each.
+      std::uint32_t redBlue = 0;
+      std::uint32_t green = 0;
+      for (; tap != last; ++tap) {
+        const std::uint32_t colour = colours[attributes[tap->column] & 0x0F];
+        redBlue += (colour & 0xFF00FFu) * tap->weight;
+        green += (colour & 0x00FF00u) * tap->weight;
+      }
+      out[j] = ((redBlue >> 8) & 0xFF00FFu) | ((green >> 8) & 0x00FF00u);
+    }
+  }
+
+ private:
+  struct Tap {
+    std::uint16_t column;
+    std::uint16_t weight;
+  };
+  // Output column as a blend of source columns `left` and `left + 1`.
+  struct Pair {
+    std::uint16_t left;
+    std::uint16_t leftWeight;
+  };
+
+  // Where no output pixel covers more than two columns (the picture at least as wide as the
+  // screen), the taps as pairs of neighbours.
+  void buildPairs() {
+    std::vector<Pair> pairs;
+    pairs.reserve(static_cast<std::size_t>(outputWidth_));
+    for (std::size_t j = 0; j < static_cast<std::size_t>(outputWidth_); ++j) {
+      const std::uint32_t count = firstTap_[j + 1] - firstTap_[j];
+      const Tap& first = taps_[firstTap_[j]];
+      if (count == 2 && taps_[firstTap_[j] + 1].column == first.column + 1) {
+        pairs.push_back(Pair{first.column, first.weight});
+      } else if (count == 1 && first.column + 1 < services::kScreenWidth) {
+        pairs.push_back(Pair{first.column, static_cast<std::uint16_t>(kWeightOne)});
+      } else if (count == 1) {
+        pairs.push_back(Pair{static_cast<std::uint16_t>(first.column - 1), 0});
+      } else {
+        return;  // minified: the general taps it is
+      }
+    }
+    pairs_ = std::move(pairs);
+  }
+
+  int outputWidth_;
+  std::vector<std::uint32_t> firstTap_;  // taps of column j: [firstTap_[j], firstTap_[j + 1])
+  std::vector<Tap> taps_;
+  std::vector<Pair> pairs_;  // empty when some output pixel covers more than two columns
+};
+
+// The whole screen: 350 rows of sampler.outputWidth() pixels, `pitchPixels` apart in `out`.
+inline void convertFrame(std::span<const std::uint8_t> attributes, const services::Palette& palette,
+                         const ColumnSampler& sampler, std::span<std::uint32_t> out,
+                         std::size_t pitchPixels) {
+  assert(attributes.size() == std::size_t{services::kScreenWidth} * services::kScreenHeight);
+  assert(pitchPixels >= static_cast<std::size_t>(sampler.outputWidth()));
+  assert(out.size() >= pitchPixels * (services::kScreenHeight - 1) +
+                           static_cast<std::size_t>(sampler.outputWidth()));
+  const PaletteColours colours = paletteColours(palette);
+  for (std::size_t row = 0; row < services::kScreenHeight; ++row) {
+    sampler.convertRow(attributes.data() + row * services::kScreenWidth, colours,
+                       out.data() + row * pitchPixels);
+  }
+}
+
+// Keeps the converted picture between frames and converts again only the rows that changed:
+// those whose attributes differ from the last frame's, or that hold an attribute whose colour
+// changed. While a game is played most frames change the ground's colours and a few sky rows.
+class FrameConverter {
+ public:
+  explicit FrameConverter(int outputWidth)
+      : sampler_(outputWidth),
+        converted_(static_cast<std::size_t>(outputWidth) * services::kScreenHeight) {}
+
+  int outputWidth() const { return sampler_.outputWidth(); }
+  // 350 rows of outputWidth() pixels, one after the other.
+  std::span<const std::uint32_t> pixels() const { return converted_; }
+
+  struct RowRange {
+    int first = 0;
+    int end = 0;  // one past the last changed row; first == end when none changed
+  };
+
+  RowRange update(std::span<const std::uint8_t> attributes, const services::Palette& palette) {
+    assert(attributes.size() == attributes_.size());
+    const PaletteColours colours = paletteColours(palette);
+    std::uint16_t recoloured = 0;  // attributes whose colour changed
+    for (std::size_t a = 0; a < colours.size(); ++a) {
+      if (!valid_ || colours[a] != colours_[a]) recoloured |= static_cast<std::uint16_t>(1u << a);
+    }
+    RowRange changed{services::kScreenHeight, 0};
+    const auto width = static_cast<std::size_t>(sampler_.outputWidth());
+    for (std::size_t row = 0; row < services::kScreenHeight; ++row) {
+      const std::uint8_t* source = attributes.data() + row * services::kScreenWidth;
+      std::uint8_t* kept = attributes_.data() + row * services::kScreenWidth;
+      const bool sameAttributes =
+          valid_ && std::equal(source, source + services::kScreenWidth, kept);
+      if (sameAttributes && (rowAttributes_[row] & recoloured) == 0) continue;
+      if (!sameAttributes) {
+        std::copy(source, source + services::kScreenWidth, kept);
+        std::uint16_t present = 0;
+        for (std::size_t x = 0; x < services::kScreenWidth; ++x) {
+          present |= static_cast<std::uint16_t>(1u << (source[x] & 0x0F));
+        }
+        rowAttributes_[row] = present;
+      }
+      sampler_.convertRow(source, colours, converted_.data() + row * width);
+      changed.first = std::min(changed.first, static_cast<int>(row));
+      changed.end = static_cast<int>(row) + 1;
+    }
+    if (changed.first > changed.end) changed.first = changed.end;
+    colours_ = colours;
+    valid_ = true;
+    return changed;
+  }
+
+ private:
+  ColumnSampler sampler_;
+  std::vector<std::uint32_t> converted_;
+  std::array<std::uint8_t, services::kScreenWidth * services::kScreenHeight> attributes_{};
+  std::array<std::uint16_t, services::kScreenHeight> rowAttributes_{};  // a bit per attribute
+  PaletteColours colours_{};
+  bool valid_ = false;
+};
+
+}  // namespace host::common

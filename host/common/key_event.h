@@ -1,0 +1,66 @@
+// A key as every host hands it to the machine: the scan-code bytes the keyboard sends at one
+// emulated instant, and the character that the host's own layout gives its key-down.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "services/emulated_time.h"
+#include "services/keyboard.h"
+#include "services/pc_keys.h"
+
+namespace host::common {
+
+// One key's bytes without an allocation, for the queue between a host's input and the game.
+struct KeyBytes {
+  std::array<std::uint8_t, services::kLongestKeyBytes> bytes{};
+  std::size_t count = 0;
+  // For a key-down, the character of its keyboard-buffer entry; none lets the machine's own
+  // US layout decide. It goes with the last byte.
+  std::optional<std::uint8_t> character;
+
+  std::span<const std::uint8_t> view() const { return std::span(bytes).first(count); }
+  void append(std::uint8_t byte) { bytes[count++] = byte; }
+  void append(std::span<const std::uint8_t> more) {
+    for (const std::uint8_t byte : more)
+      append(byte);
+  }
+};
+
+// A key at the emulated instant the machine takes it: from a script, a replay or a player.
+struct KeyEvent {
+  KeyEvent() = default;
+  KeyEvent(services::EmulatedNs at, std::vector<std::uint8_t> keyBytes,
+           std::optional<std::uint8_t> keyCharacter = std::nullopt)
+      : atNs(at), bytes(std::move(keyBytes)), character(keyCharacter) {}
+
+  services::EmulatedNs atNs = 0;
+  std::vector<std::uint8_t> bytes;
+  // Goes with the last byte, a key-down: the keyboard-buffer character that a host's own layout
+  // gave it (a recorded window session). None lets the machine's US layout decide.
+  std::optional<std::uint8_t> character;
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+inline KeyEvent keyEventAt(services::EmulatedNs atNs, const KeyBytes& key) {
+  return KeyEvent(atNs, std::vector(key.view().begin(), key.view().end()), key.character);
+}
+
+// Records the bytes into the keyboard in order, the character with the last.
+inline void deliverKey(services::Keyboard& keyboard, std::span<const std::uint8_t> bytes,
+                       std::optional<std::uint8_t> character) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const bool last = i + 1 == bytes.size();
+    keyboard.recordScanByte(bytes[i], last ? character : std::nullopt);
+  }
+}
+inline void deliverKey(services::Keyboard& keyboard, const KeyEvent& event) {
+  deliverKey(keyboard, event.bytes, event.character);
+}
+
+}  // namespace host::common

@@ -1,0 +1,287 @@
+// Writes and reads replay files: one field a line, decimal times, hexadecimal bytes and hashes,
+// and a checksum line over everything before it.
+#include "host/common/replay_file.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <optional>
+
+#include "host/common/output_file.h"
+#include "host/common/quoted.h"
+#include "host/common/session_hash.h"
+#include "services/keyboard.h"
+
+namespace host::common {
+
+namespace {
+
+constexpr std::string_view kChecksumField = "checksum";
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+std::string hex(std::uint64_t value, int digits) {
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kHexDigits[value & 0xF];
+  return text;
+}
+
+std::uint64_t checksumOf(std::string_view text) {
+  return fnv1a64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// A whole number in its one spelling: digits only, no leading zero, at most `maxValue`.
+std::optional<std::int64_t> decimal(std::string_view word, std::int64_t maxValue) {
+  if (word.empty() || word.size() > 18 || (word.size() > 1 && word.front() == '0')) return {};
+  if (word.find_first_not_of("0123456789") != std::string_view::npos) return {};
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size() || value > maxValue) return {};
+  return value;
+}
+
+// Exactly `digits` lowercase hexadecimal digits.
+std::optional<std::uint64_t> hexadecimal(std::string_view word, std::size_t digits) {
+  if (word.size() != digits) return {};
+  std::uint64_t value = 0;
+  for (const char c : word) {
+    const auto digit = kHexDigits.find(c);
+    if (digit == std::string_view::npos) return {};
+    value = value << 4 | digit;
+  }
+  return value;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> result;
+  std::size_t start = 0;
+  while (true) {
+    const auto space = line.find(' ', start);
+    result.push_back(line.substr(start, space - start));
+    if (space == std::string_view::npos) return result;
+    start = space + 1;
+  }
+}
+
+std::optional<SessionEnd> sessionEndNamed(std::string_view name) {
+  for (const SessionEnd end : {SessionEnd::exit, SessionEnd::closed, SessionEnd::until})
+    if (sessionEndName(end) == name) return end;
+  return {};
+}
+
+bool isPrefixByte(std::uint8_t byte) {
+  return byte == services::scan::kExtendedPrefix || byte == services::scan::kPausePrefix;
+}
+
+// The body between the magic line and the checksum line, one line at a time, counted from 2.
+class BodyReader {
+ public:
+  explicit BodyReader(std::string_view body) : rest_(body) {}
+
+  std::size_t lineNumber() const { return lineNumber_; }
+  std::size_t linesLeft() const {
+    return static_cast<std::size_t>(std::count(rest_.begin(), rest_.end(), '\n'));
+  }
+
+  // The next line's words, or none at the end of the body.
+  std::optional<std::vector<std::string_view>> next() {
+    if (rest_.empty()) return {};
+    const auto newline = rest_.find('\n');  // the body always ends with one
+    const std::string_view line = rest_.substr(0, newline);
+    rest_.remove_prefix(newline + 1);
+    ++lineNumber_;
+    return words(line);
+  }
+
+  ReplayError error(const std::string& what) const {
+    return ReplayError{"damaged replay: line " + std::to_string(lineNumber_) + ": " + what};
+  }
+
+ private:
+  std::string_view rest_;
+  std::size_t lineNumber_ = 1;
+};
+
+// A "NAME VALUE..." line with `valueCount` values; the values, or an error naming what was wanted.
+std::variant<std::vector<std::string_view>, ReplayError> field(BodyReader& reader,
+                                                               std::string_view name,
+                                                               std::size_t valueCount) {
+  auto line = reader.next();
+  if (!line) return ReplayError{"damaged replay: it ends before its " + quoted(name) + " line"};
+  if (line->front() != name || line->size() != valueCount + 1) {
+    return reader.error("expected " + quoted(name) + " with " + std::to_string(valueCount) +
+                        " value(s)");
+  }
+  line->erase(line->begin());
+  return *line;
+}
+
+std::variant<KeyEvent, ReplayError> keyEvent(const BodyReader& reader,
+                                             const std::vector<std::string_view>& line) {
+  KeyEvent event;
+  const auto atNs = decimal(line.front(), kMaxReplayNs);
+  if (!atNs) return reader.error("bad key event time " + quoted(line.front()));
+  event.atNs = *atNs;
+  std::size_t byteWords = line.size() - 1;
+  if (byteWords > 0 && line.back().starts_with('=')) {
+    const auto character = hexadecimal(line.back().substr(1), 2);
+    if (!character) return reader.error("bad character " + quoted(line.back()));
+    event.character = static_cast<std::uint8_t>(*character);
+    --byteWords;
+  }
+  if (byteWords == 0 || byteWords > kMaxKeyEventBytes) {
+    return reader.error("a key event holds 1 to " + std::to_string(kMaxKeyEventBytes) + " bytes");
+  }
+  for (std::size_t i = 1; i <= byteWords; ++i) {
+    const auto byte = hexadecimal(line[i], 2);
+    if (!byte) return reader.error("bad scan-code byte " + quoted(line[i]));
+    event.bytes.push_back(static_cast<std::uint8_t>(*byte));
+  }
+  if (isPrefixByte(event.bytes.back())) {
+    return reader.error("a key event ends with a prefix byte, without the code it announces");
+  }
+  return event;
+}
+
+std::variant<Replay, ReplayError> parseBody(std::string_view body) {
+  BodyReader reader(body);
+  Replay replay;
+
+  auto timeOfDay = field(reader, "time-of-day", 1);
+  if (auto* error = std::get_if<ReplayError>(&timeOfDay)) return *error;
+  const auto hundredths = decimal(std::get<0>(timeOfDay)[0], std::int64_t{kHundredthsPerDay} - 1);
+  if (!hundredths) return reader.error("bad time of day (hundredths since midnight)");
+  replay.startHundredths = static_cast<std::uint32_t>(*hundredths);
+
+  auto end = field(reader, "end", 2);
+  if (auto* error = std::get_if<ReplayError>(&end)) return *error;
+  const auto endNs = decimal(std::get<0>(end)[0], kMaxReplayNs);
+  if (!endNs) return reader.error("bad end time " + quoted(std::get<0>(end)[0]));
+  replay.endNs = *endNs;
+  const auto how = sessionEndNamed(std::get<0>(end)[1]);
+  if (!how) return reader.error("unknown way to end " + quoted(std::get<0>(end)[1]));
+  replay.end = *how;
+
+  for (auto [name, hash] :
+       {std::pair{"screen", &replay.screenHash}, std::pair{"state", &replay.stateHash}}) {
+    auto line = field(reader, name, 1);
+    if (auto* error = std::get_if<ReplayError>(&line)) return *error;
+    const auto value = hexadecimal(std::get<0>(line)[0], 16);
+    if (!value) return reader.error("bad " + std::string(name) + " hash");
+    *hash = *value;
+  }
+
+  auto events = field(reader, "events", 1);
+  if (auto* error = std::get_if<ReplayError>(&events)) return *error;
+  const auto count = decimal(std::get<0>(events)[0], std::numeric_limits<std::int64_t>::max());
+  if (!count) return reader.error("bad event count");
+  // Checked before anything is kept for them, so that a huge count costs nothing.
+  const std::size_t lines = reader.linesLeft();
+  if (static_cast<std::size_t>(*count) != lines) {
+    return reader.error("says " + std::to_string(*count) + " key events but holds " +
+                        std::to_string(lines));
+  }
+  replay.keys.reserve(lines);
+  while (auto line = reader.next()) {
+    auto event = keyEvent(reader, *line);
+    if (auto* error = std::get_if<ReplayError>(&event)) return *error;
+    auto& key = std::get<KeyEvent>(event);
+    if (!replay.keys.empty() && key.atNs < replay.keys.back().atNs) {
+      return reader.error("time goes back (" + std::to_string(key.atNs) + " ns after " +
+                          std::to_string(replay.keys.back().atNs) + " ns)");
+    }
+    if (key.atNs > replay.endNs) return reader.error("a key event after the session's end");
+    replay.keys.push_back(std::move(key));
+  }
+  return replay;
+}
+
+}  // namespace
+
+std::string_view sessionEndName(SessionEnd end) {
+  switch (end) {
+    case SessionEnd::exit:
+      return "exit";
+    case SessionEnd::closed:
+      return "closed";
+    case SessionEnd::until:
+      return "until";
+  }
+  return "until";
+}
+
+std::string formatReplay(const Replay& replay) {
+  std::string text = std::string(kReplayMagic) + " " + std::to_string(kReplayFormatVersion) + "\n";
+  text += "time-of-day " + std::to_string(replay.startHundredths) + "\n";
+  text +=
+      "end " + std::to_string(replay.endNs) + " " + std::string(sessionEndName(replay.end)) + "\n";
+  text += "screen " + hex(replay.screenHash, 16) + "\n";
+  text += "state " + hex(replay.stateHash, 16) + "\n";
+  text += "events " + std::to_string(replay.keys.size()) + "\n";
+  for (const KeyEvent& event : replay.keys) {
+    assert(!event.bytes.empty() && event.bytes.size() <= kMaxKeyEventBytes);
+    text += std::to_string(event.atNs);
+    for (const std::uint8_t byte : event.bytes)
+      text += " " + hex(byte, 2);
+    if (event.character) text += " =" + hex(*event.character, 2);
+    text += "\n";
+  }
+  text += std::string(kChecksumField) + " " + hex(checksumOf(text), 16) + "\n";
+  return text;
+}
+
+std::variant<Replay, ReplayError> parseReplay(std::string_view text) {
+  if (text.size() > kMaxReplayFileBytes) return ReplayError{"too large for a replay file"};
+  const std::string_view firstLine = text.substr(0, text.find('\n'));
+  const std::string magic = std::string(kReplayMagic) + " ";
+  if (!firstLine.starts_with(magic)) {
+    return ReplayError{"not a replay file (it does not begin with " + quoted(kReplayMagic) + ")"};
+  }
+  const std::string_view version = firstLine.substr(magic.size());
+  if (version != std::to_string(kReplayFormatVersion)) {
+    return ReplayError{"replay format version " + quoted(version) + " is not one this program " +
+                       "reads (it reads version " + std::to_string(kReplayFormatVersion) + ")"};
+  }
+
+  // The last line holds the checksum of everything before it.
+  const std::string damaged = "damaged replay: ";
+  if (!text.ends_with('\n') || firstLine.size() + 1 == text.size()) {
+    return ReplayError{damaged + "cut short (it does not end with its checksum line)"};
+  }
+  const std::size_t checksumStart = text.rfind('\n', text.size() - 2) + 1;
+  const std::string_view checksumLine = text.substr(checksumStart, text.size() - 1 - checksumStart);
+  const auto checksumWords = words(checksumLine);
+  const auto checksum = checksumWords.size() == 2 && checksumWords[0] == kChecksumField
+                            ? hexadecimal(checksumWords[1], 16)
+                            : std::nullopt;
+  if (!checksum) return ReplayError{damaged + "cut short (it does not end with its checksum line)"};
+  if (*checksum != checksumOf(text.substr(0, checksumStart))) {
+    return ReplayError{damaged + "its checksum does not match its contents"};
+  }
+  return parseBody(text.substr(firstLine.size() + 1, checksumStart - firstLine.size() - 1));
+}
+
+std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ReplayError{"cannot read " + quoted(path) + ": " + std::strerror(errno)};
+  std::string text(kMaxReplayFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return ReplayError{"cannot read " + quoted(path)};
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  auto parsed = parseReplay(text);
+  if (auto* error = std::get_if<ReplayError>(&parsed)) error->message.insert(0, path + ": ");
+  return parsed;
+}
+
+void writeReplayFile(const Replay& replay, const std::string& path) {
+  const std::string text = formatReplay(replay);
+  std::ofstream out = openOutputFile(path);
+  out << text;
+  closeOutputFile(out, path);
+}
+
+}  // namespace host::common

@@ -1,0 +1,58 @@
+// A recorded session as a file: what its outcome depends on (the time of day at start, every key
+// event at the emulated instant the game took it, when and how it ended) and fingerprints of the
+// screen and the game state it ended with. The format is described in docs/replay-format.md.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host/common/key_event.h"
+#include "services/emulated_time.h"
+
+namespace host::common {
+
+inline constexpr std::string_view kReplayMagic = "intercept-shield-replay";
+inline constexpr int kReplayFormatVersion = 1;
+// Bounds that keep a foreign or damaged file from costing much before it is refused.
+inline constexpr std::size_t kMaxReplayFileBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxKeyEventBytes = 8;  // the longest key, Pause, sends 6
+inline constexpr services::EmulatedNs kMaxReplayNs = 366LL * 24 * 60 * 60 * services::kNsPerSecond;
+inline constexpr std::uint32_t kHundredthsPerDay = 24 * 60 * 60 * 100;
+
+// How a session ended: the program's own end, the window closed, or a headless time limit.
+enum class SessionEnd { exit, closed, until };
+
+struct Replay {
+  std::uint32_t startHundredths = 0;  // time of day at the program's start
+  std::vector<KeyEvent> keys;         // as the game took them; times never decrease
+  services::EmulatedNs endNs = 0;     // no key lies later
+  SessionEnd end = SessionEnd::until;
+  std::uint64_t screenHash = 0;  // see session_hash.h
+  std::uint64_t stateHash = 0;
+  friend bool operator==(const Replay&, const Replay&) = default;
+};
+
+struct ReplayError {
+  std::string message;  // says what is wrong and, for a damaged field, on which line
+};
+
+std::string_view sessionEndName(SessionEnd end);
+
+// The file's text, checksum included. The replay must be well formed (as parseReplay accepts).
+std::string formatReplay(const Replay& replay);
+
+// Checks everything: magic and version, the checksum over the whole text, every field's form,
+// times within bounds and never decreasing, the event count.
+std::variant<Replay, ReplayError> parseReplay(std::string_view text);
+
+// Reads and parses `path`; the message of an error names the file.
+std::variant<Replay, ReplayError> readReplayFile(const std::string& path);
+
+// Writes the replay to `path`; throws OutputFileError.
+void writeReplayFile(const Replay& replay, const std::string& path);
+
+}  // namespace host::common

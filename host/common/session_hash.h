@@ -1,0 +1,32 @@
+// Stable 64-bit fingerprints of what a session leaves behind: the screen and the game's variables.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "game/game_state.h"
+#include "services/screen.h"
+
+namespace host::common {
+
+// FNV-1a, 64 bits: every byte changes the hash, so one damaged byte is always noticed.
+inline constexpr std::uint64_t kFnvOffsetBasis = 14'695'981'039'346'656'037ULL;
+inline constexpr std::uint64_t kFnvPrime = 1'099'511'628'211ULL;
+
+constexpr std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes,
+                                std::uint64_t hash = kFnvOffsetBasis) {
+  for (const std::uint8_t byte : bytes) {
+    hash ^= byte;
+    hash *= kFnvPrime;
+  }
+  return hash;
+}
+
+// The 224 000 attributes row by row, then the 16 palette colours, then the border colour.
+std::uint64_t screenHash(const services::Screen& screen);
+
+// Every GameState field in the order it is declared: each float as its four IEEE bytes, least
+// significant first; lastKey as its length (four bytes, least significant first) and its bytes.
+std::uint64_t stateHash(const game::GameState& state);
+
+}  // namespace host::common

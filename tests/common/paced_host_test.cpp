@@ -1,0 +1,144 @@
+#include "host/common/paced_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "services/machine.h"
+#include "services/program_end.h"
+#include "sound/playback.h"
+
+namespace host::common {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct PacedMachine {
+  FrameMailbox mailbox;
+  std::atomic<int> publications{0};
+  PaceClock pace{PaceClock::Clock::now()};
+  ThreadPaceWaiter waiter{pace};
+  PacedHost host{mailbox, [this] { ++publications; }, pace, waiter, 16ms};
+  Emulation emulation{host, 0};
+  services::Machine& machine = emulation.machine;
+  sound::SegmentQueue segments;
+  PacedMachine() { host.attach(emulation, segments); }
+};
+
+TEST(PacedHost, AQuitEndsTheGameEvenInTheMiddleOfALongSleep) {
+  PacedMachine paced;
+  std::atomic<int> exitCode{-1};
+  std::thread game([&] {
+    try {
+      paced.machine.clock.advance(60 * services::kNsPerSecond);  // a minute ahead of the wall
+      paced.machine.clock.advance(services::cost::kStepNs);
+    } catch (const services::ProgramEnd& end) {
+      exitCode = end.exitCode;
+    }
+  });
+  std::this_thread::sleep_for(20ms);
+  paced.host.requestQuit();
+  game.join();
+  EXPECT_EQ(exitCode, 0);
+  // And any later step of the game ends it too.
+  EXPECT_THROW(paced.machine.clock.advance(services::cost::kStepNs), services::ProgramEnd);
+}
+
+TEST(PacedHost, TheWindowGetsTheScreenOnceItChangedAndNotAgainUntilItChangesAgain) {
+  PacedMachine paced;
+  paced.machine.screen.setGraphicsMode();
+  paced.machine.screen.fillBox({317, 73}, {323, 77}, 14);
+  paced.machine.clock.advance(40 * services::kNsPerMs);
+
+  Frame frame;
+  ASSERT_TRUE(paced.mailbox.takeIfNewer(frame));
+  EXPECT_TRUE(
+      std::equal(frame.pixels.begin(), frame.pixels.end(), paced.machine.screen.pixels().begin()));
+  EXPECT_EQ(frame.pixels[75 * services::kScreenWidth + 320], 14);
+  EXPECT_EQ(frame.palette, paced.machine.screen.palette());
+  const int publications = paced.publications;
+  EXPECT_GE(publications, 1);
+
+  paced.machine.clock.advance(40 * services::kNsPerMs);
+  EXPECT_FALSE(paced.mailbox.takeIfNewer(frame));
+  EXPECT_EQ(paced.publications, publications);
+
+  paced.machine.screen.setPalette(14, 1);
+  paced.machine.clock.advance(40 * services::kNsPerMs);
+  ASSERT_TRUE(paced.mailbox.takeIfNewer(frame));
+  EXPECT_EQ(frame.palette.colourOf[14], 1);
+}
+
+// Keys struck faster than the game takes them wake it again and again; each wake lets it go on,
+// but never further ahead of the wall clock than the lead.
+TEST(PacedHost, ABurstOfKeysNeverCarriesTheGameAheadOfTheWallClock) {
+  PacedMachine paced;
+  std::atomic<bool> striking{true};
+  std::thread window([&] {
+    KeyBytes letter;
+    letter.bytes[0] = 0x1E;  // A, pressed
+    letter.count = 1;
+    letter.character = 'a';
+    while (striking) {
+      paced.host.keyStruck(letter);
+      std::this_thread::sleep_for(200us);
+    }
+  });
+  services::EmulatedNs furthestAheadNs = 0;
+  // A third of a second of palette writes, as a missile step makes them.
+  for (int step = 0; step < 170; ++step) {
+    paced.machine.clock.advance(2 * services::kNsPerMs);
+    furthestAheadNs = std::max(furthestAheadNs, paced.machine.clock.nowNs() - paced.pace.nowNs());
+  }
+  striking = false;
+  window.join();
+  EXPECT_LE(furthestAheadNs, kMaxLeadNs);
+  EXPECT_EQ(paced.machine.keyboard.readKey(), "a") << "the keys were not delivered";
+}
+
+// A screen changed just after a publication goes out a frame later, while the game sleeps off
+// the rest of a long lead, not once it has slept it all.
+TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
+  std::promise<services::EmulatedNs> secondPublication;
+  int count = 0;
+  FrameMailbox mailbox;
+  const PaceClock pace(PaceClock::Clock::now());
+  ThreadPaceWaiter waiter(pace);
+  PacedHost host(
+      mailbox,
+      [&] {
+        if (++count == 2) secondPublication.set_value(pace.nowNs());
+      },
+      pace, waiter, 16ms);
+  Emulation emulation(host, 0);
+  services::Machine& machine = emulation.machine;
+  sound::SegmentQueue segments;
+  host.attach(emulation, segments);
+
+  machine.screen.setGraphicsMode();
+  machine.clock.advance(services::kNsPerMs);  // the first look publishes at once
+  ASSERT_EQ(count, 1);
+  machine.screen.fillBox({317, 73}, {323, 77}, 14);
+  constexpr services::EmulatedNs kAheadNs = 2 * services::kNsPerSecond;
+  std::thread game([&] {
+    try {
+      machine.clock.advance(kAheadNs);
+    } catch (const services::ProgramEnd&) {
+    }
+  });
+  std::future<services::EmulatedNs> published = secondPublication.get_future();
+  const bool cameOut = published.wait_for(10s) == std::future_status::ready;
+  host.requestQuit();
+  game.join();
+  ASSERT_TRUE(cameOut);
+  EXPECT_LT(published.get(), kAheadNs - kMaxLeadNs);
+  Frame frame;
+  ASSERT_TRUE(mailbox.takeIfNewer(frame));
+  EXPECT_EQ(frame.pixels[75 * services::kScreenWidth + 320], 14);
+}
+
+}  // namespace
+}  // namespace host::common

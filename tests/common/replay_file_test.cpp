@@ -1,0 +1,159 @@
+// Replay files: the documented text, and every kind of damage refused with a message.
+#include "host/common/replay_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "host/common/session_hash.h"
+
+namespace {
+
+using namespace host::common;
+
+// A file as docs/replay-format.md shows it, checksum worked out apart from the code under test.
+constexpr std::string_view kDocumentedFile =
+    "intercept-shield-replay 1\n"
+    "time-of-day 3420050\n"
+    "end 7500000000 closed\n"
+    "screen 0123456789abcdef\n"
+    "state fedcba9876543210\n"
+    "events 3\n"
+    "1000000000 39 b9\n"
+    "1000000000 e0 48\n"
+    "2500000000 1e =71\n"
+    "checksum f83c5aabac46f00a\n";
+
+Replay documentedReplay() {
+  Replay replay;
+  replay.startHundredths = 3'420'050;
+  replay.endNs = 7'500'000'000;
+  replay.end = SessionEnd::closed;
+  replay.screenHash = 0x0123456789abcdef;
+  replay.stateHash = 0xfedcba9876543210;
+  replay.keys = {{1'000'000'000, {0x39, 0xb9}},
+                 {1'000'000'000, {0xe0, 0x48}},
+                 {2'500'000'000, {0x1e}, std::uint8_t{'q'}}};
+  return replay;
+}
+
+// The body after the magic line, sealed with its own correct checksum: what is left to catch
+// is the field at fault.
+std::string sealed(const std::string& body) {
+  std::string text = "intercept-shield-replay 1\n" + body;
+  const auto hash =
+      fnv1a64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  return text + "checksum " + digits + "\n";
+}
+
+std::string errorOf(std::string_view text) {
+  const auto parsed = parseReplay(text);
+  const auto* error = std::get_if<ReplayError>(&parsed);
+  return error ? error->message : std::string("(accepted)");
+}
+
+constexpr std::string_view kHeader =
+    "time-of-day 0\nend 5000 until\nscreen 0000000000000000\nstate 0000000000000000\n";
+
+TEST(ReplayFile, WritesAndReadsTheDocumentedText) {
+  EXPECT_EQ(formatReplay(documentedReplay()), kDocumentedFile);
+  const auto parsed = parseReplay(kDocumentedFile);
+  ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << std::get<ReplayError>(parsed).message;
+  EXPECT_EQ(std::get<Replay>(parsed), documentedReplay());
+}
+
+TEST(ReplayFile, RoundTripsEveryWayToEndAndAnEmptySession) {
+  for (const SessionEnd end : {SessionEnd::exit, SessionEnd::closed, SessionEnd::until}) {
+    Replay replay;
+    replay.end = end;
+    replay.startHundredths = kHundredthsPerDay - 1;
+    replay.endNs = kMaxReplayNs;
+    const auto parsed = parseReplay(formatReplay(replay));
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << sessionEndName(end);
+    EXPECT_EQ(std::get<Replay>(parsed), replay);
+  }
+}
+
+TEST(ReplayFile, EveryCutAndEveryFlippedBitIsRefused) {
+  for (std::size_t length = 0; length < kDocumentedFile.size(); ++length) {
+    EXPECT_NE(errorOf(kDocumentedFile.substr(0, length)), "(accepted)") << "cut at " << length;
+  }
+  for (std::size_t i = 0; i < kDocumentedFile.size(); ++i) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string damaged(kDocumentedFile);
+      damaged[i] = static_cast<char>(damaged[i] ^ (1 << bit));
+      EXPECT_NE(errorOf(damaged), "(accepted)") << "byte " << i << " bit " << bit;
+    }
+  }
+}
+
+TEST(ReplayFile, ForeignFilesAndOtherVersionsAreNamedAsSuch) {
+  const std::pair<std::string, std::string> table[] = {
+      {"", "not a replay file"},
+      {"\x89PNG\r\n\x1a\n", "not a replay file"},
+      {"intercept-shield-replay\n", "not a replay file"},
+      {"intercept-shield-replays 1\n", "not a replay file"},
+      {"intercept-shield-replay 2\ntime-of-day 0\n", "version '2'"},
+      {"intercept-shield-replay 01\n", "version '01'"},
+      {"intercept-shield-replay 1\n", "cut short"},
+      {"intercept-shield-replay 1\r\ntime-of-day 0\r\n", "version '1\r'"},
+      {std::string(kDocumentedFile.substr(0, kDocumentedFile.size() - 1)), "cut short"},
+  };
+  for (const auto& [text, fragment] : table) {
+    EXPECT_NE(errorOf(text).find(fragment), std::string::npos) << text << ": " << errorOf(text);
+  }
+}
+
+TEST(ReplayFile, MalformedFieldsAreRefusedWithTheirLine) {
+  const std::string header(kHeader);
+  const std::pair<std::string, std::string> table[] = {
+      // Times going back, or past the end.
+      {header + "events 2\n20 39\n10 b9\n", "line 8: time goes back"},
+      {header + "events 1\n5001 39\n", "line 7: a key event after the session's end"},
+      // Counts that do not fit what the file holds, huge ones included.
+      {header + "events 99999999999\n10 39\n", "says 99999999999 key events but holds 1"},
+      {header + "events 999999999999999999999\n", "line 6: bad event count"},
+      {header + "events 2\n10 39\n", "says 2 key events but holds 1"},
+      {header + "events 0\n10 39\n", "says 0 key events but holds 1"},
+      // Bytes.
+      {header + "events 1\n10\n", "holds 1 to 8 bytes"},
+      {header + "events 1\n10 =71\n", "holds 1 to 8 bytes"},
+      {header + "events 1\n10 01 02 03 04 05 06 07 08 09\n", "holds 1 to 8 bytes"},
+      {header + "events 1\n10 3B\n", "bad scan-code byte '3B'"},
+      {header + "events 1\n10 zz\n", "bad scan-code byte 'zz'"},
+      {header + "events 1\n10 139\n", "bad scan-code byte '139'"},
+      {header + "events 1\n10 48 e0\n", "ends with a prefix byte"},
+      {header + "events 1\n10 e1\n", "ends with a prefix byte"},
+      {header + "events 1\n10 1e =7\n", "bad character '=7'"},
+      {header + "events 1\n10  39\n", "bad scan-code byte ''"},
+      {header + "events 1\n-10 39\n", "bad key event time '-10'"},
+      {header + "events 1\n010 39\n", "bad key event time '010'"},
+      // The header's fields, in order and in form.
+      {"time-of-day 8640000\n", "line 2: bad time of day"},
+      {"time-of-day 0\nend 5 quit\n", "unknown way to end 'quit'"},
+      {"time-of-day 0\nend 31622400000000001 exit\n", "bad end time"},
+      {"time-of-day 0\nend 5 exit\nstate 0000000000000000\n", "line 4: expected 'screen'"},
+      {"time-of-day 0\nend 5 exit\nscreen 00000000000000000\n", "bad screen hash"},
+      {"time-of-day 0\nend 5 exit\nscreen 0000000000000000\nstate 0\n", "bad state hash"},
+      {"time-of-day 0\n", "ends before its 'end' line"},
+      {header, "ends before its 'events' line"},
+      {header + "events 0 extra\n", "expected 'events' with 1 value(s)"},
+  };
+  for (const auto& [body, fragment] : table) {
+    const std::string message = errorOf(sealed(body));
+    EXPECT_NE(message.find(fragment), std::string::npos) << body << "\ngot: " << message;
+  }
+  EXPECT_EQ(errorOf(sealed(header + "events 2\n10 39\n10 b9\n")), "(accepted)");
+}
+
+TEST(ReplayFile, ReadingNamesTheFileInEveryMessage) {
+  const auto missing = readReplayFile("/nonexistent/session.replay");
+  ASSERT_TRUE(std::holds_alternative<ReplayError>(missing));
+  EXPECT_NE(std::get<ReplayError>(missing).message.find("'/nonexistent/session.replay'"),
+            std::string::npos);
+}
+
+}  // namespace
