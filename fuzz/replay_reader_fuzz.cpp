@@ -17,7 +17,6 @@
 
 namespace {
 
-using namespace host::headless;
 using namespace host::common;
 using fuzz::require;
 
