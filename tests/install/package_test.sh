@@ -47,6 +47,7 @@ for library in libsdl2 libpng16 libc6 libstdc++6; do
   field Depends | grep -q "$library" || fail "Depends lacks $library: $(field Depends)"
 done
 lintian --fail-on error "$deb" >&2 || fail "lintian reports errors"
+apt-get install --simulate "$(realpath "$deb")" >/dev/null || fail "apt cannot install the package here"
 
 dpkg-deb --extract "$deb" "$scratch/root"
 check_tree "$scratch/root/usr" 1 games
