@@ -10,8 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "host/common/error.h"
 #include "host/common/key_event.h"
 #include "services/emulated_time.h"
+#include "services/time_of_day.h"
 
 namespace host::common {
 
@@ -21,7 +23,6 @@ inline constexpr int kReplayFormatVersion = 1;
 inline constexpr std::size_t kMaxReplayFileBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxKeyEventBytes = 8;  // the longest key, Pause, sends 6
 inline constexpr services::EmulatedNs kMaxReplayNs = 366LL * 24 * 60 * 60 * services::kNsPerSecond;
-inline constexpr std::uint32_t kHundredthsPerDay = 24 * 60 * 60 * 100;
 
 // How a session ended: the program's own end, the window closed, or a headless time limit.
 enum class SessionEnd { exit, closed, until };
@@ -36,9 +37,8 @@ struct Replay {
   friend bool operator==(const Replay&, const Replay&) = default;
 };
 
-struct ReplayError {
-  std::string message;  // says what is wrong and, for a damaged field, on which line
-};
+// Says what is wrong and, for a damaged field, on which line.
+using ReplayError = Error;
 
 std::string_view sessionEndName(SessionEnd end);
 

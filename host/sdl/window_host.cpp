@@ -24,6 +24,7 @@
 #include "host/sdl/game_thread.h"
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/screenshot.h"
+#include "host/sdl/session_video.h"
 #include "host/sdl/window.h"
 
 namespace host::sdl {
@@ -84,9 +85,11 @@ enum WakeCode : Sint32 { kFrameWaiting = 1, kGameEnded = 2 };
 class EventLoop {
  public:
   EventLoop(Window& window, GameThread& game, Uint32 wakeType, std::atomic<bool>& framePending,
-            std::atomic<bool>& endPending)
+            std::atomic<bool>& endPending, const common::PaceClock& pace, SessionVideo& video)
       : window_(&window),
         game_(&game),
+        pace_(&pace),
+        video_(&video),
         wakeType_(wakeType),
         framePending_(&framePending),
         endPending_(&endPending),
@@ -160,6 +163,11 @@ class EventLoop {
       if (pressed && key.repeat == 0) takeScreenshot();
       return;
     }
+    // And F12, which starts and stops a video of the session.
+    if (key.keysym.scancode == SDL_SCANCODE_F12) {
+      if (pressed && key.repeat == 0) toggleVideo();
+      return;
+    }
     // The window's own keys: the game sees neither their press nor their release.
     if (pressed && togglesFullScreen(key.keysym.sym, key.keysym.mod)) {
       if (key.repeat == 0) window_->toggleFullScreen();
@@ -193,8 +201,19 @@ class EventLoop {
     }
   }
 
+  void toggleVideo() {
+    const services::EmulatedNs nowNs = pace_->nowNs();
+    if (video_->recording()) {
+      video_->stop(game_->sessionSoFar(nowNs));
+    } else {
+      video_->start(nowNs);
+    }
+  }
+
   Window* window_;
   GameThread* game_;
+  const common::PaceClock* pace_;
+  SessionVideo* video_;
   common::FrameMailbox* mailbox_ = nullptr;
   common::Frame frame_;  // the newest taken from the mailbox
   Uint32 wakeType_;
@@ -262,9 +281,12 @@ int runInWindow(const Options& options) {
   audio.start();
   game.start();
 
-  EventLoop loop(*window, game, wakeType, framePending, endPending);
+  SessionVideo clips(runnerBesideThisProgram());
+  EventLoop loop(*window, game, wakeType, framePending, endPending, pace, clips);
   loop.run(mailbox);
   game.stop();
+  // A recording still going when the session ends is a clip up to its end.
+  if (clips.recording()) clips.stop(game.sessionSoFar(game.stoppedAtNs()));
 
   const services::ProgramEnd& outcome = game.outcome();
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
