@@ -2,15 +2,16 @@
 # The page's figures: the program's size to download (gzip), the time from navigation to the
 # title drawn in headless Chromium, and Chromium's CPU while playing at a 1280 x 960 page, with
 # the native window measured in the same run (bench/host_bench.sh under Xvfb) beside it.
-# Usage: bench/web_bench.sh   (BUILD_DIR, default build/, holds the native tree and web/ the page)
+# Usage: bench/web_bench.sh   (BUILD_DIR, default build/dev, holds the native tree; the page is
+# built in build/web)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+build=${BUILD_DIR:-$root/build/dev}
 cd "$root"
-tools/build-web "$build/web" >/dev/null
+tools/build-web >/dev/null
 [ -d tests/web/node_modules/playwright-core ] || npm ci --prefix tests/web --no-audit --no-fund >/dev/null
 
-site=$build/web/site
+site=$root/build/web/site
 echo "--- download (gzip -9)"
 total=0
 for file in intercept-shield-web.wasm intercept-shield-web.js main.js picture.js sound.js keys.js \
@@ -27,7 +28,7 @@ if [ -x "$build/intercept-shield" ]; then
   bench/host_bench.sh "$build/intercept-shield" >"$window_figures" 2>&1 &
   window_bench=$!
 fi
-CIS_BUILD_DIR=$build node bench/web_page_bench.mjs
+CIS_BUILD_DIR=$build CIS_WEB_BUILD_DIR=$root/build/web node bench/web_page_bench.mjs
 if [ -n "${window_bench:-}" ]; then
   wait "$window_bench" || true
   echo "--- the native window in the same run (bench/host_bench.sh)"

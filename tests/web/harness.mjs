@@ -9,8 +9,8 @@ import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 export const SOURCE_DIR = resolve(import.meta.dirname, '../..');
-const BUILD_DIR = resolve(process.env.CIS_BUILD_DIR ?? join(SOURCE_DIR, 'build'));
-const WEB_BUILD_DIR = resolve(process.env.CIS_WEB_BUILD_DIR ?? join(BUILD_DIR, 'web'));
+const BUILD_DIR = resolve(process.env.CIS_BUILD_DIR ?? join(SOURCE_DIR, 'build/dev'));
+const WEB_BUILD_DIR = resolve(process.env.CIS_WEB_BUILD_DIR ?? join(SOURCE_DIR, 'build/web'));
 export const SIM = join(BUILD_DIR, 'intercept-shield-sim');
 export const NATIVE_PARITY = join(BUILD_DIR, 'session-parity');
 export const NODE_PARITY = join(WEB_BUILD_DIR, 'session-parity.js');
