@@ -26,6 +26,7 @@ void SpeakerFilter::process(std::span<std::int16_t> samples, float gain) {
   // Silence in, filter at rest: silence out, and nothing to compute.
   const bool atRest = previousInput_ == 0 && highPassed_ == 0 && lowPassed_ == 0;
   if (atRest && std::ranges::all_of(samples, [](std::int16_t s) { return s == 0; })) return;
+  const float scale = gain * kSpeakerLevel;
   for (auto& sample : samples) {
     const auto input = static_cast<float>(sample);
     highPassed_ = highPassPole_ * (highPassed_ + input - previousInput_);
@@ -33,7 +34,7 @@ void SpeakerFilter::process(std::span<std::int16_t> samples, float gain) {
     lowPassed_ += lowPassCoefficient_ * (highPassed_ - lowPassed_);
     if (std::fabs(highPassed_) < kNegligible) highPassed_ = 0;
     if (std::fabs(lowPassed_) < kNegligible) lowPassed_ = 0;
-    const float scaled = std::clamp(lowPassed_ * gain, -32768.0f, 32767.0f);
+    const float scaled = std::clamp(lowPassed_ * scale, -32768.0f, 32767.0f);
     sample = static_cast<std::int16_t>(std::lrint(scaled));
   }
 }

@@ -100,7 +100,7 @@ class Game:
         self.process = subprocess.Popen([program], env=dict(x.env, **audio_env),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.stderr = b""
-        self.window = x.find_window()
+        self.window = x.find_window(self.process)
         x.focus(self.window)
 
     def __enter__(self):

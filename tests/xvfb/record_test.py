@@ -60,7 +60,7 @@ def end_line(replay):
 def record_a_game(x, program, replay):
     """Plays a whole game with --record; returns whether it ended as a game should."""
     game = start(x, program, "--record", replay)
-    window = x.find_window()
+    window = x.find_window(game)
     x.run("xdotool", "mousemove", "600", "500")
     x.focus(window)
     check(title_shown(x, window), "the title shows")
@@ -102,7 +102,7 @@ def main():
             recorded_s = int(end[1]) / 1e9 if len(end) == 3 else 0
             sent = time.monotonic()
             replaying = start(x, program, "--replay", game_replay)
-            x.find_window()
+            x.find_window(replaying)
             code, err = finish(replaying, recorded_s + 15)
             took = time.monotonic() - sent
             check(code == 0 and took >= recorded_s - 1,
@@ -112,7 +112,7 @@ def main():
         # A session ended by a signal at the title is kept as closed, and replays to its end.
         closed_replay = os.path.join(x.tmp, "closed.replay")
         game = start(x, program, "--record", closed_replay)
-        window = x.find_window()
+        window = x.find_window(game)
         x.focus(window)
         title_shown(x, window)
         x.key("space")
