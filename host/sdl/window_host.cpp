@@ -12,6 +12,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/game_thread.h"
 #include "host/sdl/key_mapping.h"
+#include "host/sdl/recording_file.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/window.h"
 
@@ -32,8 +34,10 @@ namespace {
 
 using Clock = common::PaceClock::Clock;
 
-// A replay file that cannot be read or is damaged, as for a bad command line.
-constexpr int kExitBadReplay = 2;
+// A replay file that cannot be read or is damaged, or a recording's path that cannot be
+// written: as for a bad command line.
+constexpr int kExitBadCommandLine = 2;
+constexpr int kExitNoWindow = 1;
 
 // The event loop's longest sleep: a backstop only; frames and the game's end wake it at once.
 constexpr int kIdleWaitMs = 250;
@@ -42,9 +46,9 @@ constexpr int kIdleWaitMs = 250;
 struct SdlVideo {
   bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   ~SdlVideo() {
-    // Audio still initialised here means a stalled sound device was left open; quitting SDL
-    // would close it, and wait for it for good. The process is ending: the video alone goes.
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+    // Quitting SDL would close a stalled sound device that was left open, and wait for it for
+    // good. The process is ending: the video alone goes.
+    if (audioDeviceLeftOpen()) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return;
     }
@@ -59,6 +63,21 @@ bool hasDisplay() {
   if (driver != "offscreen" && driver != "dummy") return true;
   const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   return requested != nullptr && driver == requested;
+}
+
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Without a runtime folder no Wayland display can be reached (unless named by an absolute
+// path), and trying prints the Wayland library's own complaint: where the user chose no video
+// driver, SDL is then kept to the others.
+void skipUnreachableWayland() {
+  if (isSet("SDL_VIDEODRIVER") || isSet("XDG_RUNTIME_DIR")) return;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland != nullptr && *wayland == '/') return;
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,kmsdrm", SDL_HINT_DEFAULT);
 }
 
 // Wakes the event loop from another thread: a "frame waiting" or "game ended" event, each pushed
@@ -208,43 +227,60 @@ class EventLoop {
 
 }  // namespace
 
-int runInWindow(const Options& options) {
-  const Clock::time_point start = Clock::now();
-  GameThread::Session session;
+namespace {
+
+// The session to play: a replay read from its file, or the time of day for a new game; and a
+// recording's path that can be written. A status to exit with when not.
+std::optional<int> prepareSession(const Options& options, GameThread::Session& session) {
   session.record = options.recordPath.has_value();
+  if (options.recordPath) {
+    // Found now, not when the session is over and the whole recording would be lost.
+    if (const auto reason = whyUnwritable(*options.recordPath)) {
+      std::fprintf(stderr, "intercept-shield: %s\n", reason->c_str());
+      return kExitBadCommandLine;
+    }
+  }
   if (options.replayPath) {
     auto read = common::readReplayFile(*options.replayPath);
     if (const auto* error = std::get_if<common::ReplayError>(&read)) {
       std::fprintf(stderr, "intercept-shield: %s\n", error->message.c_str());
-      return kExitBadReplay;
+      return kExitBadCommandLine;
     }
     session.replay = std::get<common::Replay>(std::move(read));
     session.startHundredths = session.replay->startHundredths;
   } else {
     session.startHundredths = localHundredthsSinceMidnight();
   }
+  return std::nullopt;
+}
 
-  const SdlVideo video;
-  if (!video.ok) {
-    std::fprintf(stderr, "intercept-shield: cannot open a window, no display (%s)\n",
-                 SDL_GetError());
-    return 1;
-  }
-  if (!hasDisplay()) {
+std::optional<int> checkDisplay(const SdlVideo& video) {
+  if (video.ok && hasDisplay()) return std::nullopt;
+  if (isSet("SDL_VIDEODRIVER")) {
+    std::fprintf(stderr, "intercept-shield: cannot open a window with SDL_VIDEODRIVER=%s (%s)\n",
+                 std::getenv("SDL_VIDEODRIVER"), video.ok ? "no display" : SDL_GetError());
+  } else if (isSet("DISPLAY")) {
+    std::fprintf(stderr, "intercept-shield: cannot open a window, no display answers at %s\n",
+                 std::getenv("DISPLAY"));
+  } else {
     std::fputs("intercept-shield: cannot open a window, no display (is DISPLAY set?)\n", stderr);
-    return 1;
   }
-  std::string error;
-  const std::unique_ptr<Window> window = Window::open(options.fullScreen, error);
-  if (!window) {
-    std::fprintf(stderr, "intercept-shield: cannot open a window (%s)\n", error.c_str());
-    return 1;
-  }
-  SDL_StopTextInput();  // keys come as key events; no input method is needed
+  return kExitNoWindow;
+}
+
+struct SessionResult {
+  bool played = false;  // false when the window's events could not be set up
+  services::ProgramEnd outcome;
+  std::optional<common::Replay> recording;
+};
+
+SessionResult playSession(Window& window, GameThread::Session session, const Options& options,
+                          Clock::time_point start) {
+  SessionResult result;
   const Uint32 wakeType = SDL_RegisterEvents(1);
   if (wakeType == static_cast<Uint32>(-1)) {
     std::fprintf(stderr, "intercept-shield: %s\n", SDL_GetError());
-    return 1;
+    return result;
   }
   EventLoopWaker waker(wakeType);
   std::atomic<bool> framePending{false};
@@ -252,7 +288,7 @@ int runInWindow(const Options& options) {
 
   common::FrameMailbox mailbox;
   common::PaceClock pace(start);
-  const auto framePeriod = std::chrono::nanoseconds(1'000'000'000 / window->refreshHz());
+  const auto framePeriod = std::chrono::nanoseconds(1'000'000'000 / window.refreshHz());
   GameThread game(mailbox,
                   GameThread::Events{[&] { waker.wake(framePending, kFrameWaiting); },
                                      [&] { waker.wake(endPending, kGameEnded); }},
@@ -262,30 +298,64 @@ int runInWindow(const Options& options) {
   audio.start();
   game.start();
 
-  EventLoop loop(*window, game, wakeType, framePending, endPending);
+  EventLoop loop(window, game, wakeType, framePending, endPending);
   loop.run(mailbox);
   game.stop();
+  result.played = true;
+  result.outcome = game.outcome();
+  result.recording = game.recording();
+  return result;
+}
 
-  const services::ProgramEnd& outcome = game.outcome();
-  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
-  if (options.recordPath) {
-    if (!game.recording()) {
-      std::fputs("intercept-shield: no replay written: the session ended on an error\n", stderr);
-    } else {
-      try {
-        common::writeReplayFile(*game.recording(), *options.recordPath);
-      } catch (const common::OutputFileError& writeError) {
-        std::fprintf(stderr, "intercept-shield: %s\n", writeError.what());
-        return std::max(outcome.exitCode, 1);
-      }
-    }
+// The session's replay where it was asked for, or kept aside where that fails after all.
+int keepRecording(const Options& options, const std::optional<common::Replay>& recording,
+                  int exitCode) {
+  if (!options.recordPath) return exitCode;
+  if (!recording) {
+    std::fputs("intercept-shield: no replay written: the session ended on an error\n", stderr);
+    return exitCode;
   }
-  return outcome.exitCode;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  try {
+    const RecordingWritten written = writeRecording(*recording, *options.recordPath, local);
+    if (!written.keptAt) return exitCode;
+    std::fprintf(stderr, "intercept-shield: %s; the recording is kept in %s\n",
+                 written.failure.c_str(), written.keptAt->c_str());
+  } catch (const common::OutputFileError& writeError) {
+    std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n", writeError.what());
+  }
+  return std::max(exitCode, 1);
+}
+
+}  // namespace
+
+int runInWindow(const Options& options) {
+  const Clock::time_point start = Clock::now();
+  GameThread::Session session;
+  if (const auto status = prepareSession(options, session)) return *status;
+
+  skipUnreachableWayland();
+  const SdlVideo video;
+  if (const auto status = checkDisplay(video)) return *status;
+  std::string error;
+  const std::unique_ptr<Window> window = Window::open(options.fullScreen, error);
+  if (!window) {
+    std::fprintf(stderr, "intercept-shield: cannot open a window (%s)\n", error.c_str());
+    return kExitNoWindow;
+  }
+  SDL_StopTextInput();  // keys come as key events; no input method is needed
+
+  const SessionResult played = playSession(*window, std::move(session), options, start);
+  if (!played.played) return kExitNoWindow;
+  const services::ProgramEnd& outcome = played.outcome;
+  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  return keepRecording(options, played.recording, outcome.exitCode);
 }
 
 void endProcess(int status) {
-  // Audio still initialised: the device was left open (see ~AudioOutput).
-  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+  if (audioDeviceLeftOpen()) {
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

@@ -2,7 +2,8 @@
 """Records sessions played in the window on a private X server and plays them again: a whole
 game (title, moves, shots, q, n) and one ended by a signal must replay in the headless runner to
 the screen and state they ended with, the window's own replay must run to the recording's end
-and exit 0, and a damaged replay file must be refused.
+and exit 0, a damaged replay file must be refused, and a recording's path that cannot be written
+must be refused before the window opens.
 
 Usage: record_test.py path/to/intercept-shield path/to/intercept-shield-sim
 """
@@ -139,6 +140,15 @@ def main():
             check(code == 2 and damaged in err,
                   "a damaged replay is refused with 2 and a message naming it (got %s: %s)"
                   % (code, err.strip()))
+
+        # A recording that could not be kept is found before the window opens, not at the end.
+        unwritable = os.path.join(x.tmp, "no-such-folder", "session.replay")
+        sent = time.monotonic()
+        code, err = finish(start(x, program, "--record", unwritable), 10)
+        took = time.monotonic() - sent
+        check(code == 2 and unwritable in err and "No such file" in err and took < 5,
+              "--record to a path that cannot be written exits 2 at once, saying why "
+              "(got %s after %.1f s: %s)" % (code, took, err.strip()))
 
     return check.exit_status()
 
