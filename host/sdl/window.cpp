@@ -1,6 +1,7 @@
 // Renderer choice, letterboxing, and presenting one frame scaled sharply to the picture's size.
 #include "host/sdl/window.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -136,8 +137,23 @@ const char* Window::rendererName() const {
   return SDL_GetRendererInfo(renderer_.get(), &info) == 0 ? info.name : "unknown";
 }
 
-bool Window::outputSize(int& width, int& height) const {
-  return SDL_GetRendererOutputSize(renderer_.get(), &width, &height) == 0;
+bool Window::outputSize(int& width, int& height) {
+  if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0) return false;
+  if (!windowValid_) {
+    // Asked again after each change (a round trip to the display server, so not every frame).
+    displayed_ = displayedWindowSize(window_.get());
+  }
+  if (displayed_) {
+    int pointsWidth = 0;
+    int pointsHeight = 0;
+    SDL_GetWindowSize(window_.get(), &pointsWidth, &pointsHeight);
+    if (pointsWidth > 0 && pointsHeight > 0) {
+      // SDL's size is in points, the display server's too; the output's pixels may be more.
+      width = std::min(width, displayed_->width * width / pointsWidth);
+      height = std::min(height, displayed_->height * height / pointsHeight);
+    }
+  }
+  return width > 0 && height > 0;
 }
 
 bool Window::preparePicture(const common::PictureRect& picture) {

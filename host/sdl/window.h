@@ -12,6 +12,7 @@
 #include "host/common/frame_conversion.h"
 #include "host/common/frame_mailbox.h"
 #include "host/common/picture_geometry.h"
+#include "host/sdl/window_size.h"
 
 namespace host::sdl {
 
@@ -58,7 +59,8 @@ class Window {
 
  private:
   Window(WindowPtr window, RendererPtr renderer, bool software, Scaling scaling);
-  bool outputSize(int& width, int& height) const;
+  // The part of the renderer's output that the window really shows.
+  bool outputSize(int& width, int& height);
   bool preparePicture(const common::PictureRect& picture);
   void drawBars(int outputWidth, int outputHeight, const services::Rgb& border);
   void presentOnCpu(const common::Frame& frame);
@@ -69,6 +71,7 @@ class Window {
   bool software_;
   Scaling scaling_;
   common::PictureRect picture_{};
+  std::optional<PixelSize> displayed_;  // the window's size on its display, where it tells
   // On the CPU: the picture at its size. In two stages: the screen at 640 x 350, and the render
   // target holding it prescaled by whole factors.
   std::optional<common::PictureScaler> scaler_;

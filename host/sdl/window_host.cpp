@@ -181,7 +181,10 @@ class EventLoop {
     }
     // The window's own keys: the game sees neither their press nor their release.
     if (pressed && togglesFullScreen(key.keysym.sym, key.keysym.mod)) {
-      if (key.repeat == 0) window_->toggleFullScreen();
+      if (key.repeat == 0) {
+        window_->toggleFullScreen();
+        needsPresent_ = true;  // a bare X server sends no event: the picture moves all the same
+      }
       windowKeysDown_.set(scancode);
       return;
     }

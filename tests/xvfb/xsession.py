@@ -76,9 +76,11 @@ class XSession:
         self.size = (width, height)
         self.tmp = tempfile.mkdtemp(prefix="cis-xvfb-")
         read_end, write_end = os.pipe()
+        # -noreset: the server stays up between games rather than starting over each time its
+        # last client leaves, which a game connecting at that moment would find refused.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
