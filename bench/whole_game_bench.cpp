@@ -113,6 +113,27 @@ void BM_WholeGame(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeGame)->Unit(benchmark::kMillisecond);
 
+// The title keys and then nothing for ten minutes: the game plays itself out and waits at the
+// play-again question, which costs nothing once the wait skips ahead to the time limit.
+void BM_IdleAtTheQuestion(benchmark::State& state) {
+  constexpr EmulatedNs kSessionNs = 600 * kNsPerSecond;
+  const std::vector<host::common::KeyEvent> keys = keysOf(kTitleKeys);
+  double wallSeconds = 0;
+  for (auto _ : state) {
+    const TimedRun run = timedRun(keys, kSessionNs);
+    if (run.outcome.stop != StopReason::until) {
+      state.SkipWithError(
+          ("the session did not wait to the limit: " + describe(run.outcome)).c_str());
+      break;
+    }
+    wallSeconds += run.wallSeconds;
+  }
+  if (wallSeconds <= 0) return;
+  state.counters["x_real_time"] =
+      static_cast<double>(state.iterations()) * secondsOf(kSessionNs) / wallSeconds;
+}
+BENCHMARK(BM_IdleAtTheQuestion)->Unit(benchmark::kMillisecond);
+
 // Missile steps are counted as the moves of the missile down the sky: spawns put it higher, and
 // without a player nothing else moves it.
 int missileStepsUntil(const std::vector<host::common::KeyEvent>& keys, EmulatedNs untilNs) {

@@ -17,7 +17,6 @@
 
 namespace {
 
-using namespace host::headless;
 using namespace host::common;
 using fuzz::require;
 
@@ -28,7 +27,7 @@ void check(std::string_view text) {
     return;
   }
   const Replay& replay = std::get<Replay>(parsed);
-  require(replay.startHundredths < kHundredthsPerDay, "a time of day past midnight");
+  require(replay.startHundredths < services::kHundredthsPerDay, "a time of day past midnight");
   require(replay.endNs >= 0 && replay.endNs <= kMaxReplayNs, "an end out of bounds");
   services::EmulatedNs previousNs = 0;
   for (const host::common::KeyEvent& event : replay.keys) {

@@ -3,16 +3,11 @@
 // handler can run between the erasure and the redraw and leave a box behind; also intended.
 #include "game/cursor.h"
 
+#include "game/attributes.h"
+
 namespace game {
 
 namespace {
-
-void fillAroundCursor(Context& c, Wide halfWidth, Wide halfHeight, float attribute) {
-  const auto& s = c.s;
-  c.screen().fillBox({single(wide(s.cursorX) - halfWidth), single(wide(s.cursorY) - halfHeight)},
-                     {single(wide(s.cursorX) + halfWidth), single(wide(s.cursorY) + halfHeight)},
-                     attribute);
-}
 
 void storeMove(Context& c, CursorMove move) {
   auto& s = c.s;
@@ -30,11 +25,18 @@ void storeMove(Context& c, CursorMove move) {
 
 }  // namespace
 
+void fillAroundCursor(Context& c, Wide halfWidth, Wide halfHeight, float attribute) {
+  const auto& s = c.s;
+  c.screen().fillBox({single(wide(s.cursorX) - halfWidth), single(wide(s.cursorY) - halfHeight)},
+                     {single(wide(s.cursorX) + halfWidth), single(wide(s.cursorY) + halfHeight)},
+                     attribute);
+}
+
 void drawCursor(Context& c) {
-  fillAroundCursor(c, 3, 2, 14);
+  fillAroundCursor(c, 3, 2, kCursorAttribute);
 }
 void eraseCursor(Context& c) {
-  fillAroundCursor(c, 4, 3, 0);
+  fillAroundCursor(c, 4, 3, kBackgroundAttribute);
 }
 
 // Each step shares its line with the dispatch point before it.

@@ -22,8 +22,12 @@ constexpr bool cursorMayMove(CursorMove move, float cursorX, float cursorY) {
   return false;
 }
 
-// One step each (the caller passes the dispatch point): the 7 x 5 box in attribute 14, and the
-// 9 x 7 box in attribute 0 that removes it.
+// One step: the box that reaches `halfWidth` and `halfHeight` either side of the cursor's centre,
+// filled with `attribute`. The caller passes the dispatch point.
+void fillAroundCursor(Context& c, Wide halfWidth, Wide halfHeight, float attribute);
+
+// One step each (the caller passes the dispatch point): the cursor's 7 x 5 box, and the 9 x 7
+// blank box that removes it.
 void drawCursor(Context& c);
 void eraseCursor(Context& c);
 

@@ -2,6 +2,7 @@
 // and its music take, and a key handler runs only at the dispatch point before a step.
 #include "game/flow.h"
 
+#include "game/attributes.h"
 #include "game/battlefield.h"
 #include "game/cursor.h"
 #include "game/ground_animation.h"
@@ -15,10 +16,10 @@ namespace game {
 
 namespace {
 
-constexpr float kLaserColour = 12;   // attribute 13
-constexpr float kMissileColour = 9;  // attribute 9
+// The colours of play.
+constexpr float kBeamColour = 12;
+constexpr float kMissileColour = 9;
 constexpr float kPeopleAtStart = 40;
-constexpr float kStartYSpan = 70;
 
 // A title wait: the first key ends it and is discarded.
 void waitForAnyKey(Context& c) {
@@ -75,9 +76,9 @@ void runStartSequence(Context& c) {
   c.dispatch(); c.store(s.peopleLeft, kPeopleAtStart);
   c.dispatch(); c.seedFromClock();
   c.dispatch(); c.store(s.stepsPerKeyCheck, 1 + 5 * wide(c.randomUnit()));  // kept unrounded
-  spawnMissile(c, kStartYSpan);
-  c.dispatch(); screen.setPalette(13, kLaserColour);
-  c.dispatch(); screen.setPalette(9, kMissileColour);
+  spawnMissile(c, kSpawnYSpan);
+  c.dispatch(); screen.setPalette(kBeamAttribute, kBeamColour);
+  c.dispatch(); screen.setPalette(kMissileAttribute, kMissileColour);
   drawStatusLine(c);
 
   // The alarm before play.

@@ -7,7 +7,8 @@
 namespace game {
 
 void Game::run() {
-  // A replay starts the next pass here rather than calling back in: replays never grow the stack.
+  // A new game starts the next pass here rather than calling back in: new games never grow the
+  // stack.
   for (;;) {
     runStartSequence(context_);
     runMainLoop(context_);

@@ -15,7 +15,7 @@ class Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
-  // The program from its entry: the start sequence, the title, play, game over and replays.
+  // The program from its entry: the start sequence, the title, play, game over and new games.
   // Ends only through services::terminateProgram or a run-time error.
   [[noreturn]] void run();
 

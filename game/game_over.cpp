@@ -3,6 +3,8 @@
 #include "game/game_over.h"
 
 #include "game/battlefield.h"
+#include "game/game_state.h"
+#include "services/keyboard.h"
 #include "services/program_end.h"
 
 namespace game {
@@ -23,8 +25,12 @@ void showGameOver(Context& c) {
     c.dispatch(); s.lastKey = c.keyboard().readKey();
     c.dispatch();  // the end of the pass
   }
-  c.dispatch(); if (c.test(isReplayAnswer(s.lastKey))) {
-    resetGameState(s, c.music, c.keyboard());
+  c.dispatch(); if (c.test(isPlayAgainAnswer(s.lastKey))) {
+    // The restart, with no dispatch point between its parts: the state, then the music back at
+    // its start settings and silent, then every key trap disabled and unbound.
+    resetGameState(s);
+    c.music.reset();
+    c.keyboard().resetKeyTraps();
     return;
   }
   c.dispatch(); services::terminateProgram();

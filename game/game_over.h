@@ -1,4 +1,4 @@
-// The game-over screen: the donation notice, the replay question and its answer.
+// The game-over screen: the donation notice, the play-again question and its answer.
 #pragma once
 
 #include <array>
@@ -14,7 +14,7 @@ struct NoticeLine {
   std::string_view text;
 };
 
-// Printed in this order, each with locateText and printText; the last is the replay question.
+// Printed in this order, each with locateText and printText; the last is the play-again question.
 inline constexpr std::array<NoticeLine, 13> kGameOverNotice = {{
     {5, 35, "GAME OVER"},
     {7, 13, "If you like this game, PLEASE wrap a one dollar donation"},
@@ -36,7 +36,7 @@ static_assert(kGameOverNotice[9].text.size() == 16);
 static_assert(kGameOverNotice[10].text.size() == 26);
 
 // The whole of the answer that starts a new game.
-constexpr bool isReplayAnswer(std::string_view key) {
+constexpr bool isPlayAgainAnswer(std::string_view key) {
   return key == "Y" || key == "y";
 }
 

@@ -4,13 +4,6 @@
 #include <array>
 #include <string>
 
-namespace services {
-class Keyboard;
-}
-namespace sound {
-class MusicPlayer;
-}
-
 namespace game {
 
 // Every number is a single, counts and positions included.
@@ -32,6 +25,8 @@ struct GameState {
   float stepCount = 0;
   float sweepRound = 0;
   float ringRadius = 0;
+
+  friend bool operator==(const GameState&, const GameState&) = default;
 };
 
 // Hands every field to `visit(name, value)` in the order declared above, for the tools that write
@@ -56,8 +51,7 @@ void visitFields(const GameState& s, Visitor&& visit) {
   visit("ringRadius", s.ringRadius);
 }
 
-// The restart of a new game: every number 0 and lastKey empty; the music player back at its start
-// settings and silent; every key trap disabled and unbound.
-void resetGameState(GameState& state, sound::MusicPlayer& music, services::Keyboard& keyboard);
+// The restart of a new game: every number 0 and lastKey empty.
+void resetGameState(GameState& state);
 
 }  // namespace game

@@ -3,6 +3,9 @@
 #include "game/ground_animation.h"
 
 #include <array>
+#include <cstddef>
+
+#include "game/attributes.h"
 
 namespace game {
 
@@ -11,7 +14,7 @@ namespace {
 constexpr float kLit = 5;  // the colour of the horizon and the grid
 constexpr float kDark = 0;
 
-// Colours of attributes 1, 2, 3, 4 in each phase.
+// Colours of the four ground attributes in each phase.
 constexpr std::array<std::array<float, 4>, 8> kPhases = {{
     {kLit, kDark, kDark, kDark},
     {kLit, kLit, kDark, kDark},
@@ -27,9 +30,9 @@ constexpr std::array<std::array<float, 4>, 8> kPhases = {{
 
 void animateGround(Context& c) {
   for (const auto& phase : kPhases) {
-    for (int attribute = 1; attribute <= 4; ++attribute) {
+    for (std::size_t i = 0; i < kGroundAttributes.size(); ++i) {
       c.dispatch();
-      c.screen().setPalette(static_cast<float>(attribute), phase[attribute - 1]);
+      c.screen().setPalette(kGroundAttributes[i], phase[i]);
     }
   }
 }

@@ -3,6 +3,7 @@
 // Intended; the game has always done so.
 #include "game/lasers.h"
 
+#include "game/attributes.h"
 #include "game/battlefield.h"
 #include "game/cursor.h"
 #include "game/missile.h"
@@ -14,19 +15,9 @@ namespace game {
 namespace {
 constexpr services::Point kLeftLaser{2, 255};
 constexpr services::Point kRightLaser{638, 255};
-constexpr float kBeamAttribute = 13;
-constexpr float kInterceptionHalfWidth = 9;
-constexpr float kInterceptionHalfHeight = 7;
-constexpr float kNewMissileYSpan = 170;
-
-void clearAroundCursor(Context& c) {
-  const auto& s = c.s;
-  c.screen().fillBox({single(wide(s.cursorX) - kInterceptionHalfWidth),
-                      single(wide(s.cursorY) - kInterceptionHalfHeight)},
-                     {single(wide(s.cursorX) + kInterceptionHalfWidth),
-                      single(wide(s.cursorY) + kInterceptionHalfHeight)},
-                     0);
-}
+// The box that an interception blanks around the cursor: 19 x 15, the missile within it.
+constexpr float kHitHalfWidth = 9;
+constexpr float kHitHalfHeight = 7;
 }  // namespace
 
 // Each step shares its line with the dispatch point before it.
@@ -38,12 +29,12 @@ void onFire(Context& c) {
   c.dispatch(); screen.drawLine(kLeftLaser, {s.cursorX, s.cursorY}, kBeamAttribute);
   c.dispatch(); screen.drawLine(kRightLaser, {s.cursorX, s.cursorY}, kBeamAttribute);
   c.dispatch(); c.play(sound::cueSweep);
-  c.dispatch(); screen.drawLine(kLeftLaser, {s.cursorX, s.cursorY}, 0);
-  c.dispatch(); screen.drawLine(kRightLaser, {s.cursorX, s.cursorY}, 0);
+  c.dispatch(); screen.drawLine(kLeftLaser, {s.cursorX, s.cursorY}, kBackgroundAttribute);
+  c.dispatch(); screen.drawLine(kRightLaser, {s.cursorX, s.cursorY}, kBackgroundAttribute);
   c.dispatch(); if (c.test(isHit(s.cursorX, s.cursorY, s.missileX, s.missileY))) {
-    c.dispatch(); clearAroundCursor(c);
+    c.dispatch(); fillAroundCursor(c, kHitHalfWidth, kHitHalfHeight, kBackgroundAttribute);
     c.dispatch(); c.play(sound::cueIntercept);
-    spawnMissile(c, kNewMissileYSpan);
+    spawnMissile(c, kAfterHitYSpan);
     c.dispatch(); c.store(s.missilesDestroyed, wide(s.missilesDestroyed) + 1);
     c.dispatch(); clearSky(c);
     c.dispatch(); c.startCount(s.sweepRound, 1);

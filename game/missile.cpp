@@ -1,9 +1,10 @@
-// The missile. Nothing is stored as an image: it is a circle drawn in attribute 9 and erased by
-// the same circle in attribute 0, and each explosion ring likewise.
+// The missile. Nothing is stored as an image: it is a circle drawn in its attribute and erased by
+// the same circle in the background attribute, and each explosion ring likewise.
 #include "game/missile.h"
 
 #include <cmath>
 
+#include "game/attributes.h"
 #include "game/battlefield.h"
 #include "game/cursor.h"
 #include "game/status_line.h"
@@ -13,9 +14,6 @@ namespace game {
 
 namespace {
 constexpr float kMissileRadius = 5;
-constexpr float kMissileAttribute = 9;
-constexpr float kInnerRingAttribute = 11;
-constexpr float kOuterRingAttribute = 14;
 constexpr float kLastRingRadius = 15;
 
 void drawRing(Context& c, float radius, float attribute) {
@@ -35,7 +33,7 @@ void spawnMissile(Context& c, float ySpan) {
 void stepMissile(Context& c) {
   auto& s = c.s;
   auto& screen = c.screen();
-  c.dispatch(); screen.drawCircle({s.missileX, s.missileY}, kMissileRadius, 0);
+  c.dispatch(); screen.drawCircle({s.missileX, s.missileY}, kMissileRadius, kBackgroundAttribute);
   c.dispatch(); c.store(s.missileY, wide(s.missileY) + s.missileSpeed);
   c.dispatch(); screen.drawCircle({s.missileX, s.missileY}, kMissileRadius, kMissileAttribute);
 }
@@ -50,13 +48,13 @@ void groundImpact(Context& c) {
   while (s.ringRadius <= kLastRingRadius) {
     c.dispatch(); drawRing(c, s.ringRadius, kInnerRingAttribute);
     c.dispatch(); drawRing(c, single(wide(s.ringRadius) + 1), kOuterRingAttribute);
-    c.dispatch(); drawRing(c, s.ringRadius, 0);
-    c.dispatch(); drawRing(c, single(wide(s.ringRadius) + 1), 0);
+    c.dispatch(); drawRing(c, s.ringRadius, kBackgroundAttribute);
+    c.dispatch(); drawRing(c, single(wide(s.ringRadius) + 1), kBackgroundAttribute);
     c.dispatch(); c.play(sound::cueImpactTick);
     c.dispatch(); c.count(s.ringRadius);
   }
 
-  spawnMissile(c, 70);
+  spawnMissile(c, kSpawnYSpan);
   // 1 to 4 million: 4u + 1 is floored in extended precision, so it never reaches 5.
   c.dispatch(); c.store(s.peopleLeft, wide(s.peopleLeft) - std::floor(4 * wide(c.randomUnit()) + 1));
   c.dispatch(); if (c.test(s.peopleLeft < 0)) {

@@ -10,6 +10,11 @@ constexpr bool missileOnGround(float missileY) {
   return missileY >= 238;
 }
 
+// The height below y 30 within which a new missile is placed: at a game's start and after each
+// impact, and after an interception.
+inline constexpr float kSpawnYSpan = 70;
+inline constexpr float kAfterHitYSpan = 170;
+
 // Places a new missile (x, then y within `ySpan` below 30, then speed) without drawing it.
 void spawnMissile(Context& c, float ySpan);
 

@@ -42,8 +42,14 @@ constexpr std::int64_t lastTickAt(EmulatedNs ns) {
   return whole * kTimerClockHz + (rest * kTimerClockHz) / kDen;
 }
 
+// 582 ticks are 582 x 2048 / 1 193 182 s = 0.998 955 733 5 s, rounded up to a whole ns.
+static_assert(tickStartNs(582) == 998'955'734);
+static_assert(lastTickAt(kNsPerSecond) == 582);
+static_assert(lastTickAt(0) == 0);
 static_assert(lastTickAt(tickStartNs(582)) == 582);
 static_assert(lastTickAt(tickStartNs(582) - 1) == 581);
+// No drift over long runs: 10^10 ticks are some 200 days.
 static_assert(lastTickAt(tickStartNs(10'000'000'000)) == 10'000'000'000);
+static_assert(lastTickAt(tickStartNs(10'000'000'000) - 1) == 9'999'999'999);
 
 }  // namespace services

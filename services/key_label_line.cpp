@@ -16,7 +16,7 @@ void drawKeyLabelLine(ScreenPixels pixels) {
     for (char digit : number)
       writeCell(pixels, kTextRows, column++, digit);
     while (column < separatorColumn)
-      writeCell(pixels, kTextRows, column++, ' ', CellLook::kReversed);
+      writeCell(pixels, kTextRows, column++, ' ', CellLook::reversed);
     writeCell(pixels, kTextRows, separatorColumn, ' ');
   }
 }

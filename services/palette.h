@@ -9,6 +9,10 @@ namespace services {
 inline constexpr int kAttributeCount = 16;
 inline constexpr int kColourCount = 64;
 
+// What the mode starts with and clears to, and what text is written in.
+inline constexpr std::uint8_t kBackgroundAttribute = 0;
+inline constexpr std::uint8_t kTextAttribute = 15;
+
 // Attributes 0-15 at mode start and after resetPalette, as the EGA BIOS sets them.
 inline constexpr std::array<std::uint8_t, kAttributeCount> kDefaultPalette = {
     0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
@@ -23,7 +27,8 @@ struct Rgb {
 // blue, green, red at one third.
 constexpr Rgb egaColourToRgb(int colour) {
   auto level = [colour](int highBit, int lowBit) {
-    return static_cast<std::uint8_t>(((colour >> highBit) & 1) * 0xAA + ((colour >> lowBit) & 1) * 0x55);
+    return static_cast<std::uint8_t>(((colour >> highBit) & 1) * 0xAA +
+                                     ((colour >> lowBit) & 1) * 0x55);
   };
   return Rgb{level(2, 5), level(1, 4), level(0, 3)};
 }

@@ -3,13 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "services/screen.h"
 
 namespace services {
-
-using ScreenPixels = std::span<std::uint8_t, kScreenWidth * kScreenHeight>;
 
 struct WholePoint {
   std::int64_t x = 0;

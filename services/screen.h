@@ -20,6 +20,9 @@ inline constexpr int kTextColumns = 80;
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 14;
 
+// The attribute screen as the drawing routines write it: one attribute per pixel, row by row.
+using ScreenPixels = std::span<std::uint8_t, kScreenWidth * kScreenHeight>;
+
 // A point as the game gives it: two singles (whole numbers convert exactly).
 struct Point {
   float x = 0;
@@ -75,8 +78,7 @@ class Screen {
   int textColumn() const { return column_; }
 
  private:
-  using WritablePixels = std::span<std::uint8_t, kScreenWidth * kScreenHeight>;
-  WritablePixels writablePixels() { return pixels_; }
+  ScreenPixels writablePixels() { return pixels_; }
   // Writes `text` from the text position on, first ending the line if it does not fit; returns
   // the number of cells written.
   std::size_t writeText(std::string_view text);

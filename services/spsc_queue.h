@@ -1,5 +1,6 @@
-// A bounded, lock-free queue between exactly one producer thread and one consumer thread: the
-// keyboard buffer, the tone queue, and the window host's key and segment queues.
+// A bounded, lock-free queue between exactly one producer thread and one consumer thread, for
+// where a paced host's threads meet: struck keys from the input thread (the window's events) to
+// the game thread, and taken tone segments from the game thread to the audio thread.
 //
 // The producer owns `tail_`, the consumer owns `head_`; each publishes its index with a release
 // store after touching the slot and reads the other's with an acquire load. One slot always stays

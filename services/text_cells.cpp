@@ -18,8 +18,8 @@ std::size_t firstPixelOfRow(int row) {
 
 void writeCell(ScreenPixels pixels, int row, int column, char character, CellLook look) {
   const GlyphRows& glyph = glyphOf(static_cast<unsigned char>(character));
-  const std::uint8_t ink = look == CellLook::kNormal ? kTextAttribute : kBackgroundAttribute;
-  const std::uint8_t paper = look == CellLook::kNormal ? kBackgroundAttribute : kTextAttribute;
+  const std::uint8_t ink = look == CellLook::normal ? kTextAttribute : kBackgroundAttribute;
+  const std::uint8_t paper = look == CellLook::normal ? kBackgroundAttribute : kTextAttribute;
   std::size_t lineStart = firstPixelOfRow(row) + static_cast<std::size_t>(column - 1) * kCellWidth;
   for (std::uint8_t bits : glyph) {
     for (int x = 0; x < kCellWidth; ++x) {

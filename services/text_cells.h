@@ -8,17 +8,15 @@
 
 namespace services {
 
-inline constexpr std::uint8_t kTextAttribute = 15;
-inline constexpr std::uint8_t kBackgroundAttribute = 0;
 // Rows 1 to this one scroll; the row below never does.
 inline constexpr int kLastScrollingRow = kTextRows - 1;
 
 // How a cell shows its character: the glyph in attribute 15 on attribute 0, or the reverse.
-enum class CellLook { kNormal, kReversed };
+enum class CellLook { normal, reversed };
 
 // Replaces the whole cell at `row`, `column` with the glyph of `character`.
 void writeCell(ScreenPixels pixels, int row, int column, char character,
-               CellLook look = CellLook::kNormal);
+               CellLook look = CellLook::normal);
 
 // Every pixel of text row `row` to attribute 0.
 void blankTextRow(ScreenPixels pixels, int row);

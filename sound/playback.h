@@ -1,9 +1,9 @@
 // Playback on ticks: takes segments from the front of the tone queue and holds each for exactly
-// its number of ticks. Driven by one tick source (the headless clock, or the audio device's sample
-// clock); its state is read by the game thread through atomics.
+// its number of ticks. The host runs one tick at each tick boundary that emulated time passes, on
+// the game thread, so the music player reads playback's state directly.
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -15,22 +15,20 @@ class Playback {
  public:
   explicit Playback(ToneQueue& queue) : queue_(&queue) {}
 
-  // --- Game thread. ---
-  // Switches the tick source on if playback is idle: the first segment begins at the next tick.
-  void start();
+  // Switches playback on if it is idle: the first segment begins at the next tick.
+  void start() { playing_ = true; }
   // Asks for silence: at its next tick playback empties the queue and becomes idle.
-  void requestStop();
-  bool stopPending() const;
+  void requestStop() { stopPending_ = true; }
+  bool stopPending() const { return stopPending_; }
 
-  // --- Tick source: one tick. Returns the segment taken at this tick, if one was. ---
+  // One tick. Returns the segment taken at this tick, if one was.
   std::optional<ToneSegment> tick();
 
-  // --- Either side. ---
-  bool playing() const;
+  bool playing() const { return playing_; }
   // The frequency sounding now, 0 when silent (a rest, a gap, or idle).
-  std::uint16_t frequencyHz() const;
+  std::uint16_t frequencyHz() const { return frequencyHz_; }
   // Ticks left of the segment now playing, counting this one; 0 when none plays.
-  std::uint16_t ticksLeft() const;
+  std::uint16_t ticksLeft() const { return ticksLeft_; }
   // Notes and rests queued and not yet begun.
   std::size_t notesNotBegun() const { return queue_->notesWaiting(); }
 
@@ -38,13 +36,10 @@ class Playback {
   void switchOff();
 
   ToneQueue* queue_;
-  // Set by start() and taken by the next tick, so that a start can never be lost to a tick that
-  // is finding the queue empty at the same moment on the other thread.
-  std::atomic<bool> startPending_{false};
-  std::atomic<bool> playing_{false};
-  std::atomic<bool> stopPending_{false};
-  std::atomic<std::uint16_t> frequencyHz_{0};
-  std::atomic<std::uint16_t> ticksLeft_{0};
+  bool playing_ = false;
+  bool stopPending_ = false;
+  std::uint16_t frequencyHz_ = 0;
+  std::uint16_t ticksLeft_ = 0;
 };
 
 }  // namespace sound

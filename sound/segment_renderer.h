@@ -14,7 +14,9 @@
 
 namespace sound {
 
-// One segment a tick at most: about 0.9 s of the shortest notes, far beyond the audio's latency.
+// Where the game thread meets the audio thread: the game thread pushes each segment as its
+// playback takes it, the audio callback pops it in render(). One segment a tick at most: about
+// 0.9 s of the shortest notes, far beyond the audio's latency.
 inline constexpr std::size_t kSegmentQueueCapacity = 512;
 using SegmentQueue = services::SpscQueue<TimedSegment, kSegmentQueueCapacity>;
 

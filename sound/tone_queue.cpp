@@ -12,26 +12,23 @@ bool isNote(const ToneSegment& segment) {
 }  // namespace
 
 bool ToneQueue::push(const ToneSegment& segment) {
-  // Counted before it is published, so that the count never runs below what waits.
-  if (isNote(segment)) notesWaiting_.fetch_add(1, std::memory_order_relaxed);
-  if (segments_.push(segment)) return true;
-  if (isNote(segment)) notesWaiting_.fetch_sub(1, std::memory_order_relaxed);
-  return false;
+  if (full()) return false;
+  segments_.push_back(segment);
+  if (isNote(segment)) ++notesWaiting_;
+  return true;
 }
 
 std::optional<ToneSegment> ToneQueue::pop() {
-  std::optional<ToneSegment> segment = segments_.tryPop();
-  if (segment && isNote(*segment)) notesWaiting_.fetch_sub(1, std::memory_order_relaxed);
+  if (segments_.empty()) return std::nullopt;
+  const ToneSegment segment = segments_.front();
+  segments_.pop_front();
+  if (isNote(segment)) --notesWaiting_;
   return segment;
 }
 
 void ToneQueue::clear() {
-  while (pop()) {
-  }
-}
-
-std::size_t ToneQueue::notesWaiting() const {
-  return notesWaiting_.load(std::memory_order_relaxed);
+  segments_.clear();
+  notesWaiting_ = 0;
 }
 
 }  // namespace sound

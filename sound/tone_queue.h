@@ -1,15 +1,11 @@
 // The queue between the music player and playback: first in, first out, at most 38 segments.
-//
-// Single producer, single consumer. The game thread (the music player) pushes at the tail; the
-// tick (playback, on the audio thread or the headless host's clock) pops at the head. Each push
-// and pop is atomic with respect to the other side; nothing else of the queue is shared.
+// The music player appends and playback's tick takes, both on the game thread.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
+#include <deque>
 #include <optional>
 
-#include "services/spsc_queue.h"
 #include "sound/tone_segment.h"
 
 namespace sound {
@@ -18,21 +14,21 @@ inline constexpr std::size_t kToneQueueCapacity = 38;
 
 class ToneQueue {
  public:
-  // Producer: false when the queue is full.
+  // Appends at the tail; false (and nothing queued) when the queue is full.
   bool push(const ToneSegment& segment);
-  // Consumer: the segment at the head, if any.
+  // Takes the segment at the head, if any.
   std::optional<ToneSegment> pop();
-  // Consumer: drops every segment (the reset at a new game, done on playback's side).
+  // Drops every segment (the reset at a new game).
   void clear();
 
-  // Either side: how many segments wait, and how many of them are notes or rests.
+  // How many segments wait, and how many of them are notes or rests.
   std::size_t size() const { return segments_.size(); }
-  std::size_t notesWaiting() const;
+  std::size_t notesWaiting() const { return notesWaiting_; }
   bool full() const { return size() >= kToneQueueCapacity; }
 
  private:
-  services::SpscQueue<ToneSegment, kToneQueueCapacity> segments_;
-  std::atomic<std::size_t> notesWaiting_{0};
+  std::deque<ToneSegment> segments_;
+  std::size_t notesWaiting_ = 0;
 };
 
 }  // namespace sound

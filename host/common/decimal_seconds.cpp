@@ -16,6 +16,15 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Whether the digits beyond the nanosecond carry `truncatedNs` up to the next one: above half,
+// or a half exactly when that makes it even.
+bool roundsUp(std::string_view beyond, services::EmulatedNs truncatedNs) {
+  if (beyond.empty() || beyond.front() < '5') return false;
+  if (beyond.front() > '5') return true;
+  const bool moreThanHalf = beyond.find_first_not_of('0', 1) != std::string_view::npos;
+  return moreThanHalf || truncatedNs % 2 != 0;
+}
+
 }  // namespace
 
 std::optional<services::EmulatedNs> parseDecimalSeconds(std::string_view text) {
@@ -32,19 +41,17 @@ std::optional<services::EmulatedNs> parseDecimalSeconds(std::string_view text) {
     seconds = seconds * 10 + (c - '0');
     if (seconds > kLargestWholeSeconds) return std::nullopt;
   }
+  if (fraction.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const std::string_view nanoseconds = fraction.substr(0, kFractionDigitsPerNs);
   services::EmulatedNs fractionNs = 0;
   services::EmulatedNs placeNs = services::kNsPerSecond;
-  for (std::size_t i = 0; i < fraction.size(); ++i) {
-    const char c = fraction[i];
-    if (!isDigit(c)) return std::nullopt;
-    if (static_cast<int>(i) >= kFractionDigitsPerNs) {
-      if (c != '0') return std::nullopt;  // finer than the clock can tell
-      continue;
-    }
+  for (const char c : nanoseconds) {
     placeNs /= 10;
     fractionNs += (c - '0') * placeNs;
   }
-  return seconds * services::kNsPerSecond + fractionNs;
+  const services::EmulatedNs totalNs = seconds * services::kNsPerSecond + fractionNs;
+  // Within range: the whole seconds leave room for a carry.
+  return roundsUp(fraction.substr(nanoseconds.size()), totalNs) ? totalNs + 1 : totalNs;
 }
 
 }  // namespace host::common

@@ -1,4 +1,5 @@
-// Decimal seconds as the runner's user writes them ("1", "1.5", "0.25"), read to the nanosecond.
+// Decimal seconds as a user or another program writes them ("1", "1.5", "63.44170063033079"),
+// read to the nanosecond.
 #pragma once
 
 #include <optional>
@@ -8,9 +9,9 @@
 
 namespace host::common {
 
-// Digits, optionally a point and up to nine more digits (further digits only if zeros); nothing
-// else, no sign. Read digit by digit, so "0.1" is exactly 100 000 000 ns. Empty when malformed or
-// too large for the clock.
+// Digits, optionally a point and one or more digits; nothing else, no sign. Read digit by digit,
+// so "0.1" is exactly 100 000 000 ns; digits finer than a nanosecond round to the nearest one,
+// halves to even. Empty when malformed or too large for the clock.
 std::optional<services::EmulatedNs> parseDecimalSeconds(std::string_view text);
 
 }  // namespace host::common

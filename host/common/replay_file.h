@@ -12,6 +12,7 @@
 
 #include "host/common/key_event.h"
 #include "services/emulated_time.h"
+#include "services/time_of_day.h"
 
 namespace host::common {
 
@@ -21,7 +22,6 @@ inline constexpr int kReplayFormatVersion = 1;
 inline constexpr std::size_t kMaxReplayFileBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxKeyEventBytes = 8;  // the longest key, Pause, sends 6
 inline constexpr services::EmulatedNs kMaxReplayNs = 366LL * 24 * 60 * 60 * services::kNsPerSecond;
-inline constexpr std::uint32_t kHundredthsPerDay = 24 * 60 * 60 * 100;
 
 // How a session ended: the program's own end, the window closed, or a headless time limit.
 enum class SessionEnd { exit, closed, until };

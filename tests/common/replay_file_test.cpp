@@ -69,7 +69,7 @@ TEST(ReplayFile, RoundTripsEveryWayToEndAndAnEmptySession) {
   for (const SessionEnd end : {SessionEnd::exit, SessionEnd::closed, SessionEnd::until}) {
     Replay replay;
     replay.end = end;
-    replay.startHundredths = kHundredthsPerDay - 1;
+    replay.startHundredths = services::kHundredthsPerDay - 1;
     replay.endNs = kMaxReplayNs;
     const auto parsed = parseReplay(formatReplay(replay));
     ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << sessionEndName(end);

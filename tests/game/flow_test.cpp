@@ -1,5 +1,5 @@
 // The program's flow as keys drive it: the alarm, the title waits, quitting, the answer to the
-// replay question and the new game it starts.
+// play-again question and the new game it starts.
 #include <gtest/gtest.h>
 
 #include "game_run.h"
@@ -83,7 +83,7 @@ TEST(Title, KeysThatEndTheTitleWaitsAreDiscarded) {
   EXPECT_EQ(trapRun.tones().size(), 210u) << "the alarm, and no shot";
 }
 
-TEST(Replay, AnyAnswerButYEndsTheProgramWithCodeZero) {
+TEST(PlayAgain, AnyAnswerButYEndsTheProgramWithCodeZero) {
   for (const char* answer : {"n", "N", "enter", "esc", "f2", "space"}) {
     GameRun run(KeyScript(titleSkipped()).press(sec(5), "q").press(sec(8), answer), sec(20));
     EXPECT_EQ(run.outcome.stop, StopReason::exit) << answer;
@@ -93,7 +93,7 @@ TEST(Replay, AnyAnswerButYEndsTheProgramWithCodeZero) {
   }
 }
 
-TEST(Replay, TheArrowsAndF1RunTheirHandlersOnTheGameOverScreenAndAnswerNothing) {
+TEST(PlayAgain, TheArrowsAndF1RunTheirHandlersOnTheGameOverScreenAndAnswerNothing) {
   KeyScript keys = titleSkipped();
   keys.press(sec(5), "q").press(sec(8), "left").press(sec(8.5), "f1");
   GameRun run(keys, sec(12));
@@ -126,7 +126,7 @@ PlayStart playStart(const KeyScript& keys, std::uint32_t startHundredths, int ga
   return start;
 }
 
-TEST(Replay, YStartsANewGameExactlyLikeTheFirst) {
+TEST(PlayAgain, YStartsANewGameExactlyLikeTheFirst) {
   // First game quit at 5 s, Y at 8 s, the new game's title ended 1.0 s and 1.5 s later.
   KeyScript keys = titleSkipped();
   keys.press(sec(5), "q").press(sec(8), "Y").press(sec(9), "space").press(sec(9.5), "space");
@@ -163,7 +163,7 @@ TEST(Replay, YStartsANewGameExactlyLikeTheFirst) {
   EXPECT_EQ(second.state.groundLineY, first.state.groundLineY);
 }
 
-TEST(Replay, ANewGameSoundsItsAlarmAgain) {
+TEST(PlayAgain, ANewGameSoundsItsAlarmAgain) {
   KeyScript keys = titleSkipped();
   keys.press(sec(5), "q").press(sec(8), "y").press(sec(9), "space").press(sec(9.5), "space");
   GameRun run(keys, sec(12.5));

@@ -85,7 +85,6 @@ struct GameRun {
   std::vector<Moment> trace;
 };
 
-// Does text row `row` show `text` from `column` on, cell for cell, as the display writes it?
 // Do the pixels of text row `row` show `text` from `column` on, cell for cell, as the display
 // writes it?
 ::testing::AssertionResult showsText(std::span<const std::uint8_t> pixels, int row, int column,
@@ -102,20 +101,6 @@ EmulatedNs moveCursor(KeyScript& keys, EmulatedNs fromNs, float fromX, float fro
 // The reachable cursor position nearest to a point: x 16 to 624 by 8, y 30 to 220 by 5.
 float nearestCursorX(float x);
 float nearestCursorY(float y);
-
-// ---------------------------------------------------------------------------------------
-namespace detail {
-
-inline bool sameState(const GameState& a, const GameState& b) {
-  return a.cursorX == b.cursorX && a.cursorY == b.cursorY && a.missileX == b.missileX &&
-         a.missileY == b.missileY && a.missileSpeed == b.missileSpeed &&
-         a.peopleLeft == b.peopleLeft && a.missilesDestroyed == b.missilesDestroyed &&
-         a.lastKey == b.lastKey && a.stepCount == b.stepCount && a.ringRadius == b.ringRadius &&
-         a.alarmRound == b.alarmRound && a.sweepRound == b.sweepRound &&
-         a.stepsPerKeyCheck == b.stepsPerKeyCheck;
-}
-
-}  // namespace detail
 
 inline KeyScript& KeyScript::press(EmulatedNs atNs, std::string_view key) {
   presses_.push_back({atNs, std::string(key)});
@@ -166,7 +151,7 @@ inline GameRun::GameRun(const KeyScript& keys, EmulatedNs untilNs, std::uint32_t
   sim->setObserver([this, watch](const host::headless::Simulation& s) {
     const services::Screen& screen = s.screen();
     Moment& last = trace.back();
-    if (!detail::sameState(last.state, s.state()) || last.textRow != screen.textRow() ||
+    if (last.state != s.state() || last.textRow != screen.textRow() ||
         last.textColumn != screen.textColumn()) {
       trace.push_back(Moment{s.nowNs(), s.state(), screen.textRow(), screen.textColumn()});
     }

@@ -17,7 +17,7 @@ struct StatusLineShot {
   std::vector<std::uint8_t> pixels;
 };
 
-// No shot is fired; the replay question is answered with n long after the game is over.
+// No shot is fired; the play-again question is answered with n long after the game is over.
 struct UnattendedGame {
   static constexpr EmulatedNs kAnswerNs = sec(85);  // some seconds after the game is lost
   std::vector<StatusLineShot> statusLines;
@@ -158,14 +158,23 @@ TEST(StatusLine, ShowsBothCountsInTheirColumnsForEveryCountOfPeople) {
   EXPECT_TRUE(oneDigitSeen);
 }
 
-TEST(StatusLine, LayoutsOfTheCountsAsColumns) {
-  // The columns the layouts must give, independently of the string built above.
-  EXPECT_EQ(expectedStatusLine(40, 0).substr(9, 21), "PEOPLE LEFT IN U.S. =");
-  EXPECT_EQ(expectedStatusLine(40, 0).substr(34, 7), "MILLION");
-  EXPECT_EQ(expectedStatusLine(9, 0).substr(33, 8), "MILLION ");
-  EXPECT_EQ(expectedStatusLine(0, 0).substr(30, 10), " 0 MILLION");
-  EXPECT_EQ(expectedStatusLine(40, 0).substr(44, 23), "MISSILES DESTROYED = 0 ");
-  EXPECT_EQ(expectedStatusLine(12, 10).size(), 75u);
+TEST(StatusLine, TheFirstAndTheLastLineReadCellForCell) {
+  // Written out whole, as the player reads them: the counts' fields at columns 10 and 45.
+  struct Case {
+    float people;
+    std::string_view row;
+  };
+  const Case cases[] = {
+      {40, "         PEOPLE LEFT IN U.S. = 40 MILLION   MISSILES DESTROYED = 0        "},
+      {0, "         PEOPLE LEFT IN U.S. = 0 MILLION    MISSILES DESTROYED = 0        "},
+  };
+  const auto& lines = unattendedGame().statusLines;
+  ASSERT_FALSE(lines.empty());
+  for (const Case& c : cases) {
+    const StatusLineShot& shot = c.people == 0 ? lines.back() : lines.front();
+    ASSERT_EQ(shot.people, c.people);
+    EXPECT_TRUE(showsText(shot.pixels, 25, 1, c.row)) << c.people << " people";
+  }
 }
 
 TEST(GameOver, ShowsTheNoticeAndTheQuestionBesideTheCountOfMissiles) {

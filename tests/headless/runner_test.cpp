@@ -119,4 +119,14 @@ TEST_F(RunnerTest, AFileThatCannotBeWrittenExitsWithOne) {
   EXPECT_NE(finished.err.find("no-such-folder/state.json"), std::string::npos) << finished.err;
 }
 
+// Times as Python's str(float) and JavaScript print them: rounded to the clock's nanosecond.
+TEST_F(RunnerTest, TakesTimesWithMoreDigitsThanTheClockTells) {
+  const Finished finished = run({"--until", "1.23456789049999", "--keys", "0.5000000000001:space",
+                                 "--state", "state.json"});
+  EXPECT_EQ(finished.status, 0) << finished.err;
+  const auto state = nlohmann::json::parse(slurp(dir_ / "work" / "state.json"));
+  EXPECT_EQ(state["stop"], "until");
+  EXPECT_DOUBLE_EQ(state["emulatedSeconds"].get<double>(), 1.23456789);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace services {
@@ -62,13 +63,20 @@ TEST(RandomGenerator, SeedingKeepsTheLowByte) {
   EXPECT_EQ(random.seed(), 0x58E5C3U);
 }
 
-TEST(RandomGenerator, ValuesStayBelowOne) {
+// The generator runs through every 24-bit seed before it repeats, so its values are exactly the
+// 2^24 multiples of 2^-24 below one: the largest is 1 - 2^-24, never 1.
+TEST(RandomGenerator, AWholePeriodGivesEverySeedOnceAndStaysBelowOne) {
+  constexpr std::int64_t kPeriod = std::int64_t{1} << 24;
   RandomGenerator random;
-  for (int i = 0; i < 100'000; ++i) {
-    const float value = random.randomUnit();
-    ASSERT_GE(value, 0.0F);
-    ASSERT_LT(value, 1.0F);
-  }
+  const std::uint32_t start = random.seed();
+  float largest = 0;
+  std::int64_t period = 0;
+  do {
+    largest = std::max(largest, random.randomUnit());
+    ++period;
+  } while (random.seed() != start && period <= kPeriod);
+  EXPECT_EQ(period, kPeriod);
+  EXPECT_EQ(largest, 1.0F - 1.0F / kTwoTo24);
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST_F(StatusLine, AShorterCountLeavesNothingOfALongerOne) {
   EXPECT_EQ(screen.textColumn(), 76);
 }
 
-TEST_F(StatusLine, TheReplayQuestionLeavesTheMissileCountVisible) {
+TEST_F(StatusLine, ThePlayAgainQuestionLeavesTheMissileCountVisible) {
   drawStatusLine(0, 5);
   screen.locateText(25, 1);
   screen.printText("Do you want to play again? (Y/N)          ");

@@ -18,7 +18,7 @@ class GameInvariants {
   // The first rule that `s` breaks, if any.
   std::optional<std::string> check(const game::GameState& s) {
     ++checks_;
-    // A replay's resetGameState zeroes every field: a new game begins.
+    // A new game's resetGameState zeroes every field.
     if (s.cursorStepX == 0 && lastCursorStepX_ == kCursorStepX) {
       lostBefore_ += lost(game_);
       destroyedBefore_ += static_cast<std::int64_t>(game_.destroyed);

@@ -1,6 +1,7 @@
-// The soak: a thousand whole games on the headless host, each with its own random presses at
-// random times, played to its end and answered; the game's invariants checked after every move of
-// the clock, and the memory in use compared between the early games and the last.
+// The soak: a thousand whole games, most on the headless host with random presses at random
+// times, some played by a player who aims at the missile; each played to its end and answered,
+// the game's invariants checked after every move of the clock, and the memory in use compared
+// between the early games and the last.
 //
 // CIS_SOAK_GAMES sets the number of games; the sanitizer builds play fewer by default.
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
+#include "services/time_of_day.h"
+#include "tests/soak/aiming_player.h"
 #include "tests/soak/game_invariants.h"
 #include "tests/soak/key_presses.h"
 
@@ -62,8 +65,8 @@ std::int64_t gamesToPlay() {
 // The key script of one run: a press every 10-400 ms, mostly the game's own keys, with F1 more
 // or less often from run to run (random shots seldom hit, so some runs shoot without pause). In
 // three runs of four a q or Q comes now and then (every 30 s on average); in the rest only the
-// impacts end a game. The first keys end the title's waits, and any key but y answers the replay
-// question.
+// impacts end a game. The first keys end the title's waits, and any key but y answers the
+// play-again question.
 std::string randomKeyScript(std::uint32_t seed) {
   std::mt19937 random(seed);
   const bool quits = std::uniform_int_distribution<int>(0, 3)(random) != 0;
@@ -92,6 +95,7 @@ std::string randomKeyScript(std::uint32_t seed) {
 }
 
 struct RunReport {
+  bool aimed = false;  // played by an aiming player
   std::int64_t games = 0;
   std::int64_t gamesLost = 0;
   std::int64_t missilesDestroyed = 0;
@@ -104,7 +108,22 @@ struct InvariantBroken {
   std::string what;
 };
 
-RunReport playRun(std::uint32_t seed) {
+// What a run's invariants counted, and its fault named after the run.
+void finishReport(RunReport& report, const invariants::GameInvariants& invariants,
+                  std::uint32_t seed) {
+  report.games = invariants.gamesStarted();
+  report.gamesLost = invariants.gamesLost();
+  report.missilesDestroyed = invariants.missilesDestroyed();
+  report.checks = invariants.checks();
+  if (report.fault.empty() && report.games == 0) report.fault = "no game reached play";
+  if (!report.fault.empty()) report.fault = "run " + std::to_string(seed) + ": " + report.fault;
+}
+
+std::string brokenAt(const std::string& what, EmulatedNs nowNs) {
+  return what + " at " + std::to_string(nowNs / kNsPerMs) + " ms";
+}
+
+RunReport playScriptedRun(std::uint32_t seed) {
   RunReport report;
   auto keys = host::headless::parseKeyScript(randomKeyScript(seed));
   if (const auto* error = std::get_if<host::headless::KeyScriptError>(&keys)) {
@@ -117,9 +136,8 @@ RunReport playRun(std::uint32_t seed) {
   Simulation simulation(std::move(options));
   invariants::GameInvariants invariants;
   simulation.setObserver([&invariants](const Simulation& sim) {
-    if (auto broken = invariants.check(sim.state())) {
-      throw InvariantBroken{*broken + " at " + std::to_string(sim.nowNs() / kNsPerMs) + " ms"};
-    }
+    if (auto broken = invariants.check(sim.state()))
+      throw InvariantBroken{brokenAt(*broken, sim.nowNs())};
   });
   try {
     const RunOutcome outcome = simulation.run();
@@ -132,13 +150,47 @@ RunReport playRun(std::uint32_t seed) {
   } catch (const InvariantBroken& broken) {
     report.fault = broken.what;
   }
-  report.games = invariants.gamesStarted();
-  report.gamesLost = invariants.gamesLost();
-  report.missilesDestroyed = invariants.missilesDestroyed();
-  report.checks = invariants.checks();
-  if (report.fault.empty() && report.games == 0) report.fault = "no game reached play";
-  if (!report.fault.empty()) report.fault = "run " + std::to_string(seed) + ": " + report.fault;
+  finishReport(report, invariants, seed);
   return report;
+}
+
+// A run of one to three games by a player who takes on some share of the missiles, at a time of
+// day of its own.
+RunReport playAimingRun(std::uint32_t seed) {
+  RunReport report;
+  report.aimed = true;
+  std::mt19937 random(seed);
+  constexpr std::array<int, 3> kAimPercents = {30, 55, 80};
+  const int aimPercent = kAimPercents[std::uniform_int_distribution<std::size_t>(0, 2)(random)];
+  const auto startHundredths =
+      std::uniform_int_distribution<std::uint32_t>(0, services::kHundredthsPerDay - 1)(random);
+  invariants::GameInvariants invariants;
+  invariants::AimingRun run(invariants::AimingPlayer(seed, aimPercent, 50, 3), startHundredths,
+                            kRunLimitNs, [&invariants](const game::GameState& s, EmulatedNs nowNs) {
+                              if (auto broken = invariants.check(s))
+                                throw InvariantBroken{brokenAt(*broken, nowNs)};
+                            });
+  try {
+    switch (run.run()) {
+      case invariants::AimingRun::End::exit:
+        break;
+      case invariants::AimingRun::End::error:
+        report.fault = "run-time error";
+        break;
+      case invariants::AimingRun::End::limit:
+        report.fault = "the run never ended";
+        break;
+    }
+  } catch (const InvariantBroken& broken) {
+    report.fault = broken.what;
+  }
+  finishReport(report, invariants, seed);
+  return report;
+}
+
+// One run in four has an aiming player; the rest press keys at random.
+RunReport playRun(std::uint32_t seed) {
+  return seed % 4 == 3 ? playAimingRun(seed) : playScriptedRun(seed);
 }
 
 struct Memory {
@@ -187,6 +239,9 @@ class Soak {
   std::int64_t checks() const { return checks_; }
   std::int64_t gamesLost() const { return lost_; }
   std::int64_t missilesDestroyed() const { return destroyed_; }
+  // Of the games and the missiles destroyed, those of the aiming players.
+  std::int64_t aimingGames() const { return aimingGames_; }
+  std::int64_t aimedDestroyed() const { return aimedDestroyed_; }
   const std::vector<std::string>& faults() const { return faults_; }
   Memory early() const { return early_; }
   Memory late() const { return late_; }
@@ -200,6 +255,10 @@ class Soak {
       played_ += report.games;
       lost_ += report.gamesLost;
       destroyed_ += report.missilesDestroyed;
+      if (report.aimed) {
+        aimingGames_ += report.games;
+        aimedDestroyed_ += report.missilesDestroyed;
+      }
       checks_ += report.checks;
       if (!report.fault.empty()) {
         const std::lock_guard lock(faultsMutex_);
@@ -214,6 +273,8 @@ class Soak {
   std::atomic<std::int64_t> checks_{0};
   std::atomic<std::int64_t> lost_{0};
   std::atomic<std::int64_t> destroyed_{0};
+  std::atomic<std::int64_t> aimingGames_{0};
+  std::atomic<std::int64_t> aimedDestroyed_{0};
   std::mutex faultsMutex_;
   std::vector<std::string> faults_;
   int phasesDone_ = 0;
@@ -227,9 +288,10 @@ TEST(Soak, ThousandGamesKeepTheirInvariantsAndTheirMemory) {
 
   std::printf(
       "soak: %lld games in %lld runs (%lld lost on people, the rest quit), %lld missiles "
-      "destroyed, %lld states checked\n",
+      "destroyed (%lld in the %lld games of aiming players), %lld states checked\n",
       static_cast<long long>(soak.games()), static_cast<long long>(soak.runs()),
       static_cast<long long>(soak.gamesLost()), static_cast<long long>(soak.missilesDestroyed()),
+      static_cast<long long>(soak.aimedDestroyed()), static_cast<long long>(soak.aimingGames()),
       static_cast<long long>(soak.checks()));
   std::printf(
       "soak: after %lld games heap %lld B, resident %lld B; after %lld games heap %lld B, "
@@ -256,6 +318,8 @@ TEST(Soak, ThousandGamesKeepTheirInvariantsAndTheirMemory) {
   EXPECT_GT(soak.gamesLost(), 0);
   EXPECT_LT(soak.gamesLost(), soak.games());
   EXPECT_GT(soak.missilesDestroyed(), 0);
+  // A player who aims intercepts many a missile in every game.
+  EXPECT_GE(soak.aimedDestroyed(), 3 * soak.aimingGames());
 
   // The sanitizers' allocators keep freed memory aside and report no heap; LeakSanitizer checks
   // those builds instead.

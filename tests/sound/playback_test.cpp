@@ -1,11 +1,8 @@
 // The tone queue and playback on ticks: order, capacity, the tick a segment is taken and held,
-// idling, stopping, and the queue shared with a tick source on another thread.
+// idling and stopping.
 #include "sound/playback.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
-#include <vector>
 
 #include "sound/tone_queue.h"
 
@@ -116,54 +113,6 @@ TEST_F(PlaybackTest, AStopEmptiesTheQueueAtTheNextTick) {
   EXPECT_EQ(queue.size(), 0u);
   EXPECT_EQ(playback.notesNotBegun(), 0u);
   EXPECT_EQ(playback.tick(), std::nullopt);
-}
-
-// The game thread appends while another thread runs the ticks, as the audio device does: every
-// segment is taken once, in order, each held for its ticks, and no start is lost to a tick that
-// found the queue empty at the same moment.
-TEST(PlaybackThreads, SegmentsPushedWhileAnotherThreadTicksArriveInOrder) {
-  constexpr int kSegments = 20'000;
-  constexpr int kIdleTicksToGiveUp = 1'000'000;
-  ToneQueue queue;
-  Playback playback(queue);
-  std::vector<ToneSegment> taken;
-  taken.reserve(kSegments);
-  std::atomic<bool> producerDone{false};
-  bool heldForItsTicks = true;
-
-  std::thread ticker([&] {
-    int idleTicksAfterDone = 0;
-    while (static_cast<int>(taken.size()) < kSegments && idleTicksAfterDone < kIdleTicksToGiveUp) {
-      if (auto segment = playback.tick()) {
-        if (playback.ticksLeft() != segment->ticks) heldForItsTicks = false;
-        taken.push_back(*segment);
-      } else if (producerDone) {
-        ++idleTicksAfterDone;
-      }
-    }
-  });
-  for (int i = 0; i < kSegments; ++i) {
-    const auto ticks = static_cast<std::uint16_t>(1 + i % 3);
-    const ToneSegment segment =
-        i % 4 == 3 ? gap(ticks) : note(ticks, static_cast<std::uint16_t>(i));
-    while (!queue.push(segment))
-      std::this_thread::yield();
-    playback.start();
-  }
-  producerDone = true;
-  ticker.join();
-
-  ASSERT_EQ(taken.size(), static_cast<std::size_t>(kSegments));
-  for (int i = 0; i < kSegments; ++i) {
-    const ToneSegment& segment = taken[static_cast<std::size_t>(i)];
-    ASSERT_EQ(segment.ticks, 1 + i % 3) << i;
-    ASSERT_EQ(segment.kind, i % 4 == 3 ? Kind::gap : Kind::note) << i;
-    if (i % 4 != 3) {
-      ASSERT_EQ(segment.frequencyHz, i) << i;
-    }
-  }
-  EXPECT_TRUE(heldForItsTicks);
-  EXPECT_EQ(queue.notesWaiting(), 0u);
 }
 
 }  // namespace

@@ -41,6 +41,22 @@ def wait_for(x, window, predicate, timeout):
         time.sleep(0.03)
 
 
+def fire_until_beams_show(x, window, timeout):
+    """Presses F1 and captures until a capture shows the beams. They stand only while the shot's
+    sweep plays, about 0.36 s, and a capture on a busy machine can take longer than that: when
+    a shot is over unseen, the next press fires another."""
+    deadline = time.monotonic() + timeout
+    x.key("F1")
+    fired = time.monotonic()
+    while True:
+        shot = x.capture(window)
+        if beam_pixels(shot) > 0 or time.monotonic() > deadline:
+            return shot
+        if time.monotonic() - fired > 1.0:
+            x.key("F1")
+            fired = time.monotonic()
+
+
 def text_in(shot, row, first_column, last_column):
     """Pixels of the text's red, pure or blended with the black cells, in a run of cells."""
     x0, y0, x1, y1 = cells(row, first_column, last_column)
@@ -137,11 +153,10 @@ def play(program):
                 position = target
                 time.sleep(0.3)
 
-            x.key("F1")
-            shot = wait_for(x, window, lambda s: beam_pixels(s) > 0, 0.25)
+            shot = fire_until_beams_show(x, window, 20)
             check(beam_pixels(shot) > 0, "F1 draws the laser beams to the cursor")
-            time.sleep(1.5)
-            check(beam_pixels(x.capture(window)) == 0, "the beams are gone after the shot")
+            shot = wait_for(x, window, lambda s: beam_pixels(s) == 0, 10)
+            check(beam_pixels(shot) == 0, "the beams are gone after the shot")
 
             x.key("q")
             # Columns 1-9 of the bottom row are blank in the status line, not in the question.
