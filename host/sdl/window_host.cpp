@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bitset>
 #include <chrono>
@@ -17,13 +18,16 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "host/common/output_file.h"
 #include "host/common/pace_clock.h"
 #include "host/common/replay_file.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/game_thread.h"
+#include "host/sdl/gamepads.h"
 #include "host/sdl/key_mapping.h"
+#include "host/sdl/keyboard_repeat.h"
 #include "host/sdl/recording_file.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/window.h"
@@ -102,10 +106,11 @@ enum WakeCode : Sint32 { kFrameWaiting = 1, kGameEnded = 2 };
 
 class EventLoop {
  public:
-  EventLoop(Window& window, GameThread& game, Uint32 wakeType, std::atomic<bool>& framePending,
-            std::atomic<bool>& endPending)
+  EventLoop(Window& window, GameThread& game, Gamepads* pads, Uint32 wakeType,
+            std::atomic<bool>& framePending, std::atomic<bool>& endPending)
       : window_(&window),
         game_(&game),
+        pads_(pads),
         wakeType_(wakeType),
         framePending_(&framePending),
         endPending_(&endPending),
@@ -117,10 +122,15 @@ class EventLoop {
     common::Frame& frame = frame_;
     Clock::time_point nextPresent = Clock::now();
     while (!finished_) {
+      std::optional<Clock::time_point> wakeAt;
+      if (needsPresent_) wakeAt = nextPresent;
+      if (const auto repeat = pads_ != nullptr ? pads_->nextRepeat() : std::nullopt) {
+        wakeAt = wakeAt ? std::min(*wakeAt, *repeat) : *repeat;
+      }
       int timeoutMs = kIdleWaitMs;
-      if (needsPresent_) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextPresent - Clock::now());
-        timeoutMs = static_cast<int>(std::max<std::int64_t>(wait.count(), 0));
+      if (wakeAt) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - Clock::now());
+        timeoutMs = static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, kIdleWaitMs));
       }
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
@@ -130,6 +140,10 @@ class EventLoop {
       }
       if (finished_) break;
       const Clock::time_point now = Clock::now();
+      if (pads_ != nullptr) {
+        pads_->repeatDue(now, padKeys_);
+        strikePadKeys();
+      }
       if (needsPresent_ && now >= nextPresent) {
         mailbox.takeIfNewer(frame);
         if (frame.serial != 0) window_->present(frame);
@@ -157,6 +171,10 @@ class EventLoop {
         handleKey(event.key);
         break;
       default:
+        if (pads_ != nullptr && pads_->handle(event, Clock::now(), padKeys_)) {
+          strikePadKeys();
+          break;
+        }
         if (event.type == wakeType_) {
           if (event.user.code == kGameEnded) {
             endPending_->store(false);
@@ -195,6 +213,12 @@ class EventLoop {
     game_->keyStruck(keyBytesFor(key.keysym.scancode, key.keysym.sym, key.keysym.mod, pressed));
   }
 
+  void strikePadKeys() {
+    for (const common::KeyBytes& key : padKeys_)
+      game_->keyStruck(key);
+    padKeys_.clear();
+  }
+
   // The newest frame, saved where the user keeps pictures; where is said on standard error.
   void takeScreenshot() {
     mailbox_->takeIfNewer(frame_);
@@ -217,6 +241,8 @@ class EventLoop {
 
   Window* window_;
   GameThread* game_;
+  Gamepads* pads_;  // none without SDL's game controller subsystem
+  std::vector<common::KeyBytes> padKeys_;
   common::FrameMailbox* mailbox_ = nullptr;
   common::Frame frame_;  // the newest taken from the mailbox
   Uint32 wakeType_;
@@ -301,7 +327,14 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   audio.start();
   game.start();
 
-  EventLoop loop(window, game, wakeType, framePending, endPending);
+  // Game controllers are a bonus: without their subsystem the keyboard plays alone.
+  std::optional<Gamepads> pads;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    pads.emplace(keyboardRepeat(window.sdlWindow()));
+  } else {
+    std::fprintf(stderr, "intercept-shield: no game controllers (%s)\n", SDL_GetError());
+  }
+  EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending);
   loop.run(mailbox);
   game.stop();
   result.played = true;
