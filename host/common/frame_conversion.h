@@ -98,7 +98,8 @@ class ColumnSampler {
     const AreaTaps area = areaTaps(services::kScreenWidth, outputWidth);
     firstTap_ = area.firstTap;
     taps_.reserve(area.taps.size());
-    for (const AreaTaps::Tap& tap : area.taps) taps_.push_back(Tap{tap.source, tap.weight});
+    for (const AreaTaps::Tap& tap : area.taps)
+      taps_.push_back(Tap{tap.source, tap.weight});
     buildPairs();
   }
 
@@ -286,8 +287,7 @@ class PictureScaler {
 
   // Picture rows [rows.first, rows.end) into `out`, which holds row rows.first, `pitchPixels`
   // apart.
-  void writeRows(FrameConverter::RowRange rows, std::uint32_t* out,
-                 std::size_t pitchPixels) const {
+  void writeRows(FrameConverter::RowRange rows, std::uint32_t* out, std::size_t pitchPixels) const {
     const auto width = static_cast<std::size_t>(columns_.outputWidth());
     const std::uint32_t* converted = columns_.pixels().data();
     for (int row = rows.first; row < rows.end; ++row, out += pitchPixels) {

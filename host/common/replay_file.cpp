@@ -153,7 +153,8 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body) {
 
   auto timeOfDay = field(reader, "time-of-day", 1);
   if (auto* error = std::get_if<ReplayError>(&timeOfDay)) return *error;
-  const auto hundredths = decimal(std::get<0>(timeOfDay)[0], std::int64_t{services::kHundredthsPerDay} - 1);
+  const auto hundredths =
+      decimal(std::get<0>(timeOfDay)[0], std::int64_t{services::kHundredthsPerDay} - 1);
   if (!hundredths) return reader.error("bad time of day (hundredths since midnight)");
   replay.startHundredths = static_cast<std::uint32_t>(*hundredths);
 

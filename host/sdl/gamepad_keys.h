@@ -53,7 +53,7 @@ class GamepadKeys {
   KeyRepeat repeat_;
   std::array<std::uint8_t, kKeyCount> heldBy_{};
   std::array<std::uint8_t, kKeyCount> buttonsHolding_{};  // how many buttons hold each key
-  std::optional<Key> repeating_;  // the key pressed last, as on a keyboard
+  std::optional<Key> repeating_;                          // the key pressed last, as on a keyboard
   std::optional<Clock::time_point> nextRepeat_;
 };
 

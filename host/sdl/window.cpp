@@ -92,8 +92,8 @@ std::unique_ptr<Window> Window::open(bool fullScreen, std::string& error, Scalin
 
   RendererPtr renderer;
   if (hardware) {
-    renderer.reset(SDL_CreateRenderer(window.get(), -1,
-                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    renderer.reset(
+        SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
   }
   const bool software = !renderer;
   if (software) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
@@ -163,8 +163,7 @@ bool Window::preparePicture(const common::PictureRect& picture) {
     if (!texture_ || !scaler_ || scaler_->width() != picture.width ||
         scaler_->height() != picture.height) {
       texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                       SDL_TEXTUREACCESS_STREAMING, picture.width,
-                                       picture.height));
+                                       SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height));
       if (!texture_) return false;
       scaler_.emplace(picture.width, picture.height);
     }
@@ -183,10 +182,9 @@ bool Window::preparePicture(const common::PictureRect& picture) {
     if (prescaled_) SDL_QueryTexture(prescaled_.get(), nullptr, nullptr, &width, &height);
     if (!prescaled_ || width != factors.columns * services::kScreenWidth ||
         height != factors.rows * services::kScreenHeight) {
-      prescaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                         SDL_TEXTUREACCESS_TARGET,
-                                         factors.columns * services::kScreenWidth,
-                                         factors.rows * services::kScreenHeight));
+      prescaled_.reset(SDL_CreateTexture(
+          renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+          factors.columns * services::kScreenWidth, factors.rows * services::kScreenHeight));
       if (!prescaled_) return false;
       SDL_SetTextureScaleMode(prescaled_.get(), SDL_ScaleModeLinear);
     }

@@ -193,7 +193,7 @@ TEST(PictureScaling, OnlyThePictureRowsOfChangedScreenRowsAreDrawnAgain) {
   for (int y : {100, 101})
     screen[static_cast<std::size_t>(y * kWidth + 5)] = 15;
   const auto changed = scaler.update(screen, palette);
-  EXPECT_EQ(changed.first, 100 * 960 / 350);      // row 274 blends screen rows 99 and 100
+  EXPECT_EQ(changed.first, 100 * 960 / 350);        // row 274 blends screen rows 99 and 100
   EXPECT_EQ(changed.end, (102 * 960 + 349) / 350);  // ...and row 279 rows 101 and 102
   scaler.writeRows(changed, picture.data() + std::size_t{1280} * changed.first, 1280);
 

@@ -14,21 +14,21 @@ TEST(PictureGeometry, TheLargestFourByThreePictureFitsCentred) {
     PictureRect expected;
   };
   const Case cases[] = {
-      {933, 700, 1, {0, 0, 933, 700}},         // the window as it opens
-      {1280, 960, 1, {0, 0, 1280, 960}},       // 4:3 fills it whole
-      {1600, 900, 1, {200, 0, 1200, 900}},     // wide: bars left and right
-      {1200, 500, 1, {266, 0, 667, 500}},      // wide and low
-      {1920, 1080, 1, {240, 0, 1440, 1080}},   // a maximised window on a full HD desktop
-      {1920, 1017, 1, {282, 0, 1356, 1017}},   // ...less a panel
-      {933, 700, 2, {0, 0, 1866, 1400}},       // the opening window on a 2x HiDPI display
-      {1920, 1080, 2, {480, 0, 2880, 2160}},   // 4K at 2x
-      {1000, 1000, 1, {0, 125, 1000, 750}},    // tall: bars above and below
-      {400, 300, 1, {0, 0, 400, 300}},         // smaller than the screen: scaled down to fit
+      {933, 700, 1, {0, 0, 933, 700}},        // the window as it opens
+      {1280, 960, 1, {0, 0, 1280, 960}},      // 4:3 fills it whole
+      {1600, 900, 1, {200, 0, 1200, 900}},    // wide: bars left and right
+      {1200, 500, 1, {266, 0, 667, 500}},     // wide and low
+      {1920, 1080, 1, {240, 0, 1440, 1080}},  // a maximised window on a full HD desktop
+      {1920, 1017, 1, {282, 0, 1356, 1017}},  // ...less a panel
+      {933, 700, 2, {0, 0, 1866, 1400}},      // the opening window on a 2x HiDPI display
+      {1920, 1080, 2, {480, 0, 2880, 2160}},  // 4K at 2x
+      {1000, 1000, 1, {0, 125, 1000, 750}},   // tall: bars above and below
+      {400, 300, 1, {0, 0, 400, 300}},        // smaller than the screen: scaled down to fit
       {300, 600, 1, {0, 187, 300, 225}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.windowWidth << " x " << c.windowHeight << " at "
-                                    << c.scale << "x");
+    SCOPED_TRACE(testing::Message()
+                 << c.windowWidth << " x " << c.windowHeight << " at " << c.scale << "x");
     EXPECT_EQ(fitPicture(c.windowWidth * c.scale, c.windowHeight * c.scale), c.expected);
   }
 }
@@ -59,7 +59,7 @@ TEST(PictureGeometry, ThePrescaleIsTheLargestWholeFactorEachWay) {
       {{0, 0, 1440, 1080}, {2, 3}},  // 2.25 x 3.09
       {{0, 0, 933, 700}, {1, 2}},    // exactly twice the rows
       {{0, 0, 2880, 2160}, {4, 6}},
-      {{0, 0, 400, 300}, {1, 1}},    // smaller than the screen: smooth scaling alone
+      {{0, 0, 400, 300}, {1, 1}},  // smaller than the screen: smooth scaling alone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.picture.width << " x " << c.picture.height);

@@ -41,12 +41,18 @@ TEST(GamepadKeys, EachButtonPressesAndReleasesTheKeyItStandsFor) {
     std::uint8_t make;
   };
   const Case cases[] = {
-      {SDL_CONTROLLER_BUTTON_DPAD_UP, kUp},        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kDown},
-      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kLeft},    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kRight},
-      {SDL_CONTROLLER_BUTTON_A, kF1},              {SDL_CONTROLLER_BUTTON_START, kY},
-      {SDL_CONTROLLER_BUTTON_BACK, kQ},            {SDL_CONTROLLER_BUTTON_B, kSpace},
-      {SDL_CONTROLLER_BUTTON_X, kSpace},           {SDL_CONTROLLER_BUTTON_Y, kSpace},
-      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kSpace}, {SDL_CONTROLLER_BUTTON_GUIDE, kSpace},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, kUp},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kDown},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kLeft},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kRight},
+      {SDL_CONTROLLER_BUTTON_A, kF1},
+      {SDL_CONTROLLER_BUTTON_START, kY},
+      {SDL_CONTROLLER_BUTTON_BACK, kQ},
+      {SDL_CONTROLLER_BUTTON_B, kSpace},
+      {SDL_CONTROLLER_BUTTON_X, kSpace},
+      {SDL_CONTROLLER_BUTTON_Y, kSpace},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kSpace},
+      {SDL_CONTROLLER_BUTTON_GUIDE, kSpace},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.button));
@@ -127,8 +133,8 @@ TEST(GamepadKeys, AHeldKeyRepeatsAsTheKeyboardsDo) {
   pad.repeatDue(t0 + 1150ms, keys);  // F1, still held, repeats
   pad.button(SDL_CONTROLLER_BUTTON_A, false, t0 + 1200ms, keys);
   EXPECT_EQ(pad.nextRepeat(), std::nullopt);
-  EXPECT_EQ(lastBytes(keys), (std::vector<std::uint8_t>{kUp, kUp, kUp, kF1, breakOf(kUp), kF1,
-                                                        breakOf(kF1)}));
+  EXPECT_EQ(lastBytes(keys),
+            (std::vector<std::uint8_t>{kUp, kUp, kUp, kF1, breakOf(kUp), kF1, breakOf(kF1)}));
 
   // A late look sends one repeat, not a burst to catch up.
   keys.clear();

@@ -89,7 +89,8 @@ TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder
   ASSERT_TRUE(first.keptAt.has_value());
   ASSERT_TRUE(second.keptAt.has_value());
   EXPECT_NE(first.failure.find(gone), std::string::npos) << first.failure;
-  EXPECT_EQ(*first.keptAt, dir_ / "state" / "intercept-shield" / "session-2026-12-24-040506.replay");
+  EXPECT_EQ(*first.keptAt,
+            dir_ / "state" / "intercept-shield" / "session-2026-12-24-040506.replay");
   EXPECT_NE(*second.keptAt, *first.keptAt);
   for (const fs::path& kept : {*first.keptAt, *second.keptAt}) {
     const auto read = common::readReplayFile(kept.string());

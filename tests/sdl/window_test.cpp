@@ -122,8 +122,8 @@ TEST_P(DummyWindow, TheBordersBarsAreRightAfterAnExposureANewColourAndANewSize) 
 TEST_P(DummyWindow, APictureOfNoWholeRowMultipleKeepsEveryRow) {
   Frame frame;
   frame.serial = 1;
-  frame.palette.colourOf[0] = 0x00;   // black
-  frame.palette.colourOf[1] = 0x3F;   // white
+  frame.palette.colourOf[0] = 0x00;  // black
+  frame.palette.colourOf[1] = 0x3F;  // white
   for (int y = 0; y < services::kScreenHeight; y += 2) {
     for (int x = 0; x < services::kScreenWidth; ++x)
       frame.pixels[static_cast<std::size_t>(y * services::kScreenWidth + x)] = 1;
