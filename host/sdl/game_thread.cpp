@@ -65,6 +65,8 @@ void GameThread::keyStruck(const common::KeyBytes& key) {
 }
 
 void GameThread::run() {
+  // Named, so that a look at the process's threads tells the game's CPU from the window's.
+  pthread_setname_np(pthread_self(), "cis-game");
   bool runTimeError = false;
   try {
     emulation_.game.run();
