@@ -327,13 +327,8 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   audio.start();
   game.start();
 
-  // Game controllers are a bonus: without their subsystem the keyboard plays alone.
   std::optional<Gamepads> pads;
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-    pads.emplace(keyboardRepeat(window.sdlWindow()));
-  } else {
-    std::fprintf(stderr, "intercept-shield: no game controllers (%s)\n", SDL_GetError());
-  }
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) pads.emplace(keyboardRepeat(window.sdlWindow()));
   EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending);
   loop.run(mailbox);
   game.stop();
@@ -375,6 +370,11 @@ int runInWindow(const Options& options) {
   skipUnreachableWayland();
   const SdlVideo video;
   if (const auto status = checkDisplay(video)) return *status;
+  // Game controllers are a bonus: without their subsystem the keyboard plays alone. Pads already
+  // plugged in arrive as events once the window's loop runs.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    std::fprintf(stderr, "intercept-shield: no game controllers (%s)\n", SDL_GetError());
+  }
   std::string error;
   const std::unique_ptr<Window> window = Window::open(options.fullScreen, error);
   if (!window) {

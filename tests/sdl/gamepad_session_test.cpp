@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,47 +28,89 @@ constexpr std::uint8_t kUp = 0x48;
 constexpr std::uint8_t kF1 = 0x3B;
 constexpr std::uint8_t kQ = 0x10;
 
+// What the player knows of the window, told on the window's own thread by an SDL event watch:
+// the window is shown (SDL's game controllers are up by then) or going (SDL is about to quit).
+// The watch takes no lock, for SDL calls it holding its own; a going window waits instead for
+// the player's SDL call in progress, after which the player makes none.
+struct WindowNews {
+  std::atomic<bool> shown{false};
+  std::atomic<bool> going{false};
+  std::atomic<int> playerCalls{0};  // the player's SDL calls in progress
+
+  static int watch(void* self, SDL_Event* event) {
+    auto* news = static_cast<WindowNews*>(self);
+    if (event->type != SDL_WINDOWEVENT) return 1;
+    if (event->window.event == SDL_WINDOWEVENT_SHOWN) news->shown = true;
+    if (event->window.event == SDL_WINDOWEVENT_HIDDEN) {
+      news->going = true;
+      while (news->playerCalls.load() > 0)
+        std::this_thread::yield();
+    }
+    return 1;
+  }
+};
+
 // A player with a virtual pad, on a thread of its own beside the window's.
 class PadPlayer {
  public:
-  // Plugs a pad in once the window can take one.
-  void plugIn() {
-    while (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
+  explicit PadPlayer(WindowNews& news) : news_(&news) {
+    while (!news_->shown)
       std::this_thread::sleep_for(10ms);
-    const int index = SDL_JoystickAttachVirtual(
-        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    joystick_ = SDL_JoystickOpen(index);
-    ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+  }
+  ~PadPlayer() {
+    if (joystick_ != nullptr) pullOut();
+  }
+  bool windowGoing() const { return news_->going; }
+  // Plugging in and pulling out happen in play, with SDL surely up: they send SDL's events, which
+  // a going window's watch, waiting for the player, would keep from being sent.
+  void plugIn() {
+    ifWindowUp([this] {
+      const int index = SDL_JoystickAttachVirtual(
+          SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+      ASSERT_GE(index, 0) << SDL_GetError();
+      joystick_ = SDL_JoystickOpen(index);
+      ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+    });
   }
   void pullOut() {
-    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
-    SDL_JoystickClose(joystick_);
+    ifWindowUp([this] {
+      const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
+      SDL_JoystickClose(joystick_);
+      for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+      }
+    });
     joystick_ = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-    }
   }
-  SDL_Joystick* joystick() const { return joystick_; }
+  void set(SDL_GameControllerButton button, Uint8 state) {
+    call([&] { SDL_JoystickSetVirtualButton(joystick_, button, state); });
+  }
   void press(SDL_GameControllerButton button, std::chrono::milliseconds held = 100ms) {
-    SDL_JoystickSetVirtualButton(joystick_, button, SDL_PRESSED);
+    set(button, SDL_PRESSED);
     std::this_thread::sleep_for(held);
-    SDL_JoystickSetVirtualButton(joystick_, button, SDL_RELEASED);
+    set(button, SDL_RELEASED);
   }
   void tilt(SDL_GameControllerAxis axis, Sint16 value, std::chrono::milliseconds held) {
-    SDL_JoystickSetVirtualAxis(joystick_, axis, value);
+    call([&] { SDL_JoystickSetVirtualAxis(joystick_, axis, value); });
     std::this_thread::sleep_for(held);
-    SDL_JoystickSetVirtualAxis(joystick_, axis, 0);
+    call([&] { SDL_JoystickSetVirtualAxis(joystick_, axis, 0); });
   }
 
  private:
+  template <typename Call>
+  void call(Call sdlCall) {
+    ++news_->playerCalls;  // before looking, so that a going window waits for this call
+    if (!news_->going) sdlCall();
+    --news_->playerCalls;
+  }
+  template <typename Call>
+  void ifWindowUp(Call sdlCall) {
+    if (!news_->going) sdlCall();
+  }
+
+  WindowNews* news_;
   SDL_Joystick* joystick_ = nullptr;
 };
-
-// The window's SDL is up until the program ends.
-bool gameControllersUp() {
-  return SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0;
-}
 
 std::size_t countOf(const std::vector<std::uint8_t>& bytes, std::uint8_t byte) {
   return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), byte));
@@ -85,9 +128,13 @@ TEST(GamepadSession, APadPlaysAWholeGameAndRecordsItLikeKeys) {
   options.muted = true;
   options.recordPath = replay.string();
 
+  // SDL's events, up before the window's, so that the watch is in place when it opens.
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  WindowNews news;
+  SDL_AddEventWatch(&WindowNews::watch, &news);
   bool finishedInTime = false;
   std::thread player([&] {
-    PadPlayer pad;
+    PadPlayer pad(news);
     pad.plugIn();
     std::this_thread::sleep_for(600ms);
     pad.press(SDL_CONTROLLER_BUTTON_B);  // the first title
@@ -102,32 +149,26 @@ TEST(GamepadSession, APadPlaysAWholeGameAndRecordsItLikeKeys) {
     pad.plugIn();
     std::this_thread::sleep_for(300ms);
     pad.press(SDL_CONTROLLER_BUTTON_BACK);  // ends the game
-    // After the game-over notice Back answers no to the replay question. Held down, so that the
-    // pad is left alone while the program ends, and let go to press again only if the program
-    // is still going seconds later: pressed during the notice, however long it takes here.
-    for (int i = 0; i < 10 && gameControllersUp(); ++i) {
-      SDL_JoystickSetVirtualButton(pad.joystick(), SDL_CONTROLLER_BUTTON_BACK, SDL_PRESSED);
-      for (int wait = 0; wait < 60 && gameControllersUp(); ++wait)
-        std::this_thread::sleep_for(50ms);
-      if (gameControllersUp()) {
-        SDL_JoystickSetVirtualButton(pad.joystick(), SDL_CONTROLLER_BUTTON_BACK, SDL_RELEASED);
-        std::this_thread::sleep_for(100ms);
-      }
+    // After the game-over notice Back answers no to the replay question: pressed every second
+    // until the program ends, however long its notice takes here.
+    for (int i = 0; i < 30 && !pad.windowGoing(); ++i) {
+      pad.press(SDL_CONTROLLER_BUTTON_BACK);
+      std::this_thread::sleep_for(900ms);
     }
-    finishedInTime = !gameControllersUp();
+    finishedInTime = pad.windowGoing();
     if (!finishedInTime) {
       SDL_Event quit{};
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
     }
   });
-  const int status = runInWindow(options);
+  const int status = runInWindow(options);  // quits SDL, the watch with it
   player.join();
   ::unsetenv("SDL_VIDEODRIVER");
   ::unsetenv("SDL_AUDIODRIVER");
   ::unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
 
-  EXPECT_TRUE(finishedInTime) << "the game did not end at the pad's Back";
+  EXPECT_TRUE(finishedInTime) << "the program did not end at the pad's Back";
   EXPECT_EQ(status, 0);
   auto read = common::readReplayFile(replay.string());
   fs::remove(replay);
