@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto parsed = host::sdl::parseOptions(arguments);
   if (const auto* error = std::get_if<host::sdl::OptionsError>(&parsed)) {
-    std::fprintf(stderr, "%s: %s\n%s", std::string(program).c_str(), error->message.c_str(),
-                 host::sdl::usageText(program).c_str());
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", std::string(program).c_str(),
+                 error->message.c_str(), std::string(program).c_str());
     return 2;
   }
   const auto& options = std::get<host::sdl::Options>(parsed);

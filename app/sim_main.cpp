@@ -1,6 +1,7 @@
 // The headless runner: the game on a virtual clock with scripted keys, its output written to files.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,17 @@
 #include "host/headless/wav_writer.h"
 #include "host/png/png_writer.h"
 #include "sound/square_wave.h"
+
+#ifdef CIS_WITH_VIDEO
+#include <unistd.h>
+
+#include "host/video/run_video.h"
+#include "host/video/video_encoder.h"
+#endif
+
+#ifndef CIS_VERSION
+#define CIS_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -40,6 +52,29 @@ void writeRequestedFiles(const host::headless::RunnerOptions& options,
   if (options.statePath) writeStateFile(simulation.state(), outcome, *options.statePath);
 }
 
+#ifdef CIS_WITH_VIDEO
+// A progress line for a long video, where standard error is a terminal.
+void showProgress(::services::EmulatedNs doneNs, ::services::EmulatedNs totalNs) {
+  std::fprintf(stderr, "\r%s: video %.0f s of %.0f s", std::string(kProgramName).c_str(),
+               static_cast<double>(doneNs) / ::services::kNsPerSecond,
+               static_cast<double>(totalNs) / ::services::kNsPerSecond);
+}
+
+std::unique_ptr<host::video::RunFilm> startFilm(
+    const host::headless::VideoRequest& request, ::services::EmulatedNs untilNs,
+    host::headless::Simulation& simulation, std::unique_ptr<host::video::VideoEncoder>& encoder) {
+  encoder = std::make_unique<host::video::VideoEncoder>(request.path, request.format, request.size);
+  host::video::ClipSpan span{request.fromNs, untilNs};
+  if (request.toNs && *request.toNs < *span.toNs) span.toNs = request.toNs;
+  auto film = std::make_unique<host::video::RunFilm>(simulation, *encoder, span);
+  if (::isatty(STDERR_FILENO) == 1) {
+    const ::services::EmulatedNs totalNs = *span.toNs;
+    film->setProgress([totalNs](::services::EmulatedNs doneNs) { showProgress(doneNs, totalNs); });
+  }
+  return film;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,9 +89,20 @@ int main(int argc, char** argv) {
   }
   RunnerOptions& options = std::get<RunnerOptions>(parsed);
   if (options.help) {
-    std::fwrite(runnerUsage().data(), 1, runnerUsage().size(), stdout);
+    const std::string usage = runnerUsage();
+    std::fwrite(usage.data(), 1, usage.size(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("%s %s\n", std::string(kProgramName).c_str(), CIS_VERSION);
+    return 0;
+  }
+#ifndef CIS_WITH_VIDEO
+  if (options.video) {
+    complain("'--video': this intercept-shield-sim was built without FFmpeg's libraries");
+    return kExitBadCommandLine;
+  }
+#endif
   std::optional<Replay> replay;
   if (options.replayPath) {
     auto read = readReplayFile(*options.replayPath);
@@ -69,8 +115,29 @@ int main(int argc, char** argv) {
   }
 
   Simulation simulation(options.simulation);
+#ifdef CIS_WITH_VIDEO
+  std::unique_ptr<host::video::VideoEncoder> encoder;
+  std::unique_ptr<host::video::RunFilm> film;
+  if (options.video) {
+    try {
+      film = startFilm(*options.video, options.simulation.untilNs, simulation, encoder);
+    } catch (const host::video::VideoUnavailable& error) {
+      complain(error.what());
+      return kExitBadCommandLine;
+    } catch (const host::video::VideoWriteError& error) {
+      complain(error.what());
+      return kExitRunFailed;
+    }
+  }
+#endif
   const RunOutcome outcome = simulation.run();
   try {
+#ifdef CIS_WITH_VIDEO
+    if (film) {
+      film->finish();
+      if (::isatty(STDERR_FILENO) == 1) std::fputc('\n', stderr);
+    }
+#endif
     writeRequestedFiles(options, simulation, outcome);
     if (options.recordPath && outcome.stop != StopReason::error) {
       writeReplayFile(replayOfRun(options.simulation, simulation, outcome), *options.recordPath);
@@ -79,6 +146,12 @@ int main(int argc, char** argv) {
     complain(error.what());
     return kExitRunFailed;
   }
+#ifdef CIS_WITH_VIDEO
+  catch (const host::video::VideoWriteError& error) {
+    complain(error.what());
+    return kExitRunFailed;
+  }
+#endif
   if (outcome.stop == StopReason::error) {
     complain(outcome.error);
     return kExitRunFailed;

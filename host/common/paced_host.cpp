@@ -70,7 +70,15 @@ void PacedHost::runTick(std::int64_t tick) {
 
 void PacedHost::deliver(const KeyEvent& event) {
   deliverKey(emulation_->machine.keyboard, event);
-  if (keepDeliveredKeys_) delivered_.push_back(event);
+  if (keepDeliveredKeys_) {
+    const std::lock_guard lock(deliveredMutex_);
+    delivered_.push_back(event);
+  }
+}
+
+std::vector<KeyEvent> PacedHost::deliveredKeysSoFar() const {
+  const std::lock_guard lock(deliveredMutex_);
+  return delivered_;
 }
 
 void PacedHost::check(services::EmulatedNs nowNs) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "host/common/emulation.h"
@@ -73,6 +74,9 @@ class PacedHost final : public services::MachineHost {
   // the headless runner's time limit), though the service call that crossed it has done its work.
   services::EmulatedNs endedAtNs() const { return endedAtNs_; }
   const std::vector<KeyEvent>& deliveredKeys() const { return delivered_; }
+  // Any thread: a copy of the key events delivered so far, if kept (for a video of the session
+  // while it goes on).
+  std::vector<KeyEvent> deliveredKeysSoFar() const;
 
  private:
   void runTimelineTo(services::EmulatedNs horizonNs);
@@ -101,6 +105,7 @@ class PacedHost final : public services::MachineHost {
 
   // Game thread only.
   Timeline timeline_;
+  mutable std::mutex deliveredMutex_;  // the game thread appends, another thread may copy
   std::vector<KeyEvent> delivered_;
   services::EmulatedNs nextCheckNs_ = 0;  // emulated time of the next look at the clock
   services::EmulatedNs lastPublishPaceNs_ = 0;

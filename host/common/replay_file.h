@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/common/error.h"
 #include "host/common/key_event.h"
 #include "services/emulated_time.h"
 #include "services/time_of_day.h"
@@ -36,9 +37,8 @@ struct Replay {
   friend bool operator==(const Replay&, const Replay&) = default;
 };
 
-struct ReplayError {
-  std::string message;  // says what is wrong and, for a damaged field, on which line
-};
+// Says what is wrong and, for a damaged field, on which line.
+using ReplayError = Error;
 
 std::string_view sessionEndName(SessionEnd end);
 

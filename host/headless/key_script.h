@@ -9,13 +9,12 @@
 #include <variant>
 #include <vector>
 
+#include "host/common/error.h"
 #include "host/common/key_event.h"
 
 namespace host::headless {
 
-struct KeyScriptError {
-  std::string message;  // names the word at fault
-};
+using KeyScriptError = common::Error;  // names the word at fault
 
 // A press is the key's make code and then its break code, at the same instant.
 // KEY: a-z, A-Z (with Shift), 0-9, space, enter, esc, f1-f10, up, down, left, right (keypad),

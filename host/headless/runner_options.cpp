@@ -1,10 +1,9 @@
 // Reads the headless runner's command line.
 #include "host/headless/runner_options.h"
 
-#include <algorithm>
-#include <array>
-#include <set>
+#include <charconv>
 
+#include "host/cli/command_line.h"
 #include "host/common/decimal_seconds.h"
 #include "host/common/quoted.h"
 #include "host/headless/key_script.h"
@@ -13,30 +12,41 @@ namespace host::headless {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: intercept-shield-sim [OPTION VALUE]...\n"
-    "Runs the game on a virtual clock, with scripted key presses, and writes what it showed,\n"
-    "played and held when the run stopped.\n"
-    "\n"
-    "  --time HH:MM:SS.hh   time of day when the program starts (default 12:00:00.00)\n"
-    "  --keys SCRIPT        presses at emulated times: words TIME:KEY, TIME in seconds since the\n"
-    "                       start (1, 1.5, 0.25; never decreasing), KEY one of a-z, A-Z, 0-9,\n"
-    "                       space, enter, esc, f1-f10, up, down, left, right (keypad),\n"
-    "                       grey-up, grey-down, grey-left, grey-right, pause\n"
-    "  --until SECONDS      stop after that much emulated time (default 600)\n"
-    "  --screen FILE.png    the screen when the run stops, 640 x 350 RGB\n"
-    "  --audio FILE.wav     the speaker from start to stop, 48 kHz mono 16-bit\n"
-    "  --tones FILE.tsv     every tone segment as playback took it\n"
-    "  --state FILE.json    the game's variables and how the run stopped\n"
-    "  --record FILE        a replay of this run: time of day, keys, end, final screen and state\n"
-    "  --replay FILE        run a recorded session instead of --time, --keys and --until\n"
-    "  --verify             with --replay: say whether the final screen and state are the\n"
-    "                       recorded ones (\"replay matches\") or which differs\n"
-    "  --help               this text\n"
-    "\n"
-    "Exit status: 0 when the run reached --until or the program ended normally (with --verify:\n"
-    "when the replay matches), 1 on a run-time error, a file that cannot be written or a replay\n"
-    "that differs, 2 on a bad command line or key script or a replay file that cannot be read.\n";
+constexpr std::string_view kProgram = "intercept-shield-sim";
+
+// One place for the options: the parser and --help both come from it.
+common::CommandLine runnerCommandLine() {
+  common::CommandLine line(
+      std::string(kProgram),
+      "Runs the game on a virtual clock, with scripted key presses, and writes what it showed,\n"
+      "played and held when the run stopped.",
+      "KEY is one of a-z, A-Z, 0-9, space, enter, esc, f1-f10, up, down, left, right (keypad),\n"
+      "grey-up, grey-down, grey-left, grey-right, pause; TIME is in seconds since the start\n"
+      "(1, 1.5, 0.25), never decreasing. A video ending in .webm is VP9 and Opus, .mp4 H.264 and\n"
+      "AAC, .webp or .apng an animated picture without sound.\n"
+      "\n"
+      "Exit status: 0 when the run reached --until or the program ended normally (with --verify:\n"
+      "when the replay matches), 1 on a run-time error, a file that cannot be written or a replay\n"
+      "that differs, 2 on a bad command line or key script, a replay file that cannot be read or\n"
+      "a video that this build cannot encode.");
+  line.addValue("--time", "HH:MM:SS.hh",
+                "time of day when the program starts (default 12:00:00.00)");
+  line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY");
+  line.addValue("--until", "SECONDS", "stop after that much emulated time (default 600)");
+  line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
+  line.addValue("--audio", "FILE.wav", "the speaker from start to stop, 48 kHz mono 16-bit");
+  line.addValue("--tones", "FILE.tsv", "every tone segment as playback took it");
+  line.addValue("--state", "FILE.json", "the game's variables and how the run stopped");
+  line.addValue("--video", "FILE", "the run as a video: 60 frames a second, with the sound");
+  line.addValue("--video-size", "WxH", "the video's picture size (default 960x720, 4:3)");
+  line.addValue("--video-from", "SECONDS", "the video starts at that time of the run");
+  line.addValue("--video-to", "SECONDS", "the video ends at that time of the run");
+  line.addValue("--record", "FILE", "a replay of this run: time of day, keys, end, screen, state");
+  line.addValue("--replay", "FILE", "run a recorded session instead of --time, --keys, --until");
+  line.addFlag("--verify", "with --replay: say whether the final screen and state match");
+  line.addFlag("--version", "show the version and exit");
+  return line;
+}
 
 // A fixed-width field of decimal digits.
 std::optional<std::uint32_t> digits(std::string_view text) {
@@ -48,10 +58,73 @@ std::optional<std::uint32_t> digits(std::string_view text) {
   return value;
 }
 
+std::optional<int> videoSide(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  // Even sides: the encoders keep colour at half the resolution.
+  if (value < 2 || value > video::kMaxVideoSide || value % 2 != 0) return std::nullopt;
+  return value;
+}
+
+std::variant<services::EmulatedNs, RunnerOptionsError> secondsOf(std::string_view name,
+                                                                 std::string_view text) {
+  const auto ns = common::parseDecimalSeconds(text);
+  if (!ns) {
+    return RunnerOptionsError{"bad " + std::string(name) + " " + common::quoted(text) +
+                              " (want seconds)"};
+  }
+  return *ns;
+}
+
+std::optional<RunnerOptionsError> readVideo(const common::CommandLine& line,
+                                            RunnerOptions& options) {
+  const auto path = line.value("--video");
+  if (!path) {
+    for (const char* name : {"--video-size", "--video-from", "--video-to"}) {
+      if (line.given(name))
+        return RunnerOptionsError{common::quoted(name) + " needs '--video FILE'"};
+    }
+    return std::nullopt;
+  }
+  VideoRequest request;
+  request.path = *path;
+  const auto format = video::videoFormatFor(*path);
+  if (!format) {
+    return RunnerOptionsError{"cannot tell the kind of video from " + common::quoted(*path) +
+                              ": give a name ending in .webm, .mp4, .webp or .apng"};
+  }
+  request.format = *format;
+  if (const auto text = line.value("--video-size")) {
+    const auto size = parseVideoSize(*text);
+    if (!size) {
+      return RunnerOptionsError{"bad --video-size " + common::quoted(*text) +
+                                " (want WxH, even sides up to 4096, e.g. 960x720)"};
+    }
+    request.size = *size;
+  }
+  if (const auto text = line.value("--video-from")) {
+    auto from = secondsOf("--video-from", *text);
+    if (auto* error = std::get_if<RunnerOptionsError>(&from)) return *error;
+    request.fromNs = std::get<services::EmulatedNs>(from);
+  }
+  if (const auto text = line.value("--video-to")) {
+    auto to = secondsOf("--video-to", *text);
+    if (auto* error = std::get_if<RunnerOptionsError>(&to)) return *error;
+    request.toNs = std::get<services::EmulatedNs>(to);
+    if (*request.toNs <= request.fromNs) {
+      return RunnerOptionsError{"bad --video-to " + common::quoted(*text) +
+                                ": the video would end before it starts"};
+    }
+  }
+  options.video = std::move(request);
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::string_view runnerUsage() {
-  return kUsage;
+std::string runnerUsage() {
+  return runnerCommandLine().usage();
 }
 
 std::optional<std::uint32_t> parseTimeOfDay(std::string_view text) {
@@ -66,79 +139,55 @@ std::optional<std::uint32_t> parseTimeOfDay(std::string_view text) {
   return ((*hours * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
 }
 
+std::optional<video::VideoSize> parseVideoSize(std::string_view text) {
+  const auto by = text.find('x');
+  if (by == std::string_view::npos) return std::nullopt;
+  const auto width = videoSide(text.substr(0, by));
+  const auto height = videoSide(text.substr(by + 1));
+  if (!width || !height) return std::nullopt;
+  return video::VideoSize{*width, *height};
+}
+
 std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     std::span<const std::string_view> arguments) {
+  common::CommandLine line = runnerCommandLine();
+  if (auto error = line.parse(arguments)) return *error;
   RunnerOptions options;
-  std::set<std::string_view> seen;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
-      continue;
-    }
-    if (argument == "--verify") {
-      options.verify = true;
-      continue;
-    }
-    if (!argument.starts_with("--")) {
-      return RunnerOptionsError{"unexpected argument " + common::quoted(argument)};
-    }
-    std::string_view name = argument;
-    std::optional<std::string_view> value;
-    if (const auto equals = argument.find('='); equals != std::string_view::npos) {
-      name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
-    }
-    static constexpr std::array<std::string_view, 9> kWithValue = {
-        "--time",  "--keys",  "--until",  "--screen", "--audio",
-        "--tones", "--state", "--record", "--replay"};
-    if (std::find(kWithValue.begin(), kWithValue.end(), name) == kWithValue.end()) {
-      return RunnerOptionsError{"unknown option " + common::quoted(name)};
-    }
-    if (!value) {
-      if (i + 1 == arguments.size())
-        return RunnerOptionsError{common::quoted(name) + " needs a value"};
-      value = arguments[++i];
-    }
-    if (!seen.insert(name).second) return RunnerOptionsError{common::quoted(name) + " given twice"};
+  options.help = line.helpAsked();
+  options.version = line.given("--version");
+  if (options.help || options.version) return options;
 
-    if (name == "--time") {
-      const auto hundredths = parseTimeOfDay(*value);
-      if (!hundredths) {
-        return RunnerOptionsError{"bad time of day " + common::quoted(*value) +
-                                  " (want HH:MM:SS.hh)"};
-      }
-      options.simulation.startHundredths = *hundredths;
-    } else if (name == "--keys") {
-      auto keys = parseKeyScript(*value);
-      if (auto* error = std::get_if<KeyScriptError>(&keys)) {
-        return RunnerOptionsError{"key script: " + error->message};
-      }
-      options.simulation.keys = std::move(std::get<std::vector<common::KeyEvent>>(keys));
-    } else if (name == "--until") {
-      const auto untilNs = common::parseDecimalSeconds(*value);
-      if (!untilNs)
-        return RunnerOptionsError{"bad --until " + common::quoted(*value) + " (want seconds)"};
-      options.simulation.untilNs = *untilNs;
-    } else if (value->empty()) {
-      return RunnerOptionsError{common::quoted(name) + " needs a file name"};
-    } else if (name == "--screen") {
-      options.screenPath = std::string(*value);
-    } else if (name == "--audio") {
-      options.audioPath = std::string(*value);
-    } else if (name == "--tones") {
-      options.tonesPath = std::string(*value);
-    } else if (name == "--record") {
-      options.recordPath = std::string(*value);
-    } else if (name == "--replay") {
-      options.replayPath = std::string(*value);
-    } else {
-      options.statePath = std::string(*value);
+  if (const auto text = line.value("--time")) {
+    const auto hundredths = parseTimeOfDay(*text);
+    if (!hundredths) {
+      return RunnerOptionsError{"bad time of day " + common::quoted(*text) + " (want HH:MM:SS.hh)"};
     }
+    options.simulation.startHundredths = *hundredths;
   }
+  if (const auto text = line.value("--keys")) {
+    auto keys = parseKeyScript(*text);
+    if (auto* error = std::get_if<KeyScriptError>(&keys)) {
+      return RunnerOptionsError{"key script: " + error->message};
+    }
+    options.simulation.keys = std::move(std::get<std::vector<common::KeyEvent>>(keys));
+  }
+  if (const auto text = line.value("--until")) {
+    auto until = secondsOf("--until", *text);
+    if (auto* error = std::get_if<RunnerOptionsError>(&until)) return *error;
+    options.simulation.untilNs = std::get<services::EmulatedNs>(until);
+  }
+  options.screenPath = line.value("--screen");
+  options.audioPath = line.value("--audio");
+  options.tonesPath = line.value("--tones");
+  options.statePath = line.value("--state");
+  options.recordPath = line.value("--record");
+  options.replayPath = line.value("--replay");
+  options.verify = line.given("--verify");
+  if (auto error = readVideo(line, options)) return *error;
+
   if (options.replayPath) {
-    for (const std::string_view taken : {"--time", "--keys", "--until", "--record"}) {
-      if (seen.contains(taken)) {
+    for (const char* taken : {"--time", "--keys", "--until", "--record"}) {
+      if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
                                   " cannot go with '--replay', whose file " + "holds the session"};
       }

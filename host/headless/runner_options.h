@@ -7,9 +7,19 @@
 #include <string_view>
 #include <variant>
 
+#include "host/common/error.h"
 #include "host/headless/simulation.h"
+#include "host/video/video_format.h"
 
 namespace host::headless {
+
+struct VideoRequest {
+  std::string path;
+  video::VideoFormat format = video::VideoFormat::webm;
+  video::VideoSize size;
+  services::EmulatedNs fromNs = 0;           // the clip starts here
+  std::optional<services::EmulatedNs> toNs;  // and ends here, else at the run's stop
+};
 
 struct RunnerOptions {
   SimulationOptions simulation;
@@ -17,22 +27,25 @@ struct RunnerOptions {
   std::optional<std::string> audioPath;   // WAV
   std::optional<std::string> tonesPath;   // TSV
   std::optional<std::string> statePath;   // JSON
+  std::optional<VideoRequest> video;
   std::optional<std::string> recordPath;  // a replay of this run, written when it stops
   std::optional<std::string>
-      replayPath;       // run this recorded session instead of --time/--keys/--until
-  bool verify = false;  // with replayPath: compare the end with the recording
-  bool help = false;    // print the usage and run nothing
+      replayPath;        // run this recorded session instead of --time/--keys/--until
+  bool verify = false;   // with replayPath: compare the end with the recording
+  bool help = false;     // print the usage and run nothing
+  bool version = false;  // print the version and run nothing
 };
 
-struct RunnerOptionsError {
-  std::string message;  // names the word at fault
-};
+using RunnerOptionsError = common::Error;
 
 // The usage text that --help prints.
-std::string_view runnerUsage();
+std::string runnerUsage();
 
 // "HH:MM:SS.hh" to hundredths of a second since midnight; empty when malformed or out of range.
 std::optional<std::uint32_t> parseTimeOfDay(std::string_view text);
+
+// "WxH": a picture size of even sides up to kMaxVideoSide; empty when malformed.
+std::optional<video::VideoSize> parseVideoSize(std::string_view text);
 
 // The arguments after the program's name. Options take their value as the next argument or after
 // '=' ("--until 60", "--until=60"); each may be given once.

@@ -22,7 +22,8 @@ common::PacedFeed feedFor(const GameThread::Session& session) {
     feed.scriptedKeys = std::move(replayed.keys);
     feed.untilNs = replayed.untilNs;
   }
-  feed.keepDeliveredKeys = session.record;
+  // Kept in every session: a video of it can be asked for at any moment.
+  feed.keepDeliveredKeys = true;
   return feed;
 }
 
@@ -88,6 +89,20 @@ void GameThread::keepRecording() {
                                      closed ? host_.endedAtNs() : emulation_.machine.clock.nowNs(),
                                      closed ? common::SessionEnd::closed : common::SessionEnd::exit,
                                      emulation_.machine.screen, emulation_.game.state());
+}
+
+services::EmulatedNs GameThread::stoppedAtNs() const {
+  return host_.endedTheGame() ? host_.endedAtNs() : emulation_.machine.clock.nowNs();
+}
+
+common::Replay GameThread::sessionSoFar(services::EmulatedNs endNs) const {
+  common::Replay replay;
+  replay.startHundredths = session_.startHundredths;
+  replay.keys = host_.deliveredKeysSoFar();
+  std::erase_if(replay.keys, [endNs](const auto& key) { return key.atNs > endNs; });
+  replay.endNs = endNs;
+  replay.end = common::SessionEnd::until;
+  return replay;
 }
 
 std::uint32_t localHundredthsSinceMidnight() {

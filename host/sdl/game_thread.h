@@ -52,6 +52,12 @@ class GameThread {
   // error: the replay of it.
   const std::optional<common::Replay>& recording() const { return recording_; }
 
+  // After the thread has ended: the emulated instant at which the session stopped.
+  services::EmulatedNs stoppedAtNs() const;
+  // Any thread: the session so far, as a replay that ends at `endNs` (its fingerprints left
+  // empty: it is for making a video, not for checking).
+  common::Replay sessionSoFar(services::EmulatedNs endNs) const;
+
   // Window thread: one key for the game (dropped while a replay plays, or when the queue is full).
   void keyStruck(const common::KeyBytes& key);
   // Audio thread: the segments that playback took, each with its tick.

@@ -3,95 +3,67 @@
 
 #include <charconv>
 
+#include "host/cli/command_line.h"
+#include "host/common/quoted.h"
+
 namespace host::sdl {
 
 namespace {
 
 constexpr int kMaxVolumePercent = 100;
 
-bool parsePercent(std::string_view text, int& percent) {
+std::optional<int> percent(std::string_view text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return false;
-  if (value < 0 || value > kMaxVolumePercent) return false;
-  percent = value;
-  return true;
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < 0 || value > kMaxVolumePercent) return std::nullopt;
+  return value;
 }
 
-// "--name VALUE" or "--name=VALUE" at `i`: the value, moving `i` past it; nothing for another
-// argument; an empty value when VALUE is missing.
-std::optional<std::string_view> valueOf(std::string_view name,
-                                        std::span<const std::string_view> arguments,
-                                        std::size_t& i) {
-  const std::string_view argument = arguments[i];
-  if (argument == name) {
-    if (i + 1 == arguments.size()) return std::string_view{};
-    return arguments[++i];
-  }
-  if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=') {
-    return argument.substr(name.size() + 1);
-  }
-  return std::nullopt;
+// One place for the options: the parser and --help both come from it.
+common::CommandLine windowCommandLine(std::string_view programName) {
+  common::CommandLine line(
+      std::string(programName),
+      "Defend the country from the missiles: arrow keys move the cursor, F1 fires, Q quits.",
+      "In the window, Alt+Enter toggles full screen, Print Screen saves the picture to the\n"
+      "pictures folder, and F12 starts and stops recording a video to the videos folder.");
+  line.addFlag("--fullscreen", "start in full screen (Alt+Enter toggles it at any time)");
+  line.addValue("--volume", "PERCENT", "loudness of the speaker, 0 to 100 (default 100)");
+  line.addFlag("--mute", "no sound");
+  line.addValue("--record", "FILE", "write a replay of the session to FILE when it ends");
+  line.addValue("--replay", "FILE", "play the session recorded in FILE, then exit");
+  line.addFlag("--version", "show the version and exit");
+  return line;
 }
 
 }  // namespace
 
 std::variant<Options, OptionsError> parseOptions(std::span<const std::string_view> arguments) {
+  common::CommandLine line = windowCommandLine("intercept-shield");
+  if (auto error = line.parse(arguments)) return *error;
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (argument == "--fullscreen") {
-      options.fullScreen = true;
-    } else if (argument == "--mute") {
-      options.muted = true;
-    } else if (argument == "--help" || argument == "-h") {
-      options.action = Options::Action::showHelp;
-    } else if (argument == "--version") {
-      options.action = Options::Action::showVersion;
-    } else if (argument == "--volume" || argument.starts_with("--volume=")) {
-      std::string_view value;
-      std::string_view typed;  // what to quote back in an error
-      if (argument == "--volume") {
-        if (i + 1 == arguments.size()) return OptionsError{"--volume needs a percentage (0-100)"};
-        value = typed = arguments[++i];
-      } else {
-        value = argument.substr(std::string_view("--volume=").size());
-        typed = argument;
-      }
-      if (!parsePercent(value, options.volumePercent)) {
-        return OptionsError{"bad volume '" + std::string(typed) + "': give 0 to 100"};
-      }
-    } else if (const auto file = valueOf("--record", arguments, i)) {
-      if (file->empty()) return OptionsError{"--record needs a file to write the replay to"};
-      options.recordPath = std::string(*file);
-    } else if (const auto replayFile = valueOf("--replay", arguments, i)) {
-      if (replayFile->empty()) return OptionsError{"--replay needs a replay file"};
-      options.replayPath = std::string(*replayFile);
-    } else {
-      return OptionsError{"unknown argument '" + std::string(argument) + "'"};
-    }
+  if (line.helpAsked()) {
+    options.action = Options::Action::showHelp;
+    return options;
   }
+  if (line.given("--version")) {
+    options.action = Options::Action::showVersion;
+    return options;
+  }
+  options.fullScreen = line.given("--fullscreen");
+  options.muted = line.given("--mute");
+  if (const auto volume = line.value("--volume")) {
+    const auto value = percent(*volume);
+    if (!value) return OptionsError{"bad volume " + common::quoted(*volume) + ": give 0 to 100"};
+    options.volumePercent = *value;
+  }
+  options.recordPath = line.value("--record");
+  options.replayPath = line.value("--replay");
   return options;
 }
 
 std::string usageText(std::string_view programName) {
-  std::string text = "Usage: ";
-  text += programName;
-  text +=
-      " [--fullscreen] [--volume PERCENT] [--mute] [--record FILE] [--replay FILE]\n"
-      "Defend the country from the missiles: arrow keys move the cursor, F1 fires, Q quits.\n"
-      "\n"
-      "  --fullscreen       start in full screen (Alt+Enter toggles it at any time)\n"
-      "  --volume PERCENT   loudness of the speaker, 0 to 100 (default 100)\n"
-      "  --mute             no sound\n"
-      "  --record FILE      write a replay of the session to FILE when it ends (game over and No,\n"
-      "                     window closed, or interrupted); intercept-shield-sim --replay FILE\n"
-      "                     plays it again exactly\n"
-      "  --replay FILE      play the session recorded in FILE at the game's pace, from its time\n"
-      "                     of day, and exit when it ends; the game's keys are ignored\n"
-      "  --help             show this text and exit\n"
-      "  --version          show the version and exit\n";
-  return text;
+  return windowCommandLine(programName).usage();
 }
 
 }  // namespace host::sdl

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "host/common/error.h"
+
 namespace host::sdl {
 
 struct Options {
@@ -20,9 +22,7 @@ struct Options {
   std::optional<std::string> replayPath;  // play the session recorded there
 };
 
-struct OptionsError {
-  std::string message;  // names the argument at fault
-};
+using OptionsError = common::Error;  // names the argument at fault
 
 // `arguments` excludes the program's name.
 std::variant<Options, OptionsError> parseOptions(std::span<const std::string_view> arguments);

@@ -8,6 +8,7 @@
 
 #include "host/common/frame_conversion.h"
 #include "host/png/png_writer.h"
+#include "host/sdl/user_dirs.h"
 
 namespace host::sdl {
 
@@ -28,36 +29,11 @@ std::vector<std::uint8_t> screenshotRgb(const common::Frame& frame) {
 }
 
 std::optional<fs::path> picturesDirFromUserDirs(std::string_view userDirs, const fs::path& home) {
-  std::optional<fs::path> found;
-  std::istringstream lines{std::string(userDirs)};
-  for (std::string line; std::getline(lines, line);) {
-    // XDG_PICTURES_DIR="$HOME/Pictures", or an absolute path in the quotes.
-    constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
-    if (!line.starts_with(kKey) || !line.ends_with('"') || line.size() < kKey.size() + 1) continue;
-    const std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
-    if (value == "$HOME") {
-      found = home;
-    } else if (value.starts_with("$HOME/")) {
-      found = home / value.substr(6);
-    } else if (value.starts_with('/')) {
-      found = fs::path(value);
-    }
-  }
-  return found;
+  return userDirFromUserDirs(userDirs, "XDG_PICTURES_DIR", home);
 }
 
 std::optional<fs::path> picturesFolder() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return std::nullopt;
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  const fs::path config = configHome != nullptr && *configHome == '/' ? fs::path(configHome)
-                                                                      : fs::path(home) / ".config";
-  std::ifstream in(config / "user-dirs.dirs");
-  if (in) {
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    if (auto folder = picturesDirFromUserDirs(text, home)) return folder;
-  }
-  return fs::path(home) / "Pictures";
+  return userFolder("XDG_PICTURES_DIR", "Pictures");
 }
 
 std::string screenshotName(const std::tm& localTime) {

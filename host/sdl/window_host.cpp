@@ -30,6 +30,7 @@
 #include "host/sdl/keyboard_repeat.h"
 #include "host/sdl/recording_file.h"
 #include "host/sdl/screenshot.h"
+#include "host/sdl/session_video.h"
 #include "host/sdl/window.h"
 
 namespace host::sdl {
@@ -107,10 +108,13 @@ enum WakeCode : Sint32 { kFrameWaiting = 1, kGameEnded = 2 };
 class EventLoop {
  public:
   EventLoop(Window& window, GameThread& game, Gamepads* pads, Uint32 wakeType,
-            std::atomic<bool>& framePending, std::atomic<bool>& endPending)
+            std::atomic<bool>& framePending, std::atomic<bool>& endPending,
+            const common::PaceClock& pace, SessionVideo& video)
       : window_(&window),
         game_(&game),
         pads_(pads),
+        pace_(&pace),
+        video_(&video),
         wakeType_(wakeType),
         framePending_(&framePending),
         endPending_(&endPending),
@@ -197,6 +201,11 @@ class EventLoop {
       if (pressed && key.repeat == 0) takeScreenshot();
       return;
     }
+    // And F12, which starts and stops a video of the session.
+    if (key.keysym.scancode == SDL_SCANCODE_F12) {
+      if (pressed && key.repeat == 0) toggleVideo();
+      return;
+    }
     // The window's own keys: the game sees neither their press nor their release.
     if (pressed && togglesFullScreen(key.keysym.sym, key.keysym.mod)) {
       if (key.repeat == 0) {
@@ -239,10 +248,21 @@ class EventLoop {
     }
   }
 
+  void toggleVideo() {
+    const services::EmulatedNs nowNs = pace_->nowNs();
+    if (video_->recording()) {
+      video_->stop(game_->sessionSoFar(nowNs));
+    } else {
+      video_->start(nowNs);
+    }
+  }
+
   Window* window_;
   GameThread* game_;
   Gamepads* pads_;  // none without SDL's game controller subsystem
   std::vector<common::KeyBytes> padKeys_;
+  const common::PaceClock* pace_;
+  SessionVideo* video_;
   common::FrameMailbox* mailbox_ = nullptr;
   common::Frame frame_;  // the newest taken from the mailbox
   Uint32 wakeType_;
@@ -329,9 +349,13 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
 
   std::optional<Gamepads> pads;
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) pads.emplace(keyboardRepeat(window.sdlWindow()));
-  EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending);
+  SessionVideo clips(runnerBesideThisProgram());
+  EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending, pace,
+                 clips);
   loop.run(mailbox);
   game.stop();
+  // A recording still going when the session ends is a clip up to its end.
+  if (clips.recording()) clips.stop(game.sessionSoFar(game.stoppedAtNs()));
   result.played = true;
   result.outcome = game.outcome();
   result.recording = game.recording();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/documented_options.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,6 +88,16 @@ TEST_F(RunnerTest, ABadCommandLineExitsWithTwoAndNamesTheWordAtFault) {
       {{"--screen"}, "'--screen'"},
       {{"stray"}, "'stray'"},
       {{"--until", "1", "--until", "2"}, "'--until'"},
+      {{"--verify", "--verify"}, "'--verify'"},
+      {{"--video", "clip.avi"}, "'clip.avi'"},
+      {{"--video", "clip"}, "'clip'"},
+      {{"--video", "clip.png"}, "'clip.png'"},
+      {{"--video-size", "960x720"}, "'--video-size'"},
+      {{"--video", "a.webm", "--video-size", "961x720"}, "'961x720'"},
+      {{"--video", "a.webm", "--video-size", "0x0"}, "'0x0'"},
+      {{"--video", "a.webm", "--video-size=8192x720"}, "'8192x720'"},
+      {{"--video", "a.webm", "--video-from", "2", "--video-to", "1"}, "'1'"},
+      {{"--video", "a.webm", "--video-from", "soon"}, "'soon'"},
   };
   for (const auto& [arguments, word] : table) {
     const Finished finished = run(arguments);
@@ -96,12 +108,20 @@ TEST_F(RunnerTest, ABadCommandLineExitsWithTwoAndNamesTheWordAtFault) {
   EXPECT_TRUE(filesWritten().empty());
 }
 
-TEST_F(RunnerTest, HelpPrintsTheUsageAndRunsNothing) {
-  const Finished finished = run({"--help", "--state", "state.json"});
-  EXPECT_EQ(finished.status, 0);
-  EXPECT_NE(finished.out.find("--until SECONDS"), std::string::npos);
-  EXPECT_NE(finished.out.find("--time HH:MM:SS.hh"), std::string::npos);
-  EXPECT_TRUE(filesWritten().empty());
+TEST_F(RunnerTest, HelpPrintsTheUsageTheManualAgreesWithAndRunsNothing) {
+  for (const char* help : {"--help", "-h"}) {
+    const Finished finished = run({"--state", "state.json", help});
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_NE(finished.out.find("--until SECONDS"), std::string::npos);
+    EXPECT_NE(finished.out.find("--time HH:MM:SS.hh"), std::string::npos);
+    EXPECT_NE(finished.out.find("Exit status"), std::string::npos);
+    EXPECT_TRUE(filesWritten().empty());
+    EXPECT_EQ(cis_test::optionsInUsage(finished.out),
+              cis_test::optionsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield-sim.6"));
+  }
+  const Finished version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("intercept-shield-sim ", 0), 0u) << version.out;
 }
 
 TEST_F(RunnerTest, WritesExactlyTheFilesNamedInEitherSpelling) {
@@ -121,8 +141,8 @@ TEST_F(RunnerTest, AFileThatCannotBeWrittenExitsWithOne) {
 
 // Times as Python's str(float) and JavaScript print them: rounded to the clock's nanosecond.
 TEST_F(RunnerTest, TakesTimesWithMoreDigitsThanTheClockTells) {
-  const Finished finished = run({"--until", "1.23456789049999", "--keys", "0.5000000000001:space",
-                                 "--state", "state.json"});
+  const Finished finished = run(
+      {"--until", "1.23456789049999", "--keys", "0.5000000000001:space", "--state", "state.json"});
   EXPECT_EQ(finished.status, 0) << finished.err;
   const auto state = nlohmann::json::parse(slurp(dir_ / "work" / "state.json"));
   EXPECT_EQ(state["stop"], "until");

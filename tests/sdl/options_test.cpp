@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/support/documented_options.h"
 
 namespace host::sdl {
 namespace {
@@ -40,29 +44,48 @@ TEST(Options, TheHostsOptionsAreRead) {
 }
 
 TEST(Options, RecordAndReplayTakeTheFileThatFollowsOrIsJoinedByAnEqualsSign) {
-  const auto parsed = parse({"--record", "--mute", "--replay=old.replay", "--volume", "5"});
+  const auto parsed = parse({"--record", "new.replay", "--replay=old.replay", "--volume", "5"});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
   const Options& options = std::get<Options>(parsed);
-  EXPECT_EQ(options.recordPath, "--mute");  // whatever follows is the file's name
+  EXPECT_EQ(options.recordPath, "new.replay");
   EXPECT_EQ(options.replayPath, "old.replay");
   EXPECT_EQ(options.volumePercent, 5);
   EXPECT_FALSE(options.muted);
   EXPECT_EQ(std::get<Options>(parse({})).recordPath, std::nullopt);
 }
 
-TEST(Options, AnythingElseIsAnErrorThatNamesIt) {
-  const std::vector<std::vector<std::string_view>> bad = {
-      {"--volume"},    {"--volume", "101"}, {"--volume", "-1"}, {"--volume", "loud"},
-      {"--volume=5x"}, {"--fast"},          {"game.bas"},       {"--fullscreen", "extra"},
-      {"--record"},    {"--replay"},
+TEST(Options, AnythingElseIsAnErrorThatNamesTheWordAtFault) {
+  const std::pair<std::vector<std::string_view>, std::string> bad[] = {
+      {{"--volume"}, "'--volume'"},
+      {{"--volume", "101"}, "'101'"},
+      {{"--volume", "-1"}, "'-1'"},
+      {{"--volume", "loud"}, "'loud'"},
+      {{"--volume=5x"}, "'5x'"},
+      {{"--fast"}, "'--fast'"},
+      {{"--fast=1"}, "'--fast'"},
+      {{"game.bas"}, "'game.bas'"},
+      {{"--fullscreen", "extra"}, "'extra'"},
+      {{"--record"}, "'--record'"},
+      {{"--record", "--mute"}, "'--record'"},  // an option is no file name
+      {{"--replay"}, "'--replay'"},
+      {{"--replay="}, "'--replay'"},
+      {{"--volume", "5", "--volume", "6"}, "'--volume'"},
+      {{"--mute", "--mute"}, "'--mute'"},
   };
-  for (const auto& arguments : bad) {
+  for (const auto& [arguments, word] : bad) {
     const auto parsed = parse(arguments);
     ASSERT_TRUE(std::holds_alternative<OptionsError>(parsed)) << arguments.back();
-    EXPECT_NE(std::get<OptionsError>(parsed).message.find(std::string(arguments.back())),
-              std::string::npos)
+    EXPECT_NE(std::get<OptionsError>(parsed).message.find(word), std::string::npos)
         << std::get<OptionsError>(parsed).message;
   }
+}
+
+TEST(Options, TheUsageListsWhatTheManualDescribes) {
+  const std::string usage = usageText("intercept-shield");
+  EXPECT_NE(usage.find("--volume PERCENT"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("F12"), std::string::npos) << usage;
+  EXPECT_EQ(cis_test::optionsInUsage(usage),
+            cis_test::optionsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield.6"));
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// F12 in the window: a video of the session from one press to the next. The window only notes
+// the two instants; the clip is made afterwards by the headless runner, run as a child process
+// on the session's replay, so that playing never slows and the window needs no encoder.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/common/replay_file.h"
+#include "services/emulated_time.h"
+
+namespace host::sdl {
+
+// XDG_VIDEOS_DIR as xdg-user-dir VIDEOS finds it: user-dirs.dirs in $XDG_CONFIG_HOME (else
+// ~/.config), else ~/Videos. None without a home.
+std::optional<std::filesystem::path> videosFolder();
+
+// "intercept-shield-2024-05-17-093015.webm" for that local time.
+std::string videoName(const std::tm& localTime);
+
+// The runner's command line that makes the clip: the replay, the video, where it starts.
+std::vector<std::string> clipArguments(const std::filesystem::path& replay,
+                                       const std::filesystem::path& video,
+                                       services::EmulatedNs fromNs);
+
+class SessionVideo {
+ public:
+  // `runner` is the headless runner's program, beside the game's.
+  explicit SessionVideo(std::filesystem::path runner);
+  // Waits for the clips still being made, so that none is left half done.
+  ~SessionVideo();
+  SessionVideo(const SessionVideo&) = delete;
+  SessionVideo& operator=(const SessionVideo&) = delete;
+
+  bool recording() const { return startNs_.has_value(); }
+  // Window thread: recording starts at emulated instant `nowNs`.
+  void start(services::EmulatedNs nowNs);
+  // Window thread: recording stops; the clip of the session's replay from the start to its end
+  // is made in the background, and where it went is said on standard error.
+  void stop(const common::Replay& sessionSoFar);
+
+ private:
+  void makeClip(common::Replay replay, services::EmulatedNs fromNs);
+
+  std::filesystem::path runner_;
+  std::optional<services::EmulatedNs> startNs_;
+  std::mutex makersMutex_;
+  std::vector<std::thread> makers_;
+  std::atomic<int> clipsUnderWay_{0};
+  std::mutex namesMutex_;
+  std::set<std::filesystem::path> namesTaken_;  // by clips under way, whose files come at the end
+};
+
+// The program's own folder's runner: "intercept-shield-sim" beside /proc/self/exe.
+std::filesystem::path runnerBesideThisProgram();
+
+}  // namespace host::sdl

@@ -1,0 +1,51 @@
+// A video file written frame by frame with FFmpeg's libraries: pictures of the screen at a fixed
+// rate and the speaker's samples, muxed as they come. Nothing is kept beyond the encoders' own
+// look-ahead, so a run of any length costs the same memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "host/video/video_format.h"
+
+namespace host::video {
+
+// The library lacks an encoder or a container that the format needs; what() names it.
+struct VideoUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Encoding or writing failed on the way; what() names the file and says why.
+struct VideoWriteError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class VideoEncoder {
+ public:
+  // Writes to a temporary name beside `path`; finish() renames it. Throws VideoUnavailable or
+  // VideoWriteError.
+  VideoEncoder(const std::string& path, VideoFormat format, VideoSize size);
+  // Without finish(), the temporary file is removed: no half-written video is left behind.
+  ~VideoEncoder();
+  VideoEncoder(const VideoEncoder&) = delete;
+  VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+  // The next frame: the 640 x 350 screen as three bytes (R, G, B) a pixel, row by row.
+  // `sameAsLast` says it is the frame before again, which spares its conversion.
+  void addFrame(std::span<const std::uint8_t> screenRgb, bool sameAsLast = false);
+  // The next samples of the speaker, 48 kHz mono; ignored by formats without sound.
+  void addSamples(std::span<const std::int16_t> samples);
+  // Flushes the encoders, closes the file and gives it its name. Throws VideoWriteError.
+  void finish();
+
+  std::int64_t framesWritten() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host::video

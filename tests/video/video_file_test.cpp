@@ -1,0 +1,274 @@
+// The runner's videos as a player's software meets them: decoded back with FFmpeg's libraries,
+// they must hold the run's pictures at the run's instants and its sound in time with them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include "host/headless/key_script.h"
+#include "host/headless/simulation.h"
+#include "host/video/run_video.h"
+#include "services/palette.h"
+#include "sound/sample_clock.h"
+#include "tests/video/decoded_video.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::headless::Simulation;
+using host::headless::SimulationOptions;
+using services::EmulatedNs;
+using services::kNsPerSecond;
+
+// Past the titles, the alarm, then a shot: the screen and the speaker both busy.
+constexpr const char* kScript = "1.0:space 1.5:space 2.5:f1";
+constexpr EmulatedNs kUntilNs = 4 * kNsPerSecond;
+constexpr int kScreenWidth = services::kScreenWidth;
+constexpr int kScreenHeight = services::kScreenHeight;
+
+SimulationOptions scriptedRun(EmulatedNs untilNs) {
+  SimulationOptions options;
+  options.keys =
+      std::get<std::vector<host::common::KeyEvent>>(host::headless::parseKeyScript(kScript));
+  options.untilNs = untilNs;
+  return options;
+}
+
+// The screen the runner's --screen would show for a run stopped at `ns`, as RGB scaled to the
+// video's size as the encoder scales it.
+std::vector<std::uint8_t> screenAt(EmulatedNs ns, int width, int height) {
+  Simulation simulation(scriptedRun(ns));
+  simulation.run();
+  const services::Screen& screen = simulation.screen();
+  std::vector<std::uint8_t> rgb;
+  for (const std::uint8_t attribute : screen.pixels()) {
+    const services::Rgb colour =
+        services::egaColourToRgb(screen.palette().colourOf[attribute & 0x0F]);
+    rgb.insert(rgb.end(), {colour.r, colour.g, colour.b});
+  }
+  SwsContext* scaler = sws_getContext(kScreenWidth, kScreenHeight, AV_PIX_FMT_RGB24, width, height,
+                                      AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr);
+  std::vector<std::uint8_t> scaled(static_cast<std::size_t>(width * height * 3));
+  const std::uint8_t* from[] = {rgb.data()};
+  const int fromStrides[] = {kScreenWidth * 3};
+  std::uint8_t* to[] = {scaled.data()};
+  const int toStrides[] = {width * 3};
+  sws_scale(scaler, from, fromStrides, 0, kScreenHeight, to, toStrides);
+  sws_freeContext(scaler);
+  return scaled;
+}
+
+// The mean difference of `picture` from `screen` over the bytes where `screen` and `other`
+// differ by much: how close the picture is to one screen where it should tell two apart.
+double differenceWhereTheyDiffer(const std::vector<std::uint8_t>& picture,
+                                 const std::vector<std::uint8_t>& screen,
+                                 const std::vector<std::uint8_t>& other) {
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    if (std::abs(int(screen[i]) - int(other[i])) < 64) continue;
+    sum += std::abs(int(picture[i]) - int(screen[i]));
+    ++count;
+  }
+  EXPECT_GT(count, 100u) << "the two screens should differ";
+  return count == 0 ? 0 : sum / static_cast<double>(count);
+}
+
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  double squares = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = double(a[i]) - double(b[i]);
+    squares += d * d;
+  }
+  const double mean = squares / static_cast<double>(a.size());
+  return mean == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mean);
+}
+
+// The lag (in samples, within ±maxLag) at which `decoded` best matches `reference`, and how well.
+struct Match {
+  int lag = 0;
+  double correlation = 0;
+};
+Match bestLag(const std::vector<float>& decoded, const std::vector<std::int16_t>& reference,
+              std::size_t from, std::size_t count, int maxLag) {
+  Match best{0, -2};
+  for (int lag = -maxLag; lag <= maxLag; ++lag) {
+    double both = 0, decodedSquares = 0, referenceSquares = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      const auto j = static_cast<std::ptrdiff_t>(i) + lag;
+      if (j < 0 || static_cast<std::size_t>(j) >= decoded.size()) continue;
+      const double d = decoded[static_cast<std::size_t>(j)];
+      const double r = reference[i] / 32768.0;
+      both += d * r;
+      decodedSquares += d * d;
+      referenceSquares += r * r;
+    }
+    const double correlation = both / std::sqrt(decodedSquares * referenceSquares + 1e-30);
+    if (correlation > best.correlation) best = Match{lag, correlation};
+  }
+  return best;
+}
+
+// Frames whose screen differs from the frame before's, a few in each second of the run: where a
+// frame taken off by one would show.
+std::vector<std::int64_t> framesThatChange() {
+  Simulation simulation(scriptedRun(kUntilNs));
+  std::vector<std::int64_t> frames;
+  std::int64_t next = 0;
+  std::uint64_t lastGeneration = 0;
+  simulation.setObserver([&](const Simulation& s) {
+    while (host::video::frameStartNs(next) <= s.nowNs()) {
+      const std::int64_t second = next / 60;
+      const auto inThisSecond = std::count_if(frames.begin(), frames.end(),
+                                              [&](std::int64_t f) { return f / 60 == second; });
+      if (next > 0 && s.screen().generation() != lastGeneration && inThisSecond < 2 &&
+          (frames.empty() || next - frames.back() > 10)) {
+        frames.push_back(next);
+      }
+      lastGeneration = s.screen().generation();
+      ++next;
+    }
+  });
+  simulation.run();
+  return frames;
+}
+
+class VideoFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("cis-video-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The runner's exit status.
+  int run(const std::string& arguments) const {
+    const std::string command = "cd '" + dir_.string() + "' && '" + runner_.string() + "' " +
+                                arguments + " 2>'" + (dir_ / "stderr").string() + "'";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  std::string err() const {
+    std::ifstream in(dir_ / "stderr");
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::set<std::string> files() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename() != "stderr") names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  fs::path dir_;
+  fs::path runner_ = fs::path(CIS_BINARY_DIR) / "intercept-shield-sim";
+};
+
+TEST_F(VideoFileTest, EachFormatHoldsTheRunsPicturesAndSoundInStep) {
+  struct Case {
+    std::string file;
+    std::string options;  // beyond the script
+    std::string videoCodec;
+    std::string audioCodec;
+    int width, height;
+    EmulatedNs fromNs, toNs;  // the part of the run filmed
+  };
+  const Case cases[] = {
+      {"run.webm", "", "vp9", "opus", 960, 720, 0, kUntilNs},
+      {"clip.mp4", "--video-size 640x480 --video-from 1.5 --video-to 3.25", "h264", "aac", 640, 480,
+       3 * kNsPerSecond / 2, 13 * kNsPerSecond / 4},
+      {"clip.apng", "--video-size 320x240 --video-from 2", "apng", "", 320, 240, 2 * kNsPerSecond,
+       kUntilNs},
+  };
+  const std::vector<std::int64_t> instants = framesThatChange();
+  ASSERT_GE(instants.size(), 3u);
+
+  av_log_set_level(AV_LOG_ERROR);
+  Simulation whole(scriptedRun(kUntilNs));
+  whole.run();
+  const std::vector<std::int16_t> reference = whole.renderAudio();
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(
+        run("--keys '" + std::string(kScript) + "' --until 4 --video " + c.file + " " + c.options),
+        0)
+        << err();
+    EXPECT_EQ(files(), std::set<std::string>{c.file}) << "only the video, no temporary file";
+    const auto removeAfter = [&](const std::string* file) { fs::remove(dir_ / *file); };
+    const std::unique_ptr<const std::string, decltype(removeAfter)> cleanUp(&c.file, removeAfter);
+
+    const std::int64_t firstFrame = host::video::firstFrameAtOrAfter(c.fromNs);
+    const std::int64_t endFrame = host::video::firstFrameAtOrAfter(c.toNs);
+    std::set<std::int64_t> wanted;
+    for (const std::int64_t k : instants) {
+      if (k >= firstFrame && k < endFrame) wanted.insert(k - firstFrame);
+    }
+    ASSERT_FALSE(wanted.empty());
+    const cis_test::Decoded decoded = cis_test::decode(dir_ / c.file, wanted);
+
+    EXPECT_EQ(decoded.videoCodec, c.videoCodec);
+    EXPECT_EQ(decoded.audioCodec, c.audioCodec);
+    EXPECT_EQ(decoded.width, c.width);
+    EXPECT_EQ(decoded.height, c.height);
+    EXPECT_NEAR(av_q2d(decoded.frameRate), 60.0, 0.1);
+    EXPECT_EQ(decoded.frames, endFrame - firstFrame);
+
+    for (const auto& [index, picture] : decoded.wanted) {
+      const std::int64_t k = index + firstFrame;
+      const auto screen = screenAt(host::video::frameStartNs(k), c.width, c.height);
+      const auto screenBefore = screenAt(host::video::frameStartNs(k - 1), c.width, c.height);
+      EXPECT_GT(psnr(picture, screen), 22.0) << "frame " << k;
+      // A frame taken one too early or late would be nearer the other screen where they differ.
+      EXPECT_LT(differenceWhereTheyDiffer(picture, screen, screenBefore),
+                differenceWhereTheyDiffer(picture, screenBefore, screen) / 2)
+          << "frame " << k;
+    }
+
+    if (c.audioCodec.empty()) continue;
+    EXPECT_EQ(decoded.sampleRateHz, sound::kSampleRateHz);
+    const auto clipSamples = (endFrame - firstFrame) * (sound::kSampleRateHz / 60);
+    EXPECT_NEAR(static_cast<double>(decoded.samples.size()), static_cast<double>(clipSamples),
+                1024 + 960)
+        << "the sound lasts as long as the pictures";
+    // The first notes of the alarm: the decoded sound lines up with the tone log's rendering.
+    const std::size_t clipStart = static_cast<std::size_t>(firstFrame * 800);
+    const std::size_t alarm =
+        static_cast<std::size_t>(sound::firstSampleOfTick(whole.toneLog().front().startTick));
+    const std::size_t from = std::max(alarm, clipStart) + 480;
+    std::vector<std::int16_t> shifted(reference.begin() + static_cast<std::ptrdiff_t>(clipStart),
+                                      reference.end());
+    const Match match = bestLag(decoded.samples, shifted, from - clipStart, 12'000, 240);
+    EXPECT_EQ(match.lag, 0) << "the sound is " << match.lag << " samples late";
+    EXPECT_GT(match.correlation, 0.8);
+  }
+}
+
+TEST_F(VideoFileTest, AVideoThatCannotBeWrittenFailsAndLeavesNoPartOfIt) {
+  fs::create_directory(dir_ / "taken.webm");  // the name is held by a folder: the rename fails
+  for (const std::string name : {"no-such-folder/run.webm", "taken.webm"}) {
+    EXPECT_EQ(run("--until 0.5 --video " + name), 1) << name;
+    EXPECT_NE(err().find(name), std::string::npos) << err();
+    EXPECT_EQ(files(), std::set<std::string>{"taken.webm"});
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "taken.webm"));
+}
+
+}  // namespace

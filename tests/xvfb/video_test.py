@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""F12 in the window, on a private X server: a second press stops the recording, and a WebM clip
+of the time between lands in the videos folder (created for the purpose); standard error says
+where, and the game never sees the key (the title, which any key passes, still stands).
+
+Usage: video_test.py path/to/intercept-shield
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Checks, XSession  # noqa: E402
+from play_test import text_in, wait_for  # noqa: E402
+
+check = Checks()
+
+
+def main(program):
+    with XSession(1280, 1024) as x:
+        home = os.path.join(x.tmp, "home")
+        config = os.path.join(x.tmp, "config")
+        os.makedirs(config)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
+            dirs.write('XDG_VIDEOS_DIR="$HOME/Filme"\n')
+        env = dict(x.env, HOME=home, XDG_CONFIG_HOME=config, SDL_AUDIODRIVER="dummy", TMPDIR=x.tmp)
+        game = subprocess.Popen([program, "--mute"], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        folder = os.path.join(home, "Filme")
+        try:
+            window = x.find_window()
+            x.focus(window)
+            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60, 10)
+            check(text_in(shot, 1, 27, 54) > 60, "the title stands")
+            x.key("F12")
+            time.sleep(1.5)
+            x.key("F12")
+
+            def videos():
+                return [n for n in os.listdir(folder) if n.endswith(".webm")] \
+                    if os.path.isdir(folder) else []
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and not videos():
+                time.sleep(0.1)
+            names = os.listdir(folder) if os.path.isdir(folder) else []
+            if check(len(names) == 1, "one clip, and nothing else, in the videos folder: %s" % names):
+                name = names[0]
+                check(name.startswith("intercept-shield-") and name.endswith(".webm"),
+                      "named with the date and time: " + name)
+                with open(os.path.join(folder, name), "rb") as clip:
+                    header = clip.read(64)
+                check(header[:4] == b"\x1a\x45\xdf\xa3" and b"webm" in header, "a WebM file")
+            shot = x.capture(window)
+            check(text_in(shot, 1, 27, 54) > 60, "the game did not take F12 as its key")
+        finally:
+            game.send_signal(signal.SIGTERM)
+            try:
+                _, err = game.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                game.kill()
+                _, err = game.communicate()
+        check(b"video saved to " + folder.encode() in err, "standard error says where")
+        leftovers = [n for n in os.listdir(x.tmp) if n.startswith("intercept-shield-clip")]
+        check(not leftovers, "no replay left in the temporary folder: %s" % leftovers)
+    sys.exit(check.exit_status())
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    main(sys.argv[1])
