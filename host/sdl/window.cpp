@@ -212,17 +212,21 @@ void Window::present(const common::Frame& frame) {
   SDL_RenderPresent(renderer_.get());
 }
 
-void Window::presentOnCpu(const common::Frame& frame) {
+common::FrameConverter::RowRange Window::uploadChangedRows(const common::Frame& frame) {
   const common::FrameConverter::RowRange changed = scaler_->update(frame.pixels, frame.palette);
-  if (changed.first != changed.end) {
-    const SDL_Rect rows{0, changed.first, picture_.width, changed.end - changed.first};
-    void* pixels = nullptr;
-    int pitchBytes = 0;
-    if (SDL_LockTexture(texture_.get(), &rows, &pixels, &pitchBytes) != 0) return;
-    scaler_->writeRows(changed, static_cast<std::uint32_t*>(pixels),
-                       static_cast<std::size_t>(pitchBytes) / sizeof(std::uint32_t));
-    SDL_UnlockTexture(texture_.get());
-  }
+  if (changed.first == changed.end) return changed;
+  const SDL_Rect rows{0, changed.first, scaler_->width(), changed.end - changed.first};
+  void* pixels = nullptr;
+  int pitchBytes = 0;
+  if (SDL_LockTexture(texture_.get(), &rows, &pixels, &pitchBytes) != 0) return changed;
+  scaler_->writeRows(changed, static_cast<std::uint32_t*>(pixels),
+                     static_cast<std::size_t>(pitchBytes) / sizeof(std::uint32_t));
+  SDL_UnlockTexture(texture_.get());
+  return changed;
+}
+
+void Window::presentOnCpu(const common::Frame& frame) {
+  const common::FrameConverter::RowRange changed = uploadChangedRows(frame);
   if (software_ && windowValid_) {
     // The window still shows the rest: only the changed rows are copied to it.
     if (changed.first == changed.end) return;
@@ -236,16 +240,7 @@ void Window::presentOnCpu(const common::Frame& frame) {
 }
 
 void Window::presentInTwoStages(const common::Frame& frame) {
-  const common::FrameConverter::RowRange changed = scaler_->update(frame.pixels, frame.palette);
-  if (changed.first != changed.end) {
-    const SDL_Rect rows{0, changed.first, services::kScreenWidth, changed.end - changed.first};
-    void* pixels = nullptr;
-    int pitchBytes = 0;
-    if (SDL_LockTexture(texture_.get(), &rows, &pixels, &pitchBytes) != 0) return;
-    scaler_->writeRows(changed, static_cast<std::uint32_t*>(pixels),
-                       static_cast<std::size_t>(pitchBytes) / sizeof(std::uint32_t));
-    SDL_UnlockTexture(texture_.get());
-  }
+  uploadChangedRows(frame);
   SDL_SetRenderTarget(renderer_.get(), prescaled_.get());
   SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
   SDL_SetRenderTarget(renderer_.get(), nullptr);

@@ -63,6 +63,8 @@ class Window {
   bool outputSize(int& width, int& height);
   bool preparePicture(const common::PictureRect& picture);
   void drawBars(int outputWidth, int outputHeight, const services::Rgb& border);
+  // Converts the frame's changed rows into the texture; says which rows they were.
+  common::FrameConverter::RowRange uploadChangedRows(const common::Frame& frame);
   void presentOnCpu(const common::Frame& frame);
   void presentInTwoStages(const common::Frame& frame);
 
