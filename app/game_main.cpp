@@ -5,12 +5,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/version.h"
 #include "host/sdl/options.h"
 #include "host/sdl/window_host.h"
-
-#ifndef CIS_VERSION
-#define CIS_VERSION "unknown"
-#endif
 
 int main(int argc, char** argv) {
   const std::string_view program = "intercept-shield";
@@ -27,7 +24,7 @@ int main(int argc, char** argv) {
       std::fputs(host::sdl::usageText(program).c_str(), stdout);
       return 0;
     case host::sdl::Options::Action::showVersion:
-      std::printf("%s %s\n", std::string(program).c_str(), CIS_VERSION);
+      std::printf("%s %s\n", std::string(program).c_str(), app::kVersion);
       return 0;
     case host::sdl::Options::Action::play:
       break;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/version.h"
 #include "host/common/output_file.h"
 #include "host/common/replay_file.h"
 #include "host/headless/runner_options.h"
@@ -23,10 +24,6 @@
 
 #include "host/video/run_video.h"
 #include "host/video/video_encoder.h"
-#endif
-
-#ifndef CIS_VERSION
-#define CIS_VERSION "unknown"
 #endif
 
 namespace {
@@ -94,7 +91,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("%s %s\n", std::string(kProgramName).c_str(), CIS_VERSION);
+    std::printf("%s %s\n", std::string(kProgramName).c_str(), app::kVersion);
     return 0;
   }
 #ifndef CIS_WITH_VIDEO

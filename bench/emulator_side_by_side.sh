@@ -3,7 +3,7 @@
 # loop, beside those of our own window host while playing, both in a 1280 x 960 window on one
 # virtual X screen.
 #
-# Environment: BUILD_DIR (default build/), WARMUP_S (3), MEASURE_S (10), CYCLES (auto: the
+# Environment: BUILD_DIR (default build/dev), WARMUP_S (3), MEASURE_S (10), CYCLES (auto: the
 # emulator's real-mode default of 3000 cycles per ms), EMULATOR_OUTPUT (opengl; surface is the
 # emulator's own default, which keeps a 640 x 480 window), SOUND (on: both play into SDL's dummy
 # audio driver, which takes samples at the real rate; off: the emulator's mixer off, our host
@@ -12,7 +12,7 @@ set -euo pipefail
 
 bench_dir=$(cd "$(dirname "$0")" && pwd)
 root_dir=$(dirname "$bench_dir")
-build_dir=${BUILD_DIR:-$root_dir/build}
+build_dir=${BUILD_DIR:-$root_dir/build/dev}
 warmup_s=${WARMUP_S:-3}
 measure_s=${MEASURE_S:-10}
 cycles=${CYCLES:-auto}

@@ -2,10 +2,10 @@
 # The window host's costs under Xvfb with the window at 1280 x 960: CPU (% of one core) at the
 # title and while playing, peak RSS, and the time from start to the title on screen.
 # Usage: bench/host_bench.sh [path/to/intercept-shield]   (default: $BUILD_DIR/intercept-shield,
-# BUILD_DIR defaulting to build/)
+# BUILD_DIR defaulting to build/dev)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-program=$(realpath "${1:-${BUILD_DIR:-$root/build}/intercept-shield}")
+program=$(realpath "${1:-${BUILD_DIR:-$root/build/dev}/intercept-shield}")
 exec python3 - "$root/tests/xvfb" "$program" <<'PY'
 import glob, os, subprocess, sys, time
 sys.path.insert(0, sys.argv[1])

@@ -3,10 +3,10 @@
 # during play to the frame on the X server that shows the cursor moved, over 20 presses spread
 # half a second apart (key_to_photon_probe presses and watches).
 #
-# Environment: BUILD_DIR (default build/), PRESSES (20), GAP_MS (500).
+# Environment: BUILD_DIR (default build/dev), PRESSES (20), GAP_MS (500).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${BUILD_DIR:-$root/build}
+build_dir=${BUILD_DIR:-$root/build/dev}
 program="$build_dir/intercept-shield"
 probe="$build_dir/bench/key_to_photon_probe"
 for built in "$program" "$probe"; do

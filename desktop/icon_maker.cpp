@@ -1,94 +1,191 @@
-// Makes the desktop icons from a screenshot of the game: a region of the screen, averaged down to
-// square pictures of the sizes asked for.
+// Draws the desktop icon: the targeting cursor where the two laser beams meet, inside a missile
+// ring, over the magenta ground, in the game's EGA colours. One description of the picture gives
+// both the scalable SVG and the PNGs, each PNG rendered at its own size so that it stays sharp.
 //
-//   cis-icon-maker SCREEN.png X Y WIDTH HEIGHT SIZE OUT.png [SIZE OUT.png]...
-//
-// The region is in screen pixels. The game's pixels are 1.37 times as tall as wide, so a region
-// that looks square on the game's 4:3 picture is about 1.37 times as wide as it is high.
+//   cis-icon-maker OUT.svg [SIZE OUT.png]...
 #include <png.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;  // row by row, three bytes a pixel
+struct Colour {
+  std::uint8_t red = 0, green = 0, blue = 0;
 };
 
-struct Region {
-  int x = 0, y = 0, width = 0, height = 0;
+// The EGA's default colours that the game's picture is made of.
+constexpr Colour kBlack{0x00, 0x00, 0x00};
+constexpr Colour kMagenta{0xAA, 0x00, 0xAA};    // the ground
+constexpr Colour kLightGrey{0xAA, 0xAA, 0xAA};  // the frame around the sky
+constexpr Colour kLightRed{0xFF, 0x55, 0x55};   // the laser beams
+constexpr Colour kLightCyan{0x55, 0xFF, 0xFF};  // the ring around the missile
+constexpr Colour kYellow{0xFF, 0xFF, 0x55};     // the cursor box
+
+// Shapes in a square of side 1, y downwards.
+struct Box {
+  double left, top, right, bottom, cornerRadius;
+};
+struct Beam {
+  double x1, y1, x2, y2, width;  // a line with round ends
+};
+struct Ring {
+  double x, y, radius, width;  // radius to the middle of the line
+};
+using Shape = std::variant<Box, Beam, Ring>;
+
+struct Layer {
+  Shape shape;
+  Colour colour;
 };
 
-bool readPng(const char* path, Image& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path)) return false;
-  png.format = PNG_FORMAT_RGB;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.rgb.resize(PNG_IMAGE_SIZE(png));
-  const bool read = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
-  png_image_free(&png);
-  return read;
+constexpr double kCursorX = 0.5, kCursorY = 0.36;
+constexpr double kHorizonY = 0.66;
+
+// Back to front. Everything lies within the first box, the tile, whose outside stays transparent.
+const std::vector<Layer>& iconLayers() {
+  static const std::vector<Layer> layers = {
+      {Box{0.02, 0.02, 0.98, 0.98, 0.14}, kLightGrey},
+      {Box{0.06, 0.06, 0.94, 0.94, 0.10}, kBlack},
+      // The ground, with the black band of the status line below it and its lines crowding
+      // together towards the horizon.
+      {Box{0.06, kHorizonY, 0.94, 0.86, 0.0}, kMagenta},
+      {Box{0.06, 0.695, 0.94, 0.71, 0.0}, kBlack},
+      {Box{0.06, 0.745, 0.94, 0.765, 0.0}, kBlack},
+      {Box{0.06, 0.81, 0.94, 0.835, 0.0}, kBlack},
+      {Beam{0.10, kHorizonY, kCursorX, kCursorY, 0.05}, kLightRed},
+      {Beam{0.90, kHorizonY, kCursorX, kCursorY, 0.05}, kLightRed},
+      {Ring{kCursorX, kCursorY, 0.17, 0.05}, kLightCyan},
+      {Box{kCursorX - 0.08, kCursorY - 0.055, kCursorX + 0.08, kCursorY + 0.055, 0.0}, kYellow},
+  };
+  return layers;
 }
 
-bool writePng(const char* path, const Image& image) {
+bool covers(const Box& box, double x, double y) {
+  if (x < box.left || x > box.right || y < box.top || y > box.bottom) return false;
+  const double r = box.cornerRadius;
+  const double cx = std::clamp(x, box.left + r, box.right - r);
+  const double cy = std::clamp(y, box.top + r, box.bottom - r);
+  return std::hypot(x - cx, y - cy) <= r;
+}
+
+bool covers(const Beam& beam, double x, double y) {
+  const double dx = beam.x2 - beam.x1, dy = beam.y2 - beam.y1;
+  const double along =
+      std::clamp(((x - beam.x1) * dx + (y - beam.y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+  return std::hypot(x - (beam.x1 + along * dx), y - (beam.y1 + along * dy)) <= beam.width / 2;
+}
+
+bool covers(const Ring& ring, double x, double y) {
+  return std::abs(std::hypot(x - ring.x, y - ring.y) - ring.radius) <= ring.width / 2;
+}
+
+struct Rgba {
+  double red = 0, green = 0, blue = 0, alpha = 0;
+};
+
+// The colour at one point: the front-most layer there, or nothing outside the tile.
+Rgba sample(double x, double y) {
+  const auto& layers = iconLayers();
+  if (!covers(std::get<Box>(layers.front().shape), x, y)) return {};
+  Colour colour;
+  for (const auto& layer : layers) {
+    if (std::visit([&](const auto& shape) { return covers(shape, x, y); }, layer.shape)) {
+      colour = layer.colour;
+    }
+  }
+  return {double(colour.red), double(colour.green), double(colour.blue), 255.0};
+}
+
+// Each pixel averages a grid of samples, so that edges are smooth at every size.
+std::vector<std::uint8_t> render(int size) {
+  constexpr int kSamplesPerAxis = 6;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
+  for (int py = 0; py < size; ++py) {
+    for (int px = 0; px < size; ++px) {
+      Rgba sum;
+      for (int sy = 0; sy < kSamplesPerAxis; ++sy) {
+        for (int sx = 0; sx < kSamplesPerAxis; ++sx) {
+          const Rgba s = sample((px + (sx + 0.5) / kSamplesPerAxis) / size,
+                                (py + (sy + 0.5) / kSamplesPerAxis) / size);
+          // Colours weighted by coverage, so that the transparent outside does not darken edges.
+          sum.red += s.red * s.alpha;
+          sum.green += s.green * s.alpha;
+          sum.blue += s.blue * s.alpha;
+          sum.alpha += s.alpha;
+        }
+      }
+      std::uint8_t* out = &rgba[(static_cast<std::size_t>(py) * size + px) * 4];
+      const double count = kSamplesPerAxis * kSamplesPerAxis;
+      const double weight = sum.alpha > 0 ? sum.alpha : 1;
+      out[0] = static_cast<std::uint8_t>(std::lround(sum.red / weight));
+      out[1] = static_cast<std::uint8_t>(std::lround(sum.green / weight));
+      out[2] = static_cast<std::uint8_t>(std::lround(sum.blue / weight));
+      out[3] = static_cast<std::uint8_t>(std::lround(sum.alpha / count));
+    }
+  }
+  return rgba;
+}
+
+bool writePng(const std::string& path, int size) {
+  const auto rgba = render(size);
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
-  const bool written = png_image_write_to_file(&png, path, 0, image.rgb.data(), 0, nullptr) != 0;
+  png.width = static_cast<png_uint_32>(size);
+  png.height = static_cast<png_uint_32>(size);
+  png.format = PNG_FORMAT_RGBA;
+  const bool written = png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
   png_image_free(&png);
   return written;
 }
 
-// How much of each source cell [i, i+1) falls into each destination cell, for one axis: the
-// region [start, start + length) spread over `size` cells.
-std::vector<std::vector<std::pair<int, double>>> coverage(int start, int length, int size) {
-  std::vector<std::vector<std::pair<int, double>>> weights(static_cast<std::size_t>(size));
-  const double scale = static_cast<double>(length) / size;
-  for (int d = 0; d < size; ++d) {
-    const double from = start + d * scale;
-    const double to = from + scale;
-    for (int s = static_cast<int>(from); s < to; ++s) {
-      const double overlap = std::min<double>(s + 1, to) - std::max<double>(s, from);
-      if (overlap > 0) weights[static_cast<std::size_t>(d)].emplace_back(s, overlap / scale);
-    }
-  }
-  return weights;
+// SVG in a 256-unit square.
+std::string svgNumber(double unit) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", std::round(unit * 256 * 100) / 100);
+  return text;
 }
 
-// Each destination pixel is the average of the source area it covers.
-Image averagedDown(const Image& source, Region region, int size) {
-  const auto columns = coverage(region.x, region.width, size);
-  const auto rows = coverage(region.y, region.height, size);
-  Image out{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size * size * 3))};
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      double sum[3] = {0, 0, 0};
-      for (const auto& [sy, wy] : rows[static_cast<std::size_t>(y)]) {
-        for (const auto& [sx, wx] : columns[static_cast<std::size_t>(x)]) {
-          const std::size_t at = (static_cast<std::size_t>(sy) * source.width + sx) * 3;
-          for (int c = 0; c < 3; ++c)
-            sum[c] += wx * wy * source.rgb[at + c];
-        }
-      }
-      for (int c = 0; c < 3; ++c) {
-        const double value = sum[c] + 0.5;
-        out.rgb[(static_cast<std::size_t>(y) * size + x) * 3 + c] =
-            static_cast<std::uint8_t>(value > 255 ? 255 : value);
-      }
-    }
+std::string svgColour(Colour colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
+  return text;
+}
+
+std::string svgElement(const Shape& shape, Colour colour) {
+  const std::string paint = svgColour(colour);
+  if (const auto* box = std::get_if<Box>(&shape)) {
+    return "<rect x=\"" + svgNumber(box->left) + "\" y=\"" + svgNumber(box->top) + "\" width=\"" +
+           svgNumber(box->right - box->left) + "\" height=\"" + svgNumber(box->bottom - box->top) +
+           "\" rx=\"" + svgNumber(box->cornerRadius) + "\" fill=\"" + paint + "\"/>";
   }
-  return out;
+  if (const auto* beam = std::get_if<Beam>(&shape)) {
+    return "<line x1=\"" + svgNumber(beam->x1) + "\" y1=\"" + svgNumber(beam->y1) + "\" x2=\"" +
+           svgNumber(beam->x2) + "\" y2=\"" + svgNumber(beam->y2) + "\" stroke=\"" + paint +
+           "\" stroke-width=\"" + svgNumber(beam->width) + "\" stroke-linecap=\"round\"/>";
+  }
+  const auto& ring = std::get<Ring>(shape);
+  return "<circle cx=\"" + svgNumber(ring.x) + "\" cy=\"" + svgNumber(ring.y) + "\" r=\"" +
+         svgNumber(ring.radius) + "\" fill=\"none\" stroke=\"" + paint + "\" stroke-width=\"" +
+         svgNumber(ring.width) + "\"/>";
+}
+
+bool writeSvg(const std::string& path) {
+  std::ofstream out(path);
+  out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+         "viewBox=\"0 0 256 256\">\n";
+  for (const auto& layer : iconLayers())
+    out << "  " << svgElement(layer.shape, layer.colour) << "\n";
+  out << "</svg>\n";
+  return static_cast<bool>(out.flush());
 }
 
 bool number(std::string_view text, int& value) {
@@ -104,25 +201,14 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 8 || (argc - 6) % 2 != 0) {
-    return fail("usage: cis-icon-maker SCREEN.png X Y WIDTH HEIGHT SIZE OUT.png [SIZE OUT.png]...");
-  }
-  Image screen;
-  if (!readPng(argv[1], screen)) return fail(std::string("cannot read ") + argv[1]);
-  Region region;
-  if (!number(argv[2], region.x) || !number(argv[3], region.y) || !number(argv[4], region.width) ||
-      !number(argv[5], region.height) || region.x < 0 || region.y < 0 || region.width < 1 ||
-      region.height < 1 || region.x + region.width > screen.width ||
-      region.y + region.height > screen.height) {
-    return fail("the region does not lie within the screen");
-  }
-  for (int i = 6; i < argc; i += 2) {
+  if (argc < 2 || argc % 2 != 0) return fail("usage: cis-icon-maker OUT.svg [SIZE OUT.png]...");
+  if (!writeSvg(argv[1])) return fail(std::string("cannot write ") + argv[1]);
+  for (int i = 2; i < argc; i += 2) {
     int size = 0;
-    if (!number(argv[i], size) || size < 1 || size > 1024)
-      return fail("bad size " + std::string(argv[i]));
-    if (!writePng(argv[i + 1], averagedDown(screen, region, size))) {
-      return fail(std::string("cannot write ") + argv[i + 1]);
+    if (!number(argv[i], size) || size < 16 || size > 1024) {
+      return fail("bad size " + std::string(argv[i]) + " (want 16 to 1024)");
     }
+    if (!writePng(argv[i + 1], size)) return fail(std::string("cannot write ") + argv[i + 1]);
   }
   return 0;
 }

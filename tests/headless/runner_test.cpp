@@ -117,7 +117,7 @@ TEST_F(RunnerTest, HelpPrintsTheUsageTheManualAgreesWithAndRunsNothing) {
     EXPECT_NE(finished.out.find("Exit status"), std::string::npos);
     EXPECT_TRUE(filesWritten().empty());
     EXPECT_EQ(cis_test::optionsInUsage(finished.out),
-              cis_test::optionsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield-sim.6"));
+              cis_test::optionsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield-sim.6.in"));
   }
   const Finished version = run({"--version"});
   EXPECT_EQ(version.status, 0);

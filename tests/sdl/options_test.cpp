@@ -85,7 +85,7 @@ TEST(Options, TheUsageListsWhatTheManualDescribes) {
   EXPECT_NE(usage.find("--volume PERCENT"), std::string::npos) << usage;
   EXPECT_NE(usage.find("F12"), std::string::npos) << usage;
   EXPECT_EQ(cis_test::optionsInUsage(usage),
-            cis_test::optionsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield.6"));
+            cis_test::optionsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield.6.in"));
 }
 
 }  // namespace

@@ -180,6 +180,8 @@ struct Misuse {
   std::string name;
   std::function<void(Screen&)> call;
   std::string message;
+  // Shown by the test's name alone, not as the bytes of the record.
+  friend void PrintTo(const Misuse& misuse, std::ostream* out) { *out << misuse.name; }
 };
 
 class Misuses : public ScreenTest, public ::testing::WithParamInterface<Misuse> {};

@@ -1,0 +1,79 @@
+# Checks an installed tree: both programs running, the launcher entry and the metainfo valid, the
+# icons at their sizes, the man pages clean, the licence, and one version everywhere. Sourced by
+# install_test.sh and package_test.sh; calls fail() for each fault.
+#
+#   check_tree ROOT WITH_WINDOW(0|1) [BINDIR]   ROOT: the prefix; BINDIR: the programs' folder
+#                                               in it (default bin)
+
+# The width and height of a PNG, from its header.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }'; }
+
+# A man page's text, compressed or not.
+man_text() { if [ -f "$1.gz" ]; then gzip -dc "$1.gz"; else cat "$1"; fi; }
+
+check_tree() {
+  root=$1
+  with_window=$2
+  bindir=${3:-bin}
+  runner=$root/$bindir/intercept-shield-sim
+  [ -x "$runner" ] || { fail "no $bindir/intercept-shield-sim in $root"; return; }
+  "$runner" --help >/dev/null || fail "the installed runner does not start"
+  version=$("$runner" --version) || fail "the installed runner has no --version"
+  case $version in
+    "intercept-shield-sim "[0-9]*.[0-9]*.[0-9]*) ;;
+    *) fail "the runner's --version says '$version'" ;;
+  esac
+  version=${version#intercept-shield-sim }
+
+  pages=intercept-shield-sim
+  [ "$with_window" = 1 ] && pages="$pages intercept-shield"
+  for page in $pages; do
+    file=$root/share/man/man6/$page.6
+    [ -f "$file" ] || [ -f "$file.gz" ] || { fail "no man6/$page.6"; continue; }
+    man_text "$file" | head -n 1 | grep -q "\"Continental Intercept Shield $version\"" ||
+      fail "$page(6) does not give version $version"
+    if command -v groff >/dev/null; then
+      warnings=$(man_text "$file" | groff -man -ww -z 2>&1) || true
+      [ -z "$warnings" ] || fail "$page(6): $warnings"
+    fi
+  done
+
+  icons=$root/share/icons/hicolor
+  for size in 48 64 128 256; do
+    icon=$icons/${size}x${size}/apps/intercept-shield.png
+    if [ ! -f "$icon" ]; then
+      fail "no ${size}x${size} icon"
+    elif [ "$(png_size "$icon")" != "${size}x${size}" ]; then
+      fail "the ${size}x${size} icon is $(png_size "$icon")"
+    fi
+  done
+  grep -q '<svg' "$icons/scalable/apps/intercept-shield.svg" 2>/dev/null || fail "no scalable icon"
+
+  copyright=$root/share/doc/intercept-shield/copyright
+  grep -qx 'License: MIT' "$copyright" 2>/dev/null || fail "no MIT copyright file in share/doc"
+
+  if [ "$with_window" = 1 ]; then
+    [ -x "$root/$bindir/intercept-shield" ] || fail "no $bindir/intercept-shield in $root"
+    [ "$("$root/$bindir/intercept-shield" --version)" = "intercept-shield $version" ] ||
+      fail "the game's --version differs from the runner's $version"
+    desktop=$root/share/applications/intercept-shield.desktop
+    if [ ! -f "$desktop" ]; then
+      fail "no share/applications/intercept-shield.desktop"
+    else
+      grep -qx 'Exec=intercept-shield' "$desktop" || fail "the launcher's Exec"
+      grep -qx 'Icon=intercept-shield' "$desktop" || fail "the launcher's Icon"
+      grep -qx 'Categories=Game;ArcadeGame;' "$desktop" || fail "the launcher's Categories"
+      desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the launcher"
+    fi
+    set -- "$root"/share/metainfo/*.metainfo.xml
+    if [ ! -f "$1" ]; then
+      fail "no share/metainfo/*.metainfo.xml"
+    else
+      appstreamcli validate --no-net --explain "$1" >/dev/null ||
+        fail "appstreamcli refuses the metainfo: $(appstreamcli validate --no-net "$1")"
+      grep -q "<release version=\"$version\"" "$1" || fail "the metainfo's release is not $version"
+      grep -q "<launchable type=\"desktop-id\">intercept-shield.desktop<" "$1" ||
+        fail "the metainfo does not launch the desktop entry"
+    fi
+  fi
+}
