@@ -85,16 +85,19 @@ void skipUnreachableWayland() {
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,kmsdrm", SDL_HINT_DEFAULT);
 }
 
+// Why the event loop is woken: the code of its user event.
+enum class WakeCode : Sint32 { frameWaiting = 1, gameEnded = 2 };
+
 // Wakes the event loop from another thread: a "frame waiting" or "game ended" event, each pushed
 // only while the previous one has not been seen, so that the queue never floods.
 class EventLoopWaker {
  public:
   explicit EventLoopWaker(Uint32 type) : type_(type) {}
-  void wake(std::atomic<bool>& pending, Sint32 code) {
+  void wake(std::atomic<bool>& pending, WakeCode code) {
     if (pending.exchange(true)) return;
     SDL_Event event{};
     event.type = type_;
-    event.user.code = code;
+    event.user.code = static_cast<Sint32>(code);
     SDL_PushEvent(&event);
   }
   Uint32 type() const { return type_; }
@@ -102,8 +105,6 @@ class EventLoopWaker {
  private:
   Uint32 type_;
 };
-
-enum WakeCode : Sint32 { kFrameWaiting = 1, kGameEnded = 2 };
 
 class EventLoop {
  public:
@@ -180,7 +181,7 @@ class EventLoop {
           break;
         }
         if (event.type == wakeType_) {
-          if (event.user.code == kGameEnded) {
+          if (event.user.code == static_cast<Sint32>(WakeCode::gameEnded)) {
             endPending_->store(false);
             finished_ = true;
           } else {
@@ -339,8 +340,8 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   common::PaceClock pace(start);
   const auto framePeriod = std::chrono::nanoseconds(1'000'000'000 / window.refreshHz());
   GameThread game(mailbox,
-                  GameThread::Events{[&] { waker.wake(framePending, kFrameWaiting); },
-                                     [&] { waker.wake(endPending, kGameEnded); }},
+                  GameThread::Events{[&] { waker.wake(framePending, WakeCode::frameWaiting); },
+                                     [&] { waker.wake(endPending, WakeCode::gameEnded); }},
                   pace, framePeriod, std::move(session));
   const float gain = options.muted ? 0.0f : static_cast<float>(options.volumePercent) / 100.0f;
   AudioOutput audio(game.segments(), pace, gain);
