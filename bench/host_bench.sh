@@ -26,10 +26,29 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def cpu_percent(pid, seconds):
+def thread_cpu(pid):
+    """CPU seconds so far of each thread, by its name."""
+    by_name = {}
+    for task in glob.glob("/proc/%d/task/*" % pid):
+        try:
+            with open(task + "/comm") as f:
+                name = f.read().strip()
+            with open(task + "/schedstat") as f:
+                by_name[name] = by_name.get(name, 0) + int(f.read().split()[0]) / 1e9
+        except OSError:
+            pass
+    return by_name
+
+
+def cpu_percent(pid, seconds, threads=None):
     start_cpu, start = cpu_seconds(pid), time.monotonic()
+    start_threads = thread_cpu(pid)
     time.sleep(seconds)
-    return 100 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+    took = time.monotonic() - start
+    if threads is not None:
+        for name, used in thread_cpu(pid).items():
+            threads[name] = 100 * (used - start_threads.get(name, 0)) / took
+    return 100 * (cpu_seconds(pid) - start_cpu) / took
 
 
 def peak_rss_mb(pid):
@@ -54,11 +73,13 @@ with XSession(1280, 960) as x:
             if time.monotonic() - started > 10:
                 raise RuntimeError("no title after 10 s")
         title_ms = 1000 * (time.monotonic() - started)
-        x.run("xdotool", "windowsize", str(window), "1280", "960")
+        x.run("xdotool", "windowmove", "--sync", str(window), "0", "0")
+        x.run("xdotool", "windowsize", "--sync", str(window), "1280", "960")
         x.run("xdotool", "mousemove", "640", "480")
         x.focus(window)
         time.sleep(1)
-        title_cpu = cpu_percent(game.pid, 5)
+        title_threads = {}
+        title_cpu = cpu_percent(game.pid, 10, title_threads)
         x.key("space")
         time.sleep(0.5)
         x.key("space")
@@ -77,6 +98,8 @@ with XSession(1280, 960) as x:
 print("--- figures")
 print("start to title:      %6.0f ms   (target <= 300 ms)" % title_ms)
 print("CPU at the title:    %6.2f %%    (target <= 1 %%)" % title_cpu)
+for name, used in sorted(title_threads.items(), key=lambda item: -item[1]):
+    print("  thread %-12s %6.2f %%" % (name + ":", used))
 print("CPU while playing:   %6.2f %%    (target <= 14 %%)" % playing_cpu)
 print("peak RSS:            %6.1f MB   (target <= 40 MB)" % rss)
 print("exit status:         %6d" % code)

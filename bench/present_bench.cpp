@@ -82,4 +82,47 @@ void GroundAnimationFrame(benchmark::State& state) {
 }
 BENCHMARK(GroundAnimationFrame)->Unit(benchmark::kMicrosecond);
 
+// The whole picture at the window's size, rows blended too: a title frame written whole, and a
+// frame of play whose ground colours changed (only those picture rows written again).
+void PictureTitleFrame(benchmark::State& state) {
+  const auto screen = titleScreen();
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+  for (auto _ : state) {
+    host::common::PictureScaler scaler(width, height);
+    scaler.writeRows(scaler.update(screen, services::Palette{}), out.data(),
+                     static_cast<std::size_t>(width));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+// 1280 x 960: a window of that size; 1440 x 1080: full HD.
+BENCHMARK(PictureTitleFrame)->Args({1280, 960})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
+
+void PictureGroundAnimationFrame(benchmark::State& state) {
+  std::vector<std::uint8_t> screen(std::size_t{kWidth} * kHeight, 0);
+  for (int y = 260; y < 330; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      screen[static_cast<std::size_t>(y * kWidth + x)] = static_cast<std::uint8_t>(1 + (y % 4));
+    }
+  }
+  host::common::PictureScaler scaler(1280, 960);
+  std::vector<std::uint32_t> out(std::size_t{1280} * 960);
+  services::Palette palette;
+  scaler.update(screen, palette);
+  int phase = 0;
+  for (auto _ : state) {
+    phase = (phase + 1) % 4;
+    for (int attribute = 1; attribute <= 4; ++attribute) {
+      palette.colourOf[static_cast<std::size_t>(attribute)] = attribute == phase + 1 ? 5 : 0;
+    }
+    const auto rows = scaler.update(screen, palette);
+    scaler.writeRows(rows, out.data() + std::size_t{1280} * rows.first, 1280);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PictureGroundAnimationFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

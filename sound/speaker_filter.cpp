@@ -25,8 +25,8 @@ SpeakerFilter::SpeakerFilter(int sampleRateHz)
 void SpeakerFilter::process(std::span<std::int16_t> samples, float gain) {
   // Silence in, filter at rest: silence out, and nothing to compute.
   const bool atRest = previousInput_ == 0 && highPassed_ == 0 && lowPassed_ == 0;
-  if (atRest && std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; }))
-    return;
+  if (atRest && std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; })) return;
+  const float scale = gain * kSpeakerLevel;
   for (auto& sample : samples) {
     const auto input = static_cast<float>(sample);
     highPassed_ = highPassPole_ * (highPassed_ + input - previousInput_);
@@ -34,7 +34,7 @@ void SpeakerFilter::process(std::span<std::int16_t> samples, float gain) {
     lowPassed_ += lowPassCoefficient_ * (highPassed_ - lowPassed_);
     if (std::fabs(highPassed_) < kNegligible) highPassed_ = 0;
     if (std::fabs(lowPassed_) < kNegligible) lowPassed_ = 0;
-    const float scaled = std::clamp(lowPassed_ * gain, -32768.0f, 32767.0f);
+    const float scaled = std::clamp(lowPassed_ * scale, -32768.0f, 32767.0f);
     sample = static_cast<std::int16_t>(std::lrint(scaled));
   }
 }

@@ -1,8 +1,8 @@
-// The screen's attributes turned into 32-bit pixels (0x00RRGGBB) through the palette, each row
-// resampled to the picture's width. Columns are box-filtered: an output pixel blends the source
-// columns it covers by how much of it each covers, so edges stay sharp (at most one blended pixel
-// at each) and a column looks the same wherever it stands. Rows are copied whole: the window
-// scales them by whole multiples, so every row stays equally thick.
+// The screen's attributes turned into 32-bit pixels (0x00RRGGBB) through the palette and resampled
+// to the picture's size. Both ways an output pixel blends the source pixels it covers by how much
+// of it each covers: magnified, that is a source pixel's own colour everywhere but at most one
+// blended pixel at each edge between source pixels, so rows stay even to the eye and text crisp
+// at any size, and a pixel looks the same wherever it stands.
 //
 // Header-only and free of SDL so that the benchmarks can time it without a window.
 #pragma once
@@ -35,39 +35,71 @@ inline PaletteColours paletteColours(const services::Palette& palette) {
   return colours;
 }
 
+// How each of `outputCount` output pixels covers `sourceCount` source pixels laid over the same
+// span: the source pixels it overlaps, each weighted by the share of the output pixel it covers,
+// in 256ths. Magnified, an output pixel covers at most two neighbours, so an edge between source
+// pixels softens into one blended pixel and every other pixel is a source pixel's own.
+struct AreaTaps {
+  static constexpr std::uint32_t kWeightOne = 256;
+  struct Tap {
+    std::uint16_t source;
+    std::uint16_t weight;
+  };
+  std::vector<std::uint32_t> firstTap;  // taps of output j: [firstTap[j], firstTap[j + 1])
+  std::vector<Tap> taps;
+};
+
+inline AreaTaps areaTaps(int sourceCount, int outputCount) {
+  assert(sourceCount > 0 && outputCount > 0);
+  AreaTaps area;
+  const std::int64_t sources = sourceCount;
+  const std::int64_t outputs = outputCount;
+  area.firstTap.reserve(static_cast<std::size_t>(outputCount) + 1);
+  // In units of 1/outputs of a source pixel, output j spans [j * sources, (j+1) * sources)
+  // and source pixel s spans [s * outputs, (s+1) * outputs).
+  for (std::int64_t j = 0; j < outputs; ++j) {
+    area.firstTap.push_back(static_cast<std::uint32_t>(area.taps.size()));
+    const std::int64_t begin = j * sources;
+    const std::int64_t end = begin + sources;
+    std::int64_t covered = 0;
+    std::uint32_t weightGiven = 0;
+    for (std::int64_t source = begin / outputs; source * outputs < end; ++source) {
+      const std::int64_t overlap =
+          std::min(end, (source + 1) * outputs) - std::max(begin, source * outputs);
+      covered += overlap;
+      // Cumulative rounding: the weights of one output pixel sum to exactly kWeightOne.
+      const auto weightSoFar =
+          static_cast<std::uint32_t>((covered * AreaTaps::kWeightOne + sources / 2) / sources);
+      if (weightSoFar > weightGiven) {
+        area.taps.push_back(AreaTaps::Tap{static_cast<std::uint16_t>(source),
+                                          static_cast<std::uint16_t>(weightSoFar - weightGiven)});
+        weightGiven = weightSoFar;
+      }
+    }
+  }
+  area.firstTap.push_back(static_cast<std::uint32_t>(area.taps.size()));
+  return area;
+}
+
+// Two packed colours blended, `leftWeight` 256ths of the first.
+inline std::uint32_t blendRgb(std::uint32_t left, std::uint32_t right, std::uint32_t leftWeight) {
+  const std::uint32_t rightWeight = AreaTaps::kWeightOne - leftWeight;
+  const std::uint32_t redBlue = (left & 0xFF00FFu) * leftWeight + (right & 0xFF00FFu) * rightWeight;
+  const std::uint32_t green = (left & 0x00FF00u) * leftWeight + (right & 0x00FF00u) * rightWeight;
+  return ((redBlue >> 8) & 0xFF00FFu) | ((green >> 8) & 0x00FF00u);
+}
+
 class ColumnSampler {
  public:
-  // Weights are in 256ths of an output pixel.
-  static constexpr std::uint32_t kWeightOne = 256;
+  static constexpr std::uint32_t kWeightOne = AreaTaps::kWeightOne;
 
   explicit ColumnSampler(int outputWidth) : outputWidth_(outputWidth) {
     assert(outputWidth > 0);
-    constexpr std::int64_t kSourceWidth = services::kScreenWidth;
-    const std::int64_t width = outputWidth;
-    firstTap_.reserve(static_cast<std::size_t>(outputWidth) + 1);
-    // In units of 1/outputWidth of a source column, output column j spans [j * 640, (j+1) * 640)
-    // and source column c spans [c * width, (c+1) * width).
-    for (std::int64_t j = 0; j < width; ++j) {
-      firstTap_.push_back(static_cast<std::uint32_t>(taps_.size()));
-      const std::int64_t begin = j * kSourceWidth;
-      const std::int64_t end = begin + kSourceWidth;
-      std::int64_t covered = 0;
-      std::uint32_t weightGiven = 0;
-      for (std::int64_t column = begin / width; column * width < end; ++column) {
-        const std::int64_t overlap =
-            std::min(end, (column + 1) * width) - std::max(begin, column * width);
-        covered += overlap;
-        // Cumulative rounding: the weights of one output pixel sum to exactly kWeightOne.
-        const auto weightSoFar =
-            static_cast<std::uint32_t>((covered * kWeightOne + kSourceWidth / 2) / kSourceWidth);
-        if (weightSoFar > weightGiven) {
-          taps_.push_back(Tap{static_cast<std::uint16_t>(column),
-                              static_cast<std::uint16_t>(weightSoFar - weightGiven)});
-          weightGiven = weightSoFar;
-        }
-      }
-    }
-    firstTap_.push_back(static_cast<std::uint32_t>(taps_.size()));
+    const AreaTaps area = areaTaps(services::kScreenWidth, outputWidth);
+    firstTap_ = area.firstTap;
+    taps_.reserve(area.taps.size());
+    for (const AreaTaps::Tap& tap : area.taps)
+      taps_.push_back(Tap{tap.source, tap.weight});
     buildPairs();
   }
 
@@ -88,13 +120,7 @@ class ColumnSampler {
           out[j] = left;
           continue;
         }
-        const std::uint32_t right = colours[rightAttribute & 0x0F];
-        const std::uint32_t rightWeight = kWeightOne - pair.leftWeight;
-        const std::uint32_t redBlue =
-            (left & 0xFF00FFu) * pair.leftWeight + (right & 0xFF00FFu) * rightWeight;
-        const std::uint32_t green =
-            (left & 0x00FF00u) * pair.leftWeight + (right & 0x00FF00u) * rightWeight;
-        out[j] = ((redBlue >> 8) & 0xFF00FFu) | ((green >> 8) & 0x00FF00u);
+        out[j] = blendRgb(left, colours[rightAttribute & 0x0F], pair.leftWeight);
       }
       return;
     }
@@ -230,6 +256,81 @@ class FrameConverter {
   std::array<std::uint16_t, services::kScreenHeight> rowAttributes_{};  // a bit per attribute
   PaletteColours colours_{};
   bool valid_ = false;
+};
+
+// The whole picture at any size: FrameConverter's columns, then the rows blended as the columns
+// are. Keeps the converted rows between frames; update() says which picture rows must be drawn
+// again, writeRows() draws them wherever the caller wants them (a locked texture, an image).
+class PictureScaler {
+ public:
+  PictureScaler(int width, int height)
+      : columns_(width), rows_(areaTaps(services::kScreenHeight, height)), height_(height) {}
+
+  int width() const { return columns_.outputWidth(); }
+  int height() const { return height_; }
+
+  // The picture rows that changed with this frame.
+  FrameConverter::RowRange update(std::span<const std::uint8_t> attributes,
+                                  const services::Palette& palette) {
+    const FrameConverter::RowRange source = columns_.update(attributes, palette);
+    FrameConverter::RowRange changed{0, 0};
+    if (source.first == source.end) return changed;
+    int row = 0;
+    while (row < height_ && lastSourceOf(row) < source.first)
+      ++row;
+    changed.first = row;
+    while (row < height_ && firstSourceOf(row) < source.end)
+      ++row;
+    changed.end = row;
+    return changed;
+  }
+
+  // Picture rows [rows.first, rows.end) into `out`, which holds row rows.first, `pitchPixels`
+  // apart.
+  void writeRows(FrameConverter::RowRange rows, std::uint32_t* out, std::size_t pitchPixels) const {
+    const auto width = static_cast<std::size_t>(columns_.outputWidth());
+    const std::uint32_t* converted = columns_.pixels().data();
+    for (int row = rows.first; row < rows.end; ++row, out += pitchPixels) {
+      const AreaTaps::Tap* tap = rows_.taps.data() + rows_.firstTap[static_cast<std::size_t>(row)];
+      const AreaTaps::Tap* const last =
+          rows_.taps.data() + rows_.firstTap[static_cast<std::size_t>(row) + 1];
+      const std::uint32_t* first = converted + tap->source * width;
+      if (last - tap == 1) {
+        std::copy(first, first + width, out);
+      } else if (last - tap == 2) {
+        // The one row at an edge between two screen rows: a blend where they differ.
+        const std::uint32_t* second = converted + tap[1].source * width;
+        const std::uint32_t firstWeight = tap->weight;
+        for (std::size_t x = 0; x < width; ++x) {
+          out[x] = first[x] == second[x] ? first[x] : blendRgb(first[x], second[x], firstWeight);
+        }
+      } else {
+        // Smaller than the screen: several rows in each.
+        for (std::size_t x = 0; x < width; ++x) {
+          std::uint32_t redBlue = 0;
+          std::uint32_t green = 0;
+          for (const AreaTaps::Tap* t = tap; t != last; ++t) {
+            const std::uint32_t colour = converted[t->source * width + x];
+            redBlue += (colour & 0xFF00FFu) * t->weight;
+            green += (colour & 0x00FF00u) * t->weight;
+          }
+          out[x] = ((redBlue >> 8) & 0xFF00FFu) | ((green >> 8) & 0x00FF00u);
+        }
+      }
+    }
+  }
+
+ private:
+  int firstSourceOf(int row) const {
+    return rows_.taps[rows_.firstTap[static_cast<std::size_t>(row)]].source;
+  }
+  int lastSourceOf(int row) const {
+    return rows_.taps[rows_.firstTap[static_cast<std::size_t>(row) + 1] - 1].source;
+  }
+
+  FrameConverter columns_;
+  AreaTaps rows_;
+  int height_;
 };
 
 }  // namespace host::common

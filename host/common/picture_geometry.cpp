@@ -1,4 +1,4 @@
-// The letterbox arithmetic: whole row multiples where they fit, the 4:3 shape always.
+// The letterbox arithmetic: the largest 4:3 picture that fits, and its whole-factor prescale.
 #include "host/common/picture_geometry.h"
 
 #include <algorithm>
@@ -21,15 +21,17 @@ int widthForHeight(int height) {
 
 PictureRect fitPicture(int outputWidth, int outputHeight) {
   if (outputWidth <= 0 || outputHeight <= 0) return {};
-  // The tallest picture whose exact width, less its fraction, still fits: a window of twice the
-  // rows is then 933 pixels wide, and 1866 on a HiDPI output holds four times the rows.
-  const int tallestHeight =
-      std::min(outputHeight, (kPictureAspectHeight * outputWidth + kPictureAspectHeight - 1) /
-                                 kPictureAspectWidth);
-  const int rowScale = tallestHeight / kRows;
-  const int height = rowScale >= 1 ? rowScale * kRows : std::max(tallestHeight, 1);
+  // The tallest picture whose exact width, less its fraction, still fits: 933 x 700 is 4:3.
+  const int height = std::max(
+      1, std::min(outputHeight, (kPictureAspectHeight * outputWidth + kPictureAspectHeight - 1) /
+                                    kPictureAspectWidth));
   const int width = std::clamp(widthForHeight(height), 1, outputWidth);
   return PictureRect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+PrescaleFactors prescaleFor(const PictureRect& picture) {
+  return PrescaleFactors{std::max(1, picture.width / services::kScreenWidth),
+                         std::max(1, picture.height / kRows)};
 }
 
 WindowSize initialWindowSize(int usableWidth, int usableHeight) {

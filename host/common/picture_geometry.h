@@ -18,10 +18,19 @@ struct PictureRect {
   friend constexpr bool operator==(const PictureRect&, const PictureRect&) = default;
 };
 
-// The largest 4:3 picture centred in an output of the given size in pixels. Where a whole
-// multiple of the 350 rows fits, the height is that multiple, so that every row is equally
-// thick; a smaller output gets the picture scaled down to fit.
+// The largest 4:3 picture centred in an output of the given size in pixels (on a HiDPI display,
+// the window's size times its scale); the rest is letterbox.
 PictureRect fitPicture(int outputWidth, int outputHeight);
+
+// The largest whole factors by which the 640 x 350 screen fits in the picture each way, at least
+// 1: a GPU scales the screen by them with the nearest pixel first, then smoothly by the rest, so
+// that only the edges between pixels soften.
+struct PrescaleFactors {
+  int columns = 1;
+  int rows = 1;
+  friend constexpr bool operator==(const PrescaleFactors&, const PrescaleFactors&) = default;
+};
+PrescaleFactors prescaleFor(const PictureRect& picture);
 
 struct WindowSize {
   int width = 0;

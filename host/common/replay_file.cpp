@@ -153,7 +153,8 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body) {
 
   auto timeOfDay = field(reader, "time-of-day", 1);
   if (auto* error = std::get_if<ReplayError>(&timeOfDay)) return *error;
-  const auto hundredths = decimal(std::get<0>(timeOfDay)[0], std::int64_t{services::kHundredthsPerDay} - 1);
+  const auto hundredths =
+      decimal(std::get<0>(timeOfDay)[0], std::int64_t{services::kHundredthsPerDay} - 1);
   if (!hundredths) return reader.error("bad time of day (hundredths since midnight)");
   replay.startHundredths = static_cast<std::uint32_t>(*hundredths);
 
@@ -266,11 +267,18 @@ std::variant<Replay, ReplayError> parseReplay(std::string_view text) {
 }
 
 std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
+  auto cannotRead = [&path](int error) {
+    return ReplayError{"cannot read " + common::quoted(path) + ": " +
+                       (error != 0 ? std::strerror(error) : "the read failed")};
+  };
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return ReplayError{"cannot read " + common::quoted(path) + ": " + std::strerror(errno)};
+  if (!in) return cannotRead(errno);
   std::string text(kMaxReplayFileBytes + 1, '\0');
+  errno = 0;
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) return ReplayError{"cannot read " + common::quoted(path)};
+  // A folder opens, and says what it is at the first read.
+  if (in.bad()) return cannotRead(errno);
   text.resize(static_cast<std::size_t>(in.gcount()));
   auto parsed = parseReplay(text);
   if (auto* error = std::get_if<ReplayError>(&parsed)) error->message.insert(0, path + ": ");

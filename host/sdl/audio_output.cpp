@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -31,7 +32,13 @@ bool closedWithin(SDL_AudioDeviceID device, std::chrono::milliseconds patience) 
   return done.wait_for(patience) == std::future_status::ready;
 }
 
+std::atomic<bool> deviceLeftOpen{false};
+
 }  // namespace
+
+bool audioDeviceLeftOpen() {
+  return deviceLeftOpen.load();
+}
 
 AudioOutput::AudioOutput(sound::SegmentQueue& segments, common::PaceClock& pace, float gain)
     : stream_(segments, pace), gain_(gain) {
@@ -57,7 +64,10 @@ AudioOutput::~AudioOutput() {
     // it writes: so it returns at once even from a stalled device, and no callback can reach
     // this object afterwards, should the device ever wake.
     SDL_PauseAudioDevice(device_, 1);
-    if (!closedWithin(device_, kCloseWaitMs)) return;  // left open, with its subsystem
+    if (!closedWithin(device_, kCloseWaitMs)) {
+      deviceLeftOpen.store(true);  // left open, with its subsystem
+      return;
+    }
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

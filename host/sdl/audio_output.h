@@ -22,7 +22,8 @@ class AudioOutput {
   AudioOutput(sound::SegmentQueue& segments, common::PaceClock& pace, float gain);
   // At the program's end: stops the callback and closes the device, and the audio subsystem
   // with it. A stalled device that does not close at once is left open to the process's end,
-  // and the audio subsystem too (SDL_WasInit says so): quitting SDL would wait for it for good.
+  // and the audio subsystem too (audioDeviceLeftOpen() says so): quitting SDL would wait for it
+  // for good.
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
@@ -39,5 +40,9 @@ class AudioOutput {
   float gain_;
   SDL_AudioDeviceID device_ = 0;
 };
+
+// Whether an AudioOutput left its stalled device open: SDL must then not be quit, nor the
+// process's files flushed by exit(), both of which would wait for the device for good.
+bool audioDeviceLeftOpen();
 
 }  // namespace host::sdl

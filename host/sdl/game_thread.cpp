@@ -49,6 +49,8 @@ void GameThread::keyStruck(const common::KeyBytes& key) {
 }
 
 void GameThread::run() {
+  // Named, so that a look at the process's threads tells the game's CPU from the window's.
+  pthread_setname_np(pthread_self(), "cis-game");
   const common::PacedOutcome outcome = common::runPacedGame(emulation_, host_);
   outcome_ = outcome.end;
   if (session_.record) {

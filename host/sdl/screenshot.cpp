@@ -1,4 +1,4 @@
-// Screenshots: the window's resampling with every row doubled, the pictures folder, the name.
+// Screenshots: the window's resampling at 933 x 700, the pictures folder, the name.
 #include "host/sdl/screenshot.h"
 
 #include <cstdio>
@@ -15,18 +15,15 @@ namespace host::sdl {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> screenshotRgb(const common::Frame& frame) {
-  std::vector<std::uint32_t> rows(std::size_t{kScreenshotWidth} * services::kScreenHeight);
-  common::convertFrame(frame.pixels, frame.palette, common::ColumnSampler(kScreenshotWidth), rows,
-                       kScreenshotWidth);
+  common::PictureScaler scaler(kScreenshotWidth, kScreenshotHeight);
+  std::vector<std::uint32_t> picture(std::size_t{kScreenshotWidth} * kScreenshotHeight);
+  scaler.writeRows(scaler.update(frame.pixels, frame.palette), picture.data(), kScreenshotWidth);
   std::vector<std::uint8_t> rgb;
-  rgb.reserve(std::size_t{kScreenshotWidth} * kScreenshotHeight * 3);
-  for (int y = 0; y < kScreenshotHeight; ++y) {
-    const std::uint32_t* row = rows.data() + std::size_t{kScreenshotWidth} * (y / 2);
-    for (int x = 0; x < kScreenshotWidth; ++x) {
-      rgb.push_back(static_cast<std::uint8_t>(row[x] >> 16));
-      rgb.push_back(static_cast<std::uint8_t>(row[x] >> 8));
-      rgb.push_back(static_cast<std::uint8_t>(row[x]));
-    }
+  rgb.reserve(picture.size() * 3);
+  for (const std::uint32_t pixel : picture) {
+    rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
+    rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));
+    rgb.push_back(static_cast<std::uint8_t>(pixel));
   }
   return rgb;
 }

@@ -12,11 +12,11 @@
 
 namespace host::sdl {
 
-// The saved picture: the 350 rows each shown twice, and the width that makes it 4:3.
+// The saved picture: 4:3, with the 350 rows each shown twice.
 inline constexpr int kScreenshotHeight = 2 * services::kScreenHeight;
 inline constexpr int kScreenshotWidth = kScreenshotHeight * 4 / 3;  // 933
 
-// Three bytes (R, G, B) a pixel, row by row: columns resampled as the window resamples them.
+// Three bytes (R, G, B) a pixel, row by row: resampled as the window resamples the picture.
 std::vector<std::uint8_t> screenshotRgb(const common::Frame& frame);
 
 // XDG_PICTURES_DIR from the text of a user-dirs.dirs file, $HOME expanded: none when the file

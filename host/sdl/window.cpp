@@ -1,6 +1,7 @@
-// Renderer choice, letterboxing and presenting one converted frame.
+// Renderer choice, letterboxing, and presenting one frame scaled sharply to the picture's size.
 #include "host/sdl/window.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -68,7 +69,7 @@ SDL_Rect toSdl(const common::PictureRect& rect) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::open(bool fullScreen, std::string& error) {
+std::unique_ptr<Window> Window::open(bool fullScreen, std::string& error, Scaling scaling) {
   const bool hardware = hasHardwareOpenGl();
   if (!hardware) {
     // The window's own framebuffer, shown by the X server's shared memory, not through GL.
@@ -81,45 +82,51 @@ std::unique_ptr<Window> Window::open(bool fullScreen, std::string& error) {
   const common::WindowSize size = common::initialWindowSize(usable.w, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
-  if (window == nullptr) {
+  WindowPtr window(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    size.width, size.height, flags));
+  if (!window) {
     error = SDL_GetError();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(window, services::kScreenWidth / 4, services::kScreenHeight / 4);
+  SDL_SetWindowMinimumSize(window.get(), services::kScreenWidth / 4, services::kScreenHeight / 4);
 
-  SDL_Renderer* renderer = nullptr;
+  RendererPtr renderer;
   if (hardware) {
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    renderer.reset(
+        SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
   }
-  const bool software = renderer == nullptr;
-  if (software) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer == nullptr) {
+  const bool software = !renderer;
+  if (software) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer) {
     error = SDL_GetError();
-    SDL_DestroyWindow(window);
     return nullptr;
   }
-  return std::unique_ptr<Window>(new Window(window, renderer, software));
+  if (scaling == Scaling::automatic) {
+    // The CPU's resampling costs a core little next to the software renderer's own smooth
+    // scaling; a GPU scales for nothing, where it can draw into a texture.
+    scaling = !software && SDL_RenderTargetSupported(renderer.get()) ? Scaling::inTwoStages
+                                                                     : Scaling::onCpu;
+  }
+  return std::unique_ptr<Window>(
+      new Window(std::move(window), std::move(renderer), software, scaling));
 }
 
-Window::Window(SDL_Window* window, SDL_Renderer* renderer, bool software)
-    : window_(window), renderer_(renderer), software_(software) {}
-
-Window::~Window() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
-  SDL_DestroyWindow(window_);
-}
+Window::Window(WindowPtr window, RendererPtr renderer, bool software, Scaling scaling)
+    : window_(std::move(window)),
+      renderer_(std::move(renderer)),
+      software_(software),
+      scaling_(scaling) {}
 
 void Window::toggleFullScreen() {
-  const bool isFullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, isFullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool isFullScreen =
+      (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_.get(), isFullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  repaintAll();
 }
 
 int Window::refreshHz() const {
   SDL_DisplayMode mode{};
-  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
+  if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0) {
     return mode.refresh_rate;
   }
   return kDefaultRefreshHz;
@@ -127,54 +134,128 @@ int Window::refreshHz() const {
 
 const char* Window::rendererName() const {
   SDL_RendererInfo info{};
-  return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "unknown";
+  return SDL_GetRendererInfo(renderer_.get(), &info) == 0 ? info.name : "unknown";
 }
 
-bool Window::prepareTexture(int pictureWidth) {
-  if (texture_ != nullptr && converter_ && converter_->outputWidth() == pictureWidth) return true;
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  // One texel per picture column and one per screen row: the rows are scaled by SDL, nearest.
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               pictureWidth, services::kScreenHeight);
-  if (texture_ == nullptr) return false;
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  converter_.emplace(pictureWidth);
+bool Window::outputSize(int& width, int& height) {
+  if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0) return false;
+  if (!windowValid_) {
+    // Asked again after each change (a round trip to the display server, so not every frame).
+    displayed_ = displayedWindowSize(window_.get());
+  }
+  if (displayed_) {
+    int pointsWidth = 0;
+    int pointsHeight = 0;
+    SDL_GetWindowSize(window_.get(), &pointsWidth, &pointsHeight);
+    if (pointsWidth > 0 && pointsHeight > 0) {
+      // SDL's size is in points, the display server's too; the output's pixels may be more.
+      width = std::min(width, displayed_->width * width / pointsWidth);
+      height = std::min(height, displayed_->height * height / pointsHeight);
+    }
+  }
+  return width > 0 && height > 0;
+}
+
+bool Window::preparePicture(const common::PictureRect& picture) {
+  const bool samePlace = picture == picture_;
+  if (samePlace && texture_) return true;
+  if (scaling_ == Scaling::onCpu) {
+    if (!texture_ || !scaler_ || scaler_->width() != picture.width ||
+        scaler_->height() != picture.height) {
+      texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height));
+      if (!texture_) return false;
+      scaler_.emplace(picture.width, picture.height);
+    }
+  } else {
+    if (!texture_) {
+      texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, services::kScreenWidth,
+                                       services::kScreenHeight));
+      if (!texture_) return false;
+      SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+      scaler_.emplace(services::kScreenWidth, services::kScreenHeight);
+    }
+    const common::PrescaleFactors factors = common::prescaleFor(picture);
+    int width = 0;
+    int height = 0;
+    if (prescaled_) SDL_QueryTexture(prescaled_.get(), nullptr, nullptr, &width, &height);
+    if (!prescaled_ || width != factors.columns * services::kScreenWidth ||
+        height != factors.rows * services::kScreenHeight) {
+      prescaled_.reset(SDL_CreateTexture(
+          renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+          factors.columns * services::kScreenWidth, factors.rows * services::kScreenHeight));
+      if (!prescaled_) return false;
+      SDL_SetTextureScaleMode(prescaled_.get(), SDL_ScaleModeLinear);
+    }
+  }
+  picture_ = picture;
+  windowValid_ = false;
   return true;
 }
 
 void Window::present(const common::Frame& frame) {
   int outputWidth = 0;
   int outputHeight = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
+  if (!outputSize(outputWidth, outputHeight)) return;
   const common::PictureRect picture = common::fitPicture(outputWidth, outputHeight);
-  if (picture.width <= 0 || !prepareTexture(picture.width)) return;
-
-  const common::FrameConverter::RowRange changed = converter_->update(frame.pixels, frame.palette);
-  if (changed.first != changed.end) {
-    const SDL_Rect rows{0, changed.first, picture.width, changed.end - changed.first};
-    const int pitchBytes = picture.width * static_cast<int>(sizeof(std::uint32_t));
-    SDL_UpdateTexture(
-        texture_, &rows,
-        converter_->pixels().data() + static_cast<std::size_t>(changed.first) * picture.width,
-        pitchBytes);
-  }
+  if (picture.width <= 0 || !preparePicture(picture)) return;
 
   // The bars around the picture show the adapter's border colour.
-  drawBars(picture, outputWidth, outputHeight,
-           services::egaColourToRgb(frame.palette.borderColour));
-  const SDL_Rect target = toSdl(picture);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  SDL_RenderPresent(renderer_);
+  drawBars(outputWidth, outputHeight, services::egaColourToRgb(frame.palette.borderColour));
+  if (scaling_ == Scaling::onCpu) {
+    presentOnCpu(frame);
+  } else {
+    presentInTwoStages(frame);
+  }
+  windowValid_ = true;
+  SDL_RenderPresent(renderer_.get());
 }
 
-void Window::drawBars(const common::PictureRect& picture, int outputWidth, int outputHeight,
-                      const services::Rgb& border) {
+common::FrameConverter::RowRange Window::uploadChangedRows(const common::Frame& frame) {
+  const common::FrameConverter::RowRange changed = scaler_->update(frame.pixels, frame.palette);
+  if (changed.first == changed.end) return changed;
+  const SDL_Rect rows{0, changed.first, scaler_->width(), changed.end - changed.first};
+  void* pixels = nullptr;
+  int pitchBytes = 0;
+  if (SDL_LockTexture(texture_.get(), &rows, &pixels, &pitchBytes) != 0) return changed;
+  scaler_->writeRows(changed, static_cast<std::uint32_t*>(pixels),
+                     static_cast<std::size_t>(pitchBytes) / sizeof(std::uint32_t));
+  SDL_UnlockTexture(texture_.get());
+  return changed;
+}
+
+void Window::presentOnCpu(const common::Frame& frame) {
+  const common::FrameConverter::RowRange changed = uploadChangedRows(frame);
+  if (software_ && windowValid_) {
+    // The window still shows the rest: only the changed rows are copied to it.
+    if (changed.first == changed.end) return;
+    const SDL_Rect from{0, changed.first, picture_.width, changed.end - changed.first};
+    const SDL_Rect to{picture_.x, picture_.y + changed.first, from.w, from.h};
+    SDL_RenderCopy(renderer_.get(), texture_.get(), &from, &to);
+    return;
+  }
+  const SDL_Rect target = toSdl(picture_);
+  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+}
+
+void Window::presentInTwoStages(const common::Frame& frame) {
+  uploadChangedRows(frame);
+  SDL_SetRenderTarget(renderer_.get(), prescaled_.get());
+  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_.get(), nullptr);
+  const SDL_Rect target = toSdl(picture_);
+  SDL_RenderCopy(renderer_.get(), prescaled_.get(), nullptr, &target);
+}
+
+void Window::drawBars(int outputWidth, int outputHeight, const services::Rgb& border) {
   // A GPU's back buffer holds nothing defined after a present: it is drawn whole every time.
-  if (software_ && barsValid_ && outputWidth == barsOutputWidth_ &&
+  if (software_ && windowValid_ && outputWidth == barsOutputWidth_ &&
       outputHeight == barsOutputHeight_ && border == barsColour_) {
     return;
   }
-  SDL_SetRenderDrawColor(renderer_, border.r, border.g, border.b, SDL_ALPHA_OPAQUE);
+  SDL_SetRenderDrawColor(renderer_.get(), border.r, border.g, border.b, SDL_ALPHA_OPAQUE);
+  const common::PictureRect& picture = picture_;
   const std::array<SDL_Rect, 4> bars = {
       SDL_Rect{0, 0, outputWidth, picture.y},
       SDL_Rect{0, picture.y + picture.height, outputWidth,
@@ -182,8 +263,13 @@ void Window::drawBars(const common::PictureRect& picture, int outputWidth, int o
       SDL_Rect{0, picture.y, picture.x, picture.height},
       SDL_Rect{picture.x + picture.width, picture.y, outputWidth - picture.x - picture.width,
                picture.height}};
-  SDL_RenderFillRects(renderer_, bars.data(), static_cast<int>(bars.size()));
-  barsValid_ = true;
+  // Only the bars there are: SDL's software renderer paints a pixel for an empty rectangle.
+  std::array<SDL_Rect, 4> drawn{};
+  int count = 0;
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) drawn[static_cast<std::size_t>(count++)] = bar;
+  }
+  SDL_RenderFillRects(renderer_.get(), drawn.data(), count);
   barsOutputWidth_ = outputWidth;
   barsOutputHeight_ = outputHeight;
   barsColour_ = border;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bitset>
 #include <chrono>
@@ -12,17 +13,22 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "host/common/output_file.h"
 #include "host/common/pace_clock.h"
 #include "host/common/replay_file.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/game_thread.h"
+#include "host/sdl/gamepads.h"
 #include "host/sdl/key_mapping.h"
+#include "host/sdl/keyboard_repeat.h"
+#include "host/sdl/recording_file.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/session_video.h"
 #include "host/sdl/window.h"
@@ -33,8 +39,10 @@ namespace {
 
 using Clock = common::PaceClock::Clock;
 
-// A replay file that cannot be read or is damaged, as for a bad command line.
-constexpr int kExitBadReplay = 2;
+// A replay file that cannot be read or is damaged, or a recording's path that cannot be
+// written: as for a bad command line.
+constexpr int kExitBadCommandLine = 2;
+constexpr int kExitNoWindow = 1;
 
 // The event loop's longest sleep: a backstop only; frames and the game's end wake it at once.
 constexpr int kIdleWaitMs = 250;
@@ -43,9 +51,9 @@ constexpr int kIdleWaitMs = 250;
 struct SdlVideo {
   bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   ~SdlVideo() {
-    // Audio still initialised here means a stalled sound device was left open; quitting SDL
-    // would close it, and wait for it for good. The process is ending: the video alone goes.
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+    // Quitting SDL would close a stalled sound device that was left open, and wait for it for
+    // good. The process is ending: the video alone goes.
+    if (audioDeviceLeftOpen()) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return;
     }
@@ -62,16 +70,34 @@ bool hasDisplay() {
   return requested != nullptr && driver == requested;
 }
 
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Without a runtime folder no Wayland display can be reached (unless named by an absolute
+// path), and trying prints the Wayland library's own complaint: where the user chose no video
+// driver, SDL is then kept to the others.
+void skipUnreachableWayland() {
+  if (isSet("SDL_VIDEODRIVER") || isSet("XDG_RUNTIME_DIR")) return;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland != nullptr && *wayland == '/') return;
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,kmsdrm", SDL_HINT_DEFAULT);
+}
+
+// Why the event loop is woken: the code of its user event.
+enum class WakeCode : Sint32 { frameWaiting = 1, gameEnded = 2 };
+
 // Wakes the event loop from another thread: a "frame waiting" or "game ended" event, each pushed
 // only while the previous one has not been seen, so that the queue never floods.
 class EventLoopWaker {
  public:
   explicit EventLoopWaker(Uint32 type) : type_(type) {}
-  void wake(std::atomic<bool>& pending, Sint32 code) {
+  void wake(std::atomic<bool>& pending, WakeCode code) {
     if (pending.exchange(true)) return;
     SDL_Event event{};
     event.type = type_;
-    event.user.code = code;
+    event.user.code = static_cast<Sint32>(code);
     SDL_PushEvent(&event);
   }
   Uint32 type() const { return type_; }
@@ -80,14 +106,14 @@ class EventLoopWaker {
   Uint32 type_;
 };
 
-enum WakeCode : Sint32 { kFrameWaiting = 1, kGameEnded = 2 };
-
 class EventLoop {
  public:
-  EventLoop(Window& window, GameThread& game, Uint32 wakeType, std::atomic<bool>& framePending,
-            std::atomic<bool>& endPending, const common::PaceClock& pace, SessionVideo& video)
+  EventLoop(Window& window, GameThread& game, Gamepads* pads, Uint32 wakeType,
+            std::atomic<bool>& framePending, std::atomic<bool>& endPending,
+            const common::PaceClock& pace, SessionVideo& video)
       : window_(&window),
         game_(&game),
+        pads_(pads),
         pace_(&pace),
         video_(&video),
         wakeType_(wakeType),
@@ -101,10 +127,15 @@ class EventLoop {
     common::Frame& frame = frame_;
     Clock::time_point nextPresent = Clock::now();
     while (!finished_) {
+      std::optional<Clock::time_point> wakeAt;
+      if (needsPresent_) wakeAt = nextPresent;
+      if (const auto repeat = pads_ != nullptr ? pads_->nextRepeat() : std::nullopt) {
+        wakeAt = wakeAt ? std::min(*wakeAt, *repeat) : *repeat;
+      }
       int timeoutMs = kIdleWaitMs;
-      if (needsPresent_) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextPresent - Clock::now());
-        timeoutMs = static_cast<int>(std::max<std::int64_t>(wait.count(), 0));
+      if (wakeAt) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - Clock::now());
+        timeoutMs = static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, kIdleWaitMs));
       }
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
@@ -114,6 +145,10 @@ class EventLoop {
       }
       if (finished_) break;
       const Clock::time_point now = Clock::now();
+      if (pads_ != nullptr) {
+        pads_->repeatDue(now, padKeys_);
+        strikePadKeys();
+      }
       if (needsPresent_ && now >= nextPresent) {
         mailbox.takeIfNewer(frame);
         if (frame.serial != 0) window_->present(frame);
@@ -141,8 +176,12 @@ class EventLoop {
         handleKey(event.key);
         break;
       default:
+        if (pads_ != nullptr && pads_->handle(event, Clock::now(), padKeys_)) {
+          strikePadKeys();
+          break;
+        }
         if (event.type == wakeType_) {
-          if (event.user.code == kGameEnded) {
+          if (event.user.code == static_cast<Sint32>(WakeCode::gameEnded)) {
             endPending_->store(false);
             finished_ = true;
           } else {
@@ -170,7 +209,10 @@ class EventLoop {
     }
     // The window's own keys: the game sees neither their press nor their release.
     if (pressed && togglesFullScreen(key.keysym.sym, key.keysym.mod)) {
-      if (key.repeat == 0) window_->toggleFullScreen();
+      if (key.repeat == 0) {
+        window_->toggleFullScreen();
+        needsPresent_ = true;  // a bare X server sends no event: the picture moves all the same
+      }
       windowKeysDown_.set(scancode);
       return;
     }
@@ -179,6 +221,12 @@ class EventLoop {
       return;
     }
     game_->keyStruck(keyBytesFor(key.keysym.scancode, key.keysym.sym, key.keysym.mod, pressed));
+  }
+
+  void strikePadKeys() {
+    for (const common::KeyBytes& key : padKeys_)
+      game_->keyStruck(key);
+    padKeys_.clear();
   }
 
   // The newest frame, saved where the user keeps pictures; where is said on standard error.
@@ -212,6 +260,8 @@ class EventLoop {
 
   Window* window_;
   GameThread* game_;
+  Gamepads* pads_;  // none without SDL's game controller subsystem
+  std::vector<common::KeyBytes> padKeys_;
   const common::PaceClock* pace_;
   SessionVideo* video_;
   common::FrameMailbox* mailbox_ = nullptr;
@@ -227,43 +277,60 @@ class EventLoop {
 
 }  // namespace
 
-int runInWindow(const Options& options) {
-  const Clock::time_point start = Clock::now();
-  GameThread::Session session;
+namespace {
+
+// The session to play: a replay read from its file, or the time of day for a new game; and a
+// recording's path that can be written. A status to exit with when not.
+std::optional<int> prepareSession(const Options& options, GameThread::Session& session) {
   session.record = options.recordPath.has_value();
+  if (options.recordPath) {
+    // Found now, not when the session is over and the whole recording would be lost.
+    if (const auto reason = whyUnwritable(*options.recordPath)) {
+      std::fprintf(stderr, "intercept-shield: %s\n", reason->c_str());
+      return kExitBadCommandLine;
+    }
+  }
   if (options.replayPath) {
     auto read = common::readReplayFile(*options.replayPath);
     if (const auto* error = std::get_if<common::ReplayError>(&read)) {
       std::fprintf(stderr, "intercept-shield: %s\n", error->message.c_str());
-      return kExitBadReplay;
+      return kExitBadCommandLine;
     }
     session.replay = std::get<common::Replay>(std::move(read));
     session.startHundredths = session.replay->startHundredths;
   } else {
     session.startHundredths = localHundredthsSinceMidnight();
   }
+  return std::nullopt;
+}
 
-  const SdlVideo video;
-  if (!video.ok) {
-    std::fprintf(stderr, "intercept-shield: cannot open a window, no display (%s)\n",
-                 SDL_GetError());
-    return 1;
-  }
-  if (!hasDisplay()) {
+std::optional<int> checkDisplay(const SdlVideo& video) {
+  if (video.ok && hasDisplay()) return std::nullopt;
+  if (isSet("SDL_VIDEODRIVER")) {
+    std::fprintf(stderr, "intercept-shield: cannot open a window with SDL_VIDEODRIVER=%s (%s)\n",
+                 std::getenv("SDL_VIDEODRIVER"), video.ok ? "no display" : SDL_GetError());
+  } else if (isSet("DISPLAY")) {
+    std::fprintf(stderr, "intercept-shield: cannot open a window, no display answers at %s\n",
+                 std::getenv("DISPLAY"));
+  } else {
     std::fputs("intercept-shield: cannot open a window, no display (is DISPLAY set?)\n", stderr);
-    return 1;
   }
-  std::string error;
-  const std::unique_ptr<Window> window = Window::open(options.fullScreen, error);
-  if (!window) {
-    std::fprintf(stderr, "intercept-shield: cannot open a window (%s)\n", error.c_str());
-    return 1;
-  }
-  SDL_StopTextInput();  // keys come as key events; no input method is needed
+  return kExitNoWindow;
+}
+
+struct SessionResult {
+  bool played = false;  // false when the window's events could not be set up
+  services::ProgramEnd outcome;
+  std::optional<common::Replay> recording;
+};
+
+SessionResult playSession(Window& window, GameThread::Session session, const Options& options,
+                          Clock::time_point start) {
+  SessionResult result;
   const Uint32 wakeType = SDL_RegisterEvents(1);
   if (wakeType == static_cast<Uint32>(-1)) {
     std::fprintf(stderr, "intercept-shield: %s\n", SDL_GetError());
-    return 1;
+    return result;
   }
   EventLoopWaker waker(wakeType);
   std::atomic<bool> framePending{false};
@@ -271,43 +338,85 @@ int runInWindow(const Options& options) {
 
   common::FrameMailbox mailbox;
   common::PaceClock pace(start);
-  const auto framePeriod = std::chrono::nanoseconds(1'000'000'000 / window->refreshHz());
+  const auto framePeriod = std::chrono::nanoseconds(1'000'000'000 / window.refreshHz());
   GameThread game(mailbox,
-                  GameThread::Events{[&] { waker.wake(framePending, kFrameWaiting); },
-                                     [&] { waker.wake(endPending, kGameEnded); }},
+                  GameThread::Events{[&] { waker.wake(framePending, WakeCode::frameWaiting); },
+                                     [&] { waker.wake(endPending, WakeCode::gameEnded); }},
                   pace, framePeriod, std::move(session));
   const float gain = options.muted ? 0.0f : static_cast<float>(options.volumePercent) / 100.0f;
   AudioOutput audio(game.segments(), pace, gain);
   audio.start();
   game.start();
 
+  std::optional<Gamepads> pads;
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) pads.emplace(keyboardRepeat(window.sdlWindow()));
   SessionVideo clips(runnerBesideThisProgram());
-  EventLoop loop(*window, game, wakeType, framePending, endPending, pace, clips);
+  EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending, pace,
+                 clips);
   loop.run(mailbox);
   game.stop();
   // A recording still going when the session ends is a clip up to its end.
   if (clips.recording()) clips.stop(game.sessionSoFar(game.stoppedAtNs()));
+  result.played = true;
+  result.outcome = game.outcome();
+  result.recording = game.recording();
+  return result;
+}
 
-  const services::ProgramEnd& outcome = game.outcome();
-  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
-  if (options.recordPath) {
-    if (!game.recording()) {
-      std::fputs("intercept-shield: no replay written: the session ended on an error\n", stderr);
-    } else {
-      try {
-        common::writeReplayFile(*game.recording(), *options.recordPath);
-      } catch (const common::OutputFileError& writeError) {
-        std::fprintf(stderr, "intercept-shield: %s\n", writeError.what());
-        return std::max(outcome.exitCode, 1);
-      }
-    }
+// The session's replay where it was asked for, or kept aside where that fails after all.
+int keepRecording(const Options& options, const std::optional<common::Replay>& recording,
+                  int exitCode) {
+  if (!options.recordPath) return exitCode;
+  if (!recording) {
+    std::fputs("intercept-shield: no replay written: the session ended on an error\n", stderr);
+    return exitCode;
   }
-  return outcome.exitCode;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  try {
+    const RecordingWritten written = writeRecording(*recording, *options.recordPath, local);
+    if (!written.keptAt) return exitCode;
+    std::fprintf(stderr, "intercept-shield: %s; the recording is kept in %s\n",
+                 written.failure.c_str(), written.keptAt->c_str());
+  } catch (const common::OutputFileError& writeError) {
+    std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n", writeError.what());
+  }
+  return std::max(exitCode, 1);
+}
+
+}  // namespace
+
+int runInWindow(const Options& options) {
+  const Clock::time_point start = Clock::now();
+  GameThread::Session session;
+  if (const auto status = prepareSession(options, session)) return *status;
+
+  skipUnreachableWayland();
+  const SdlVideo video;
+  if (const auto status = checkDisplay(video)) return *status;
+  // Game controllers are a bonus: without their subsystem the keyboard plays alone. Pads already
+  // plugged in arrive as events once the window's loop runs.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    std::fprintf(stderr, "intercept-shield: no game controllers (%s)\n", SDL_GetError());
+  }
+  std::string error;
+  const std::unique_ptr<Window> window = Window::open(options.fullScreen, error);
+  if (!window) {
+    std::fprintf(stderr, "intercept-shield: cannot open a window (%s)\n", error.c_str());
+    return kExitNoWindow;
+  }
+  SDL_StopTextInput();  // keys come as key events; no input method is needed
+
+  const SessionResult played = playSession(*window, std::move(session), options, start);
+  if (!played.played) return kExitNoWindow;
+  const services::ProgramEnd& outcome = played.outcome;
+  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  return keepRecording(options, played.recording, outcome.exitCode);
 }
 
 void endProcess(int status) {
-  // Audio still initialised: the device was left open (see ~AudioOutput).
-  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+  if (audioDeviceLeftOpen()) {
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

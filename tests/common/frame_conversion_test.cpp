@@ -141,5 +141,69 @@ TEST(FrameConversion, UpdatesConvertAgainExactlyTheRowsThatChanged) {
   EXPECT_TRUE(matchesFullConversion());
 }
 
+// The picture at heights that are no whole multiple of the screen's rows: a lit screen row shows
+// as rows of its own colour with at most one blended row at each edge, and as much light as it
+// covers of the picture, wherever it stands.
+TEST(PictureScaling, EveryScreenRowLooksAsThickAsItsShareOfThePicture) {
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{1280, 960}, Size{1200, 900}, Size{1440, 1080}, Size{400, 300}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    const double expected = static_cast<double>(size.height) / kHeight;
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(size.width) * size.height);
+    for (int lit : {0, 1, 100, 175, 348, 349}) {
+      SCOPED_TRACE(lit);
+      Attributes screen = blankScreen();
+      for (int x = 0; x < kWidth; ++x)
+        screen[static_cast<std::size_t>(lit * kWidth + x)] = 15;
+      PictureScaler scaler(size.width, size.height);
+      const auto changed = scaler.update(screen, services::Palette{});
+      ASSERT_EQ(changed.first, 0);
+      ASSERT_EQ(changed.end, size.height);
+      scaler.writeRows(changed, picture.data(), static_cast<std::size_t>(size.width));
+      double light = 0;
+      int white = 0;
+      int blended = 0;
+      for (int y = 0; y < size.height; ++y) {
+        const std::uint32_t pixel = picture[static_cast<std::size_t>(y) * size.width];
+        // A whole row has one colour: the screen's rows are all one colour across.
+        ASSERT_EQ(picture[static_cast<std::size_t>(y) * size.width + size.width - 1], pixel);
+        light += static_cast<double>(pixel & 0xFF) / 255.0;
+        if (pixel == kWhite) ++white;
+        if (pixel != 0 && pixel != kWhite) ++blended;
+      }
+      EXPECT_NEAR(light, expected, 0.02);
+      if (expected >= 1) {
+        EXPECT_GE(white, static_cast<int>(expected) - 1);
+        EXPECT_LE(blended, 2);
+      }
+    }
+  }
+}
+
+TEST(PictureScaling, OnlyThePictureRowsOfChangedScreenRowsAreDrawnAgain) {
+  Attributes screen = blankScreen();
+  services::Palette palette;
+  PictureScaler scaler(1280, 960);
+  std::vector<std::uint32_t> picture(std::size_t{1280} * 960);
+  scaler.writeRows(scaler.update(screen, palette), picture.data(), 1280);
+
+  // Screen rows 100-101 change: 960/350 picture rows each, and the blended rows at their edges.
+  for (int y : {100, 101})
+    screen[static_cast<std::size_t>(y * kWidth + 5)] = 15;
+  const auto changed = scaler.update(screen, palette);
+  EXPECT_EQ(changed.first, 100 * 960 / 350);        // row 274 blends screen rows 99 and 100
+  EXPECT_EQ(changed.end, (102 * 960 + 349) / 350);  // ...and row 279 rows 101 and 102
+  scaler.writeRows(changed, picture.data() + std::size_t{1280} * changed.first, 1280);
+
+  PictureScaler fresh(1280, 960);
+  std::vector<std::uint32_t> whole(picture.size());
+  fresh.writeRows(fresh.update(screen, palette), whole.data(), 1280);
+  EXPECT_EQ(picture, whole);
+  const auto unchanged = scaler.update(screen, palette);
+  EXPECT_EQ(unchanged.first, unchanged.end);
+}
+
 }  // namespace
 }  // namespace host::common

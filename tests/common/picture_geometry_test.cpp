@@ -7,30 +7,33 @@
 namespace host::common {
 namespace {
 
-TEST(PictureGeometry, PictureIsFourByThreeAtWholeRowMultiplesCentred) {
+// Window sizes in points and the display's scale: the picture in the output's pixels.
+TEST(PictureGeometry, TheLargestFourByThreePictureFitsCentred) {
   struct Case {
-    int outputWidth, outputHeight;
+    int windowWidth, windowHeight, scale;
     PictureRect expected;
   };
   const Case cases[] = {
-      {933, 700, {0, 0, 933, 700}},         // the window as it opens: exactly twice the rows
-      {1280, 960, {173, 130, 933, 700}},    // 960 rows hold two multiples of 350, not three
-      {1920, 1080, {260, 15, 1400, 1050}},  // full HD: three
-      {3840, 2160, {520, 30, 2800, 2100}},  // 4K, or HiDPI output: six
-      {1866, 1400, {0, 0, 1866, 1400}},     // the opening window on a 2x HiDPI output: four
-      {932, 700, {232, 175, 467, 350}},     // one pixel too narrow for two multiples
-      {467, 350, {0, 0, 467, 350}},
-      {2000, 500, {766, 75, 467, 350}},  // wide and low: rows decide
-      {400, 300, {0, 0, 400, 300}},      // smaller than the screen: scaled down to fit
-      {300, 600, {0, 187, 300, 225}},
+      {933, 700, 1, {0, 0, 933, 700}},        // the window as it opens
+      {1280, 960, 1, {0, 0, 1280, 960}},      // 4:3 fills it whole
+      {1600, 900, 1, {200, 0, 1200, 900}},    // wide: bars left and right
+      {1200, 500, 1, {266, 0, 667, 500}},     // wide and low
+      {1920, 1080, 1, {240, 0, 1440, 1080}},  // a maximised window on a full HD desktop
+      {1920, 1017, 1, {282, 0, 1356, 1017}},  // ...less a panel
+      {933, 700, 2, {0, 0, 1866, 1400}},      // the opening window on a 2x HiDPI display
+      {1920, 1080, 2, {480, 0, 2880, 2160}},  // 4K at 2x
+      {1000, 1000, 1, {0, 125, 1000, 750}},   // tall: bars above and below
+      {400, 300, 1, {0, 0, 400, 300}},        // smaller than the screen: scaled down to fit
+      {300, 600, 1, {0, 187, 300, 225}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.outputWidth << " x " << c.outputHeight);
-    EXPECT_EQ(fitPicture(c.outputWidth, c.outputHeight), c.expected);
+    SCOPED_TRACE(testing::Message()
+                 << c.windowWidth << " x " << c.windowHeight << " at " << c.scale << "x");
+    EXPECT_EQ(fitPicture(c.windowWidth * c.scale, c.windowHeight * c.scale), c.expected);
   }
 }
 
-TEST(PictureGeometry, EveryOutputSizeGetsEqualRowsAndTheRightShape) {
+TEST(PictureGeometry, EveryOutputSizeGetsTheLargestFourByThreeCentred) {
   for (int width = 100; width <= 2600; width += 37) {
     for (int height = 100; height <= 1600; height += 29) {
       const PictureRect p = fitPicture(width, height);
@@ -39,15 +42,28 @@ TEST(PictureGeometry, EveryOutputSizeGetsEqualRowsAndTheRightShape) {
       ASSERT_LE(p.y + p.height, height);
       ASSERT_LE(std::abs(2 * p.x + p.width - width), 1);
       ASSERT_LE(std::abs(2 * p.y + p.height - height), 1);
-      // Within a pixel or two of 4:3.
+      // Within a pixel or two of 4:3, and touching the output's sides or its top and bottom.
       ASSERT_LE(std::abs(3 * p.width - 4 * p.height), 5);
-      if (p.height >= services::kScreenHeight) {
-        ASSERT_EQ(p.height % services::kScreenHeight, 0);
-        // ...and the largest such multiple: one more would not fit.
-        const int next = p.height + services::kScreenHeight;
-        ASSERT_TRUE(next > height || 4 * next > 3 * width + 2);
-      }
+      ASSERT_TRUE(p.width >= width - 1 || p.height == height);
     }
+  }
+}
+
+TEST(PictureGeometry, ThePrescaleIsTheLargestWholeFactorEachWay) {
+  struct Case {
+    PictureRect picture;
+    PrescaleFactors expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 1280, 960}, {2, 2}},   // 2 x 2.74: two rows each, the rest smooth
+      {{0, 0, 1440, 1080}, {2, 3}},  // 2.25 x 3.09
+      {{0, 0, 933, 700}, {1, 2}},    // exactly twice the rows
+      {{0, 0, 2880, 2160}, {4, 6}},
+      {{0, 0, 400, 300}, {1, 1}},  // smaller than the screen: smooth scaling alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture.width << " x " << c.picture.height);
+    EXPECT_EQ(prescaleFor(c.picture), c.expected);
   }
 }
 

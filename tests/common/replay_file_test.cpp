@@ -149,11 +149,23 @@ TEST(ReplayFile, MalformedFieldsAreRefusedWithTheirLine) {
   EXPECT_EQ(errorOf(sealed(header + "events 2\n10 39\n10 b9\n")), "(accepted)");
 }
 
-TEST(ReplayFile, ReadingNamesTheFileInEveryMessage) {
-  const auto missing = readReplayFile("/nonexistent/session.replay");
-  ASSERT_TRUE(std::holds_alternative<ReplayError>(missing));
-  EXPECT_NE(std::get<ReplayError>(missing).message.find("'/nonexistent/session.replay'"),
-            std::string::npos);
+TEST(ReplayFile, AFileThatCannotBeReadIsNamedWithTheReason) {
+  struct Case {
+    const char* path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/nonexistent/session.replay", "No such file or directory"},
+      {CIS_SOURCE_DIR "/tests", "Is a directory"},  // opens, and fails at the first read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto read = readReplayFile(c.path);
+    ASSERT_TRUE(std::holds_alternative<ReplayError>(read));
+    const std::string& message = std::get<ReplayError>(read).message;
+    EXPECT_NE(message.find("'" + std::string(c.path) + "'"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+  }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+#include "sound/square_wave.h"
 
 namespace sound {
 namespace {
@@ -25,13 +28,13 @@ double rms(const std::vector<std::int16_t>& samples, std::size_t from) {
   return std::sqrt(sum / static_cast<double>(samples.size() - from));
 }
 
-// The filter's gain in dB for a steady tone, measured after it settles.
+// The filter's gain in dB for a steady tone, measured after it settles, its fixed level aside.
 double gainDb(double frequencyHz, float volume = 1.0f) {
   auto samples = sine(frequencyHz, 0.5, 8000);
   const double in = rms(samples, samples.size() / 2);
   SpeakerFilter filter;
   filter.process(samples, volume);
-  return 20 * std::log10(rms(samples, samples.size() / 2) / in);
+  return 20 * std::log10(rms(samples, samples.size() / 2) / in / kSpeakerLevel);
 }
 
 TEST(SpeakerFilter, PassesTheGamesTonesAndSoftensTheExtremes) {
@@ -83,10 +86,33 @@ TEST(SpeakerFilter, LoudEdgesSaturateInsteadOfWrapping) {
   for (std::size_t i = 0; i < square.size(); ++i)
     square[i] = (i / 480) % 2 == 0 ? -32000 : 32000;
   SpeakerFilter filter;
-  filter.process(square, 1.0f);
+  filter.process(square, 2.0f);  // beyond the options' range, where the edges pass full scale
   for (std::size_t edge = 480; edge + 480 + 10 < square.size(); edge += 960) {
     EXPECT_GT(square[edge + 5], 20000) << edge;         // just after a rise
     EXPECT_LT(square[edge + 480 + 5], -20000) << edge;  // just after a fall
+  }
+}
+
+double dbfs(double level) {
+  return 20 * std::log10(level / 32768.0);
+}
+
+// The speaker's tones as the player hears them at 100 %: rendered square waves through the
+// filter, from the game's lowest note to its highest, and a note struck after silence (its first
+// edge is the filter's largest overshoot).
+TEST(SpeakerFilter, AtFullVolumeATonesLevelIsComfortable) {
+  for (int frequencyHz : {131, 262, 440, 523, 1047, 2093, 3000}) {
+    SCOPED_TRACE(frequencyHz);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(kSampleRateHz / 2));
+    SquareWave wave;
+    wave.render(samples, frequencyHz);
+    SpeakerFilter filter;
+    filter.process(samples, 1.0f);
+    const auto peak = std::ranges::max(samples, {}, [](std::int16_t s) { return std::abs(s); });
+    const double level = dbfs(rms(samples, 0));
+    EXPECT_GE(level, -22.0);
+    EXPECT_LE(level, -18.0);
+    EXPECT_LE(dbfs(std::abs(peak)), -12.0);
   }
 }
 

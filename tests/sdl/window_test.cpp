@@ -17,21 +17,17 @@ namespace {
 using namespace host::common;
 
 // The game's window on SDL's dummy video driver, which keeps the window's pixels in memory.
-class DummyWindow : public ::testing::Test {
+// Both ways of scaling: the CPU's, and the GPU's two stages, which SDL's software renderer can
+// draw too.
+class DummyWindow : public ::testing::TestWithParam<Window::Scaling> {
  protected:
   void SetUp() override {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     std::string error;
-    window_ = Window::open(false, error);
+    window_ = Window::open(false, error, GetParam());
     ASSERT_NE(window_, nullptr) << error;
-    for (Uint32 id = 1; id < 16 && sdlWindow_ == nullptr; ++id) {
-      SDL_Window* found = SDL_GetWindowFromID(id);
-      if (found != nullptr && std::string_view(SDL_GetWindowTitle(found)) == kWindowTitle) {
-        sdlWindow_ = found;
-      }
-    }
-    ASSERT_NE(sdlWindow_, nullptr);
+    sdlWindow_ = window_->sdlWindow();
   }
   void TearDown() override {
     window_.reset();
@@ -69,19 +65,25 @@ class DummyWindow : public ::testing::Test {
   // Each bar's middle shows the border colour, the picture's middle attribute 0's colour.
   void expectBarsAndPicture(int width, int height, const Frame& frame, const char* when) {
     const PictureRect picture = fitPicture(width, height);
-    ASSERT_GT(picture.x, 1);
-    ASSERT_GT(picture.y, 1);
+    ASSERT_GT(picture.x + picture.y, 1);
     const services::Rgb border = services::egaColourToRgb(frame.palette.borderColour);
     const int middleX = picture.x + picture.width / 2;
     const int middleY = picture.y + picture.height / 2;
-    EXPECT_EQ(pixelAt(middleX, picture.y / 2), border) << when << ": the top bar";
-    EXPECT_EQ(pixelAt(middleX, (picture.y + picture.height + height) / 2), border)
-        << when << ": the bottom bar";
-    EXPECT_EQ(pixelAt(picture.x / 2, middleY), border) << when << ": the left bar";
-    EXPECT_EQ(pixelAt((picture.x + picture.width + width) / 2, middleY), border)
-        << when << ": the right bar";
-    EXPECT_EQ(pixelAt(middleX, middleY), services::egaColourToRgb(frame.palette.colourOf[0]))
-        << when << ": the picture";
+    if (picture.y > 1) {
+      EXPECT_EQ(pixelAt(middleX, picture.y / 2), border) << when << ": the top bar";
+      EXPECT_EQ(pixelAt(middleX, (picture.y + picture.height + height) / 2), border)
+          << when << ": the bottom bar";
+    }
+    if (picture.x > 1) {
+      EXPECT_EQ(pixelAt(picture.x / 2, middleY), border) << when << ": the left bar";
+      EXPECT_EQ(pixelAt((picture.x + picture.width + width) / 2, middleY), border)
+          << when << ": the right bar";
+    }
+    const services::Rgb inside = services::egaColourToRgb(frame.palette.colourOf[0]);
+    EXPECT_EQ(pixelAt(middleX, middleY), inside) << when << ": the picture";
+    EXPECT_EQ(pixelAt(picture.x, picture.y), inside) << when << ": the picture's corner";
+    EXPECT_EQ(pixelAt(picture.x + picture.width - 1, picture.y + picture.height - 1), inside)
+        << when << ": the picture's far corner";
   }
 
   std::unique_ptr<Window> window_;
@@ -90,7 +92,7 @@ class DummyWindow : public ::testing::Test {
 
 // The bars are drawn again only when they must be: the window's pixels lost and said so, a new
 // border colour, a new size.
-TEST_F(DummyWindow, TheBordersBarsAreRightAfterAnExposureANewColourAndANewSize) {
+TEST_P(DummyWindow, TheBordersBarsAreRightAfterAnExposureANewColourAndANewSize) {
   Frame frame;
   frame.serial = 1;
   frame.palette.colourOf[0] = 0x01;   // blue
@@ -114,6 +116,34 @@ TEST_F(DummyWindow, TheBordersBarsAreRightAfterAnExposureANewColourAndANewSize) 
   window_->present(frame);
   expectBarsAndPicture(700, 900, frame, "a new size");
 }
+
+// A screen of thin stripes at a size of no whole row multiple: every screen row shows, at most one
+// picture row blends two of them, and the picture fills the window's 4:3.
+TEST_P(DummyWindow, APictureOfNoWholeRowMultipleKeepsEveryRow) {
+  Frame frame;
+  frame.serial = 1;
+  frame.palette.colourOf[0] = 0x00;  // black
+  frame.palette.colourOf[1] = 0x3F;  // white
+  for (int y = 0; y < services::kScreenHeight; y += 2) {
+    for (int x = 0; x < services::kScreenWidth; ++x)
+      frame.pixels[static_cast<std::size_t>(y * services::kScreenWidth + x)] = 1;
+  }
+  resize(1280, 960);
+  window_->present(frame);
+  EXPECT_EQ(window_->picture(), (PictureRect{0, 0, 1280, 960}));
+  int stripes = 0;
+  bool wasWhite = false;
+  for (int y = 0; y < 960; ++y) {
+    const services::Rgb pixel = pixelAt(640, y);
+    const bool white = pixel.r > 0x80;
+    if (white && !wasWhite) ++stripes;
+    wasWhite = white;
+  }
+  EXPECT_EQ(stripes, services::kScreenHeight / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scalings, DummyWindow,
+                         ::testing::Values(Window::Scaling::onCpu, Window::Scaling::inTwoStages));
 
 }  // namespace
 }  // namespace host::sdl

@@ -100,7 +100,7 @@ class Game:
         self.process = subprocess.Popen([program], env=dict(x.env, **audio_env),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.stderr = b""
-        self.window = x.find_window()
+        self.window = x.find_window(self.process)
         x.focus(self.window)
 
     def __enter__(self):
@@ -235,14 +235,17 @@ def no_display(program):
             if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
     base["XDG_RUNTIME_DIR"] = runtime_dir
     absent = next(n for n in range(4242, 4342) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
-    for label, env in (("no DISPLAY", base), ("DISPLAY of no server", dict(base, DISPLAY=":%d" % absent))):
+    no_runtime_dir = {k: v for k, v in base.items() if k != "XDG_RUNTIME_DIR"}
+    for label, env in (("no DISPLAY", base), ("DISPLAY of no server", dict(base, DISPLAY=":%d" % absent)),
+                       ("no DISPLAY and no runtime folder", no_runtime_dir)):
         try:
             done = subprocess.run([program], env=env, capture_output=True, timeout=10)
             code, err = done.returncode, done.stderr.decode(errors="replace")
         except subprocess.TimeoutExpired:
             code, err = None, ""
-        check(code == 1 and "display" in err.lower(),
-              "%s: exit status 1 and a message about the display (got %s, %r)"
+        # The message alone: no other library's complaint about a runtime folder beside it.
+        check(code == 1 and "display" in err.lower() and "XDG_RUNTIME_DIR" not in err,
+              "%s: exit status 1 and a message about the display alone (got %s, %r)"
               % (label, code, err.strip()[-160:]))
     os.rmdir(runtime_dir)
 

@@ -111,7 +111,7 @@ def play(program):
         env = dict(x.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_file)
         game = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
-            window = x.find_window()
+            window = x.find_window(game)
             geometry = x.run("xdotool", "getwindowgeometry", "--shell", str(window)).stdout.decode()
             values = dict(line.split("=") for line in geometry.split())
             x.run("xdotool", "mousemove", str(int(values["X"]) + 20), str(int(values["Y"]) + 20))
@@ -203,9 +203,9 @@ def end_by_signal(program, signal_number, during_alarm):
     with XSession(1280, 1024) as x:
         env = dict(x.env, SDL_AUDIODRIVER="dummy")
         game = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+                                stderr=subprocess.PIPE)
         try:
-            window = x.find_window()
+            window = x.find_window(game)
             wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60, 10)
             what = "the title's key wait"
             if during_alarm:

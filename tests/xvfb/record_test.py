@@ -2,7 +2,8 @@
 """Records sessions played in the window on a private X server and plays them again: a whole
 game (title, moves, shots, q, n) and one ended by a signal must replay in the headless runner to
 the screen and state they ended with, the window's own replay must run to the recording's end
-and exit 0, and a damaged replay file must be refused.
+and exit 0, a damaged replay file must be refused, and a recording's path that cannot be written
+must be refused before the window opens.
 
 Usage: record_test.py path/to/intercept-shield path/to/intercept-shield-sim
 """
@@ -60,7 +61,7 @@ def end_line(replay):
 def record_a_game(x, program, replay):
     """Plays a whole game with --record; returns whether it ended as a game should."""
     game = start(x, program, "--record", replay)
-    window = x.find_window()
+    window = x.find_window(game)
     x.run("xdotool", "mousemove", "600", "500")
     x.focus(window)
     check(title_shown(x, window), "the title shows")
@@ -102,7 +103,7 @@ def main():
             recorded_s = int(end[1]) / 1e9 if len(end) == 3 else 0
             sent = time.monotonic()
             replaying = start(x, program, "--replay", game_replay)
-            x.find_window()
+            x.find_window(replaying)
             code, err = finish(replaying, recorded_s + 15)
             took = time.monotonic() - sent
             check(code == 0 and took >= recorded_s - 1,
@@ -112,7 +113,7 @@ def main():
         # A session ended by a signal at the title is kept as closed, and replays to its end.
         closed_replay = os.path.join(x.tmp, "closed.replay")
         game = start(x, program, "--record", closed_replay)
-        window = x.find_window()
+        window = x.find_window(game)
         x.focus(window)
         title_shown(x, window)
         x.key("space")
@@ -139,6 +140,15 @@ def main():
             check(code == 2 and damaged in err,
                   "a damaged replay is refused with 2 and a message naming it (got %s: %s)"
                   % (code, err.strip()))
+
+        # A recording that could not be kept is found before the window opens, not at the end.
+        unwritable = os.path.join(x.tmp, "no-such-folder", "session.replay")
+        sent = time.monotonic()
+        code, err = finish(start(x, program, "--record", unwritable), 10)
+        took = time.monotonic() - sent
+        check(code == 2 and unwritable in err and "No such file" in err and took < 5,
+              "--record to a path that cannot be written exits 2 at once, saying why "
+              "(got %s after %.1f s: %s)" % (code, took, err.strip()))
 
     return check.exit_status()
 

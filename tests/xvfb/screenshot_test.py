@@ -31,7 +31,7 @@ def main(program):
         game = subprocess.Popen([program, "--mute"], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
         try:
-            window = x.find_window()
+            window = x.find_window(game)
             x.focus(window)
             shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60, 10)
             check(text_in(shot, 1, 27, 54) > 60, "the title stands")

@@ -21,10 +21,8 @@ def ega_rgb(colour):
 
 
 def fit_picture(width, height):
-    """The letterbox the window draws: a 4:3 picture at whole multiples of 350 rows, centred."""
-    tallest = min(height, (3 * width + 2) // 4)
-    scale = tallest // SCREEN_HEIGHT
-    pic_h = scale * SCREEN_HEIGHT if scale >= 1 else max(tallest, 1)
+    """The letterbox the window draws: the largest 4:3 picture that fits, centred."""
+    pic_h = max(min(height, (3 * width + 2) // 4), 1)
     pic_w = min(max((8 * pic_h + 3) // 6, 1), width)
     return ((width - pic_w) // 2, (height - pic_h) // 2, pic_w, pic_h)
 
@@ -78,9 +76,11 @@ class XSession:
         self.size = (width, height)
         self.tmp = tempfile.mkdtemp(prefix="cis-xvfb-")
         read_end, write_end = os.pipe()
+        # -noreset: the server stays up between games rather than starting over each time its
+        # last client leaves, which a game connecting at that moment would find refused.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -101,14 +101,24 @@ class XSession:
     def run(self, *args, check=True):
         return subprocess.run(list(args), env=self.env, check=check, capture_output=True)
 
-    def find_window(self, timeout=10.0):
+    def find_window(self, process=None, timeout=30.0):
+        """The game's window id. Given the game's process, a game that ends first or a window
+        that never comes fails with what the program itself said."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             found = self.run("xdotool", "search", "--name", WINDOW_TITLE, check=False)
             ids = found.stdout.split()
             if ids:
                 return int(ids[0])
+            if process is not None and process.poll() is not None:
+                raise RuntimeError("the window did not appear: the game ended with status %d%s"
+                                   % (process.returncode, program_output(process)))
             time.sleep(0.02)
+        if process is not None:
+            process.kill()
+            process.wait()
+            raise RuntimeError("the window did not appear within %.0f s%s"
+                               % (timeout, program_output(process)))
         raise RuntimeError("the window did not appear")
 
     def capture(self, window):
@@ -119,6 +129,17 @@ class XSession:
 
     def key(self, *names):
         self.run("xdotool", "key", "--delay", "40", *names)
+
+
+def program_output(process):
+    """What a finished game wrote to the pipes it was given, for a failure's message."""
+    said = []
+    for stream in (process.stdout, process.stderr):
+        if stream is not None:
+            text = stream.read().decode(errors="replace").strip()
+            if text:
+                said.append(text)
+    return (", saying:\n" + "\n".join(said)) if said else " (its output was not kept)"
 
 
 class Checks:

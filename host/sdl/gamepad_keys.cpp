@@ -1,0 +1,145 @@
+// The pad's buttons and stick as held keys, and their typematic repeat.
+#include "host/sdl/gamepad_keys.h"
+
+#include <algorithm>
+
+#include "host/sdl/key_mapping.h"
+
+namespace host::sdl {
+
+namespace {
+
+using Key = GamepadKeys::Key;
+
+// The stick counts as a direction past half its travel, and lets go again below 3/8 of it, so
+// that a thumb resting near the edge does not chatter.
+constexpr int kStickPressAt = 16384;
+constexpr int kStickReleaseBelow = 12288;
+
+std::size_t indexOf(Key key) {
+  return static_cast<std::size_t>(key);
+}
+
+std::optional<Key> dpadKey(SDL_GameControllerButton button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return Key::up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return Key::down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return Key::left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return Key::right;
+    default:
+      return std::nullopt;
+  }
+}
+
+Key buttonKey(SDL_GameControllerButton button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return Key::fire;
+    case SDL_CONTROLLER_BUTTON_START:
+      return Key::yes;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return Key::quit;
+    default:
+      return Key::other;
+  }
+}
+
+}  // namespace
+
+common::KeyBytes gamepadKeyBytes(Key key, bool pressed) {
+  struct SdlKey {
+    SDL_Scancode scancode;
+    SDL_Keycode keycode;
+  };
+  static constexpr std::array<SdlKey, GamepadKeys::kKeyCount> kKeys = {{
+      {SDL_SCANCODE_UP, SDLK_UP},
+      {SDL_SCANCODE_DOWN, SDLK_DOWN},
+      {SDL_SCANCODE_LEFT, SDLK_LEFT},
+      {SDL_SCANCODE_RIGHT, SDLK_RIGHT},
+      {SDL_SCANCODE_F1, SDLK_F1},
+      {SDL_SCANCODE_Y, SDLK_y},
+      {SDL_SCANCODE_Q, SDLK_q},
+      {SDL_SCANCODE_SPACE, SDLK_SPACE},
+  }};
+  const SdlKey& sdl = kKeys[indexOf(key)];
+  return keyBytesFor(sdl.scancode, sdl.keycode, KMOD_NONE, pressed);
+}
+
+void GamepadKeys::hold(Key key, Source source, bool held, Clock::time_point now,
+                       std::vector<common::KeyBytes>& out) {
+  std::uint8_t& by = heldBy_[indexOf(key)];
+  const bool wasDown = by != 0;
+  by = static_cast<std::uint8_t>(held ? by | source : by & ~source);
+  const bool isDown = by != 0;
+  if (isDown == wasDown) return;
+  out.push_back(gamepadKeyBytes(key, isDown));
+  if (isDown) {
+    repeating_ = key;
+    nextRepeat_ = now + repeat_.delay;
+  } else if (repeating_ == key) {
+    // As on a keyboard: letting go of the last key pressed ends the repeat, though others are
+    // still held.
+    repeating_.reset();
+    nextRepeat_.reset();
+  }
+}
+
+void GamepadKeys::button(SDL_GameControllerButton button, bool pressed, Clock::time_point now,
+                         std::vector<common::KeyBytes>& out) {
+  if (const auto direction = dpadKey(button)) {
+    hold(*direction, kPad, pressed, now, out);
+    return;
+  }
+  // Several buttons may stand for the same key: it is held while any of them is.
+  const Key key = buttonKey(button);
+  std::uint8_t& holding = buttonsHolding_[indexOf(key)];
+  if (pressed) {
+    ++holding;
+  } else if (holding > 0) {
+    --holding;
+  }
+  hold(key, kButton, holding > 0, now, out);
+}
+
+void GamepadKeys::axis(SDL_GameControllerAxis axis, std::int16_t value, Clock::time_point now,
+                       std::vector<common::KeyBytes>& out) {
+  Key negative = Key::left;
+  Key positive = Key::right;
+  if (axis == SDL_CONTROLLER_AXIS_LEFTY) {
+    negative = Key::up;
+    positive = Key::down;
+  } else if (axis != SDL_CONTROLLER_AXIS_LEFTX) {
+    return;  // the right stick and the triggers play no part
+  }
+  auto update = [&](Key key, int travel) {
+    const bool held = (heldBy_[indexOf(key)] & kStick) != 0;
+    const bool holds = held ? travel >= kStickReleaseBelow : travel >= kStickPressAt;
+    hold(key, kStick, holds, now, out);
+  };
+  update(negative, -static_cast<int>(value));
+  update(positive, value);
+}
+
+void GamepadKeys::repeatDue(Clock::time_point now, std::vector<common::KeyBytes>& out) {
+  if (!repeating_ || !nextRepeat_) return;
+  if (*nextRepeat_ > now) return;
+  out.push_back(gamepadKeyBytes(*repeating_, true));
+  // One repeat at a time, as a keyboard sends them: a late look does not burst to catch up.
+  *nextRepeat_ = std::max(*nextRepeat_ + repeat_.interval, now + repeat_.interval / 2);
+}
+
+void GamepadKeys::releaseAll(std::vector<common::KeyBytes>& out) {
+  for (std::size_t key = 0; key < kKeyCount; ++key) {
+    if (heldBy_[key] != 0) out.push_back(gamepadKeyBytes(static_cast<Key>(key), false));
+  }
+  heldBy_.fill(0);
+  buttonsHolding_.fill(0);
+  repeating_.reset();
+  nextRepeat_.reset();
+}
+
+}  // namespace host::sdl

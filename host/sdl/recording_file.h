@@ -1,0 +1,32 @@
+// Where the session's replay goes: the path asked for, checked before the window opens, and a
+// place to keep the recording when that path fails at the end after all.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/common/replay_file.h"
+
+namespace host::sdl {
+
+// Why a replay could not be written to `path`, or none if it can. Leaves no file behind that was
+// not there before.
+std::optional<std::string> whyUnwritable(const std::string& path);
+
+// The folder for recordings that could not go where they were asked: $XDG_STATE_HOME (else
+// ~/.local/state)/intercept-shield. None without a home.
+std::optional<std::filesystem::path> keptRecordingsFolder();
+
+// Writes the replay to `path`; if that fails, into keptRecordingsFolder() under a name for
+// `localTime`. Returns where it went when it was kept aside; throws OutputFileError when
+// neither could be written, naming both reasons.
+struct RecordingWritten {
+  std::optional<std::filesystem::path> keptAt;  // set when `path` failed
+  std::string failure;                          // why `path` failed
+};
+RecordingWritten writeRecording(const common::Replay& replay, const std::string& path,
+                                const std::tm& localTime);
+
+}  // namespace host::sdl

@@ -1,0 +1,26 @@
+// The window's size from the X server itself.
+#include "host/sdl/window_size.h"
+
+#include <SDL_syswm.h>
+
+namespace host::sdl {
+
+std::optional<PixelSize> displayedWindowSize(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return std::nullopt;
+  }
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) {
+    return std::nullopt;
+  }
+  return PixelSize{attributes.width, attributes.height};
+#else
+  (void)window;
+  return std::nullopt;
+#endif
+}
+
+}  // namespace host::sdl

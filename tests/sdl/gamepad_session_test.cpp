@@ -1,0 +1,190 @@
+// A whole session in the window played with a game controller: SDL's virtual joystick, plugged
+// in while the game runs, passes the titles, moves, fires, ends the game and answers the replay
+// question; pulled out and another plugged in on the way.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "host/common/replay_file.h"
+#include "host/sdl/window_host.h"
+
+namespace host::sdl {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The PC keyboard's make codes.
+constexpr std::uint8_t kSpace = 0x39;
+constexpr std::uint8_t kLeft = 0x4B;
+constexpr std::uint8_t kUp = 0x48;
+constexpr std::uint8_t kF1 = 0x3B;
+constexpr std::uint8_t kQ = 0x10;
+
+// What the player knows of the window, told on the window's own thread by an SDL event watch:
+// the window is shown (SDL's game controllers are up by then) or going (SDL is about to quit).
+// The watch takes no lock, for SDL calls it holding its own; a going window waits instead for
+// the player's SDL call in progress, after which the player makes none.
+struct WindowNews {
+  std::atomic<bool> shown{false};
+  std::atomic<bool> going{false};
+  std::atomic<int> playerCalls{0};  // the player's SDL calls in progress
+
+  static int watch(void* self, SDL_Event* event) {
+    auto* news = static_cast<WindowNews*>(self);
+    if (event->type != SDL_WINDOWEVENT) return 1;
+    if (event->window.event == SDL_WINDOWEVENT_SHOWN) news->shown = true;
+    if (event->window.event == SDL_WINDOWEVENT_HIDDEN) {
+      news->going = true;
+      while (news->playerCalls.load() > 0)
+        std::this_thread::yield();
+    }
+    return 1;
+  }
+};
+
+// A player with a virtual pad, on a thread of its own beside the window's.
+class PadPlayer {
+ public:
+  explicit PadPlayer(WindowNews& news) : news_(&news) {
+    while (!news_->shown)
+      std::this_thread::sleep_for(10ms);
+  }
+  ~PadPlayer() {
+    if (joystick_ != nullptr) pullOut();
+  }
+  bool windowGoing() const { return news_->going; }
+  // Plugging in and pulling out happen in play, with SDL surely up: they send SDL's events, which
+  // a going window's watch, waiting for the player, would keep from being sent.
+  void plugIn() {
+    ifWindowUp([this] {
+      const int index = SDL_JoystickAttachVirtual(
+          SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+      ASSERT_GE(index, 0) << SDL_GetError();
+      joystick_ = SDL_JoystickOpen(index);
+      ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+    });
+  }
+  void pullOut() {
+    ifWindowUp([this] {
+      const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
+      SDL_JoystickClose(joystick_);
+      for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+      }
+    });
+    joystick_ = nullptr;
+  }
+  void set(SDL_GameControllerButton button, Uint8 state) {
+    call([&] { SDL_JoystickSetVirtualButton(joystick_, button, state); });
+  }
+  void press(SDL_GameControllerButton button, std::chrono::milliseconds held = 100ms) {
+    set(button, SDL_PRESSED);
+    std::this_thread::sleep_for(held);
+    set(button, SDL_RELEASED);
+  }
+  void tilt(SDL_GameControllerAxis axis, Sint16 value, std::chrono::milliseconds held) {
+    call([&] { SDL_JoystickSetVirtualAxis(joystick_, axis, value); });
+    std::this_thread::sleep_for(held);
+    call([&] { SDL_JoystickSetVirtualAxis(joystick_, axis, 0); });
+  }
+
+ private:
+  template <typename Call>
+  void call(Call sdlCall) {
+    ++news_->playerCalls;  // before looking, so that a going window waits for this call
+    if (!news_->going) sdlCall();
+    --news_->playerCalls;
+  }
+  template <typename Call>
+  void ifWindowUp(Call sdlCall) {
+    if (!news_->going) sdlCall();
+  }
+
+  WindowNews* news_;
+  SDL_Joystick* joystick_ = nullptr;
+};
+
+std::size_t countOf(const std::vector<std::uint8_t>& bytes, std::uint8_t byte) {
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), byte));
+}
+
+TEST(GamepadSession, APadPlaysAWholeGameAndRecordsItLikeKeys) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The dummy driver's window never has the keyboard's focus, without which SDL drops a pad's
+  // presses, as meant for another program's window.
+  ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  const fs::path replay =
+      fs::temp_directory_path() / ("cis-pad-" + std::to_string(::getpid()) + ".replay");
+  Options options;
+  options.muted = true;
+  options.recordPath = replay.string();
+
+  // SDL's events, up before the window's, so that the watch is in place when it opens.
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  WindowNews news;
+  SDL_AddEventWatch(&WindowNews::watch, &news);
+  bool finishedInTime = false;
+  std::thread player([&] {
+    PadPlayer pad(news);
+    pad.plugIn();
+    std::this_thread::sleep_for(600ms);
+    pad.press(SDL_CONTROLLER_BUTTON_B);  // the first title
+    std::this_thread::sleep_for(600ms);
+    pad.press(SDL_CONTROLLER_BUTTON_X);                  // the second
+    std::this_thread::sleep_for(4s);                     // the alarm before play
+    pad.press(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1200ms);  // held: it repeats
+    pad.tilt(SDL_CONTROLLER_AXIS_LEFTY, -30000, 150ms);
+    pad.press(SDL_CONTROLLER_BUTTON_A);
+    std::this_thread::sleep_for(500ms);
+    pad.pullOut();
+    pad.plugIn();
+    std::this_thread::sleep_for(300ms);
+    pad.press(SDL_CONTROLLER_BUTTON_BACK);  // ends the game
+    // After the game-over notice Back answers no to the replay question: pressed every second
+    // until the program ends, however long its notice takes here.
+    for (int i = 0; i < 30 && !pad.windowGoing(); ++i) {
+      pad.press(SDL_CONTROLLER_BUTTON_BACK);
+      std::this_thread::sleep_for(900ms);
+    }
+    finishedInTime = pad.windowGoing();
+    if (!finishedInTime) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  });
+  const int status = runInWindow(options);  // quits SDL, the watch with it
+  player.join();
+  ::unsetenv("SDL_VIDEODRIVER");
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+
+  EXPECT_TRUE(finishedInTime) << "the program did not end at the pad's Back";
+  EXPECT_EQ(status, 0);
+  auto read = common::readReplayFile(replay.string());
+  fs::remove(replay);
+  ASSERT_TRUE(std::holds_alternative<common::Replay>(read))
+      << std::get<common::ReplayError>(read).message;
+  const common::Replay& recorded = std::get<common::Replay>(read);
+  EXPECT_EQ(recorded.end, common::SessionEnd::exit);
+  std::vector<std::uint8_t> made;
+  for (const common::KeyEvent& key : recorded.keys)
+    made.push_back(key.bytes.back());
+  EXPECT_EQ(countOf(made, kSpace), 2u);
+  EXPECT_GE(countOf(made, kLeft), 3u) << "a held direction repeats";
+  EXPECT_EQ(countOf(made, kUp), 1u);
+  EXPECT_EQ(countOf(made, kF1), 1u);
+  EXPECT_GE(countOf(made, kQ), 2u);
+}
+
+}  // namespace
+}  // namespace host::sdl
