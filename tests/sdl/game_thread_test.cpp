@@ -21,8 +21,10 @@ using namespace std::chrono_literals;
 using common::Replay;
 using common::SessionEnd;
 
-// The game thread of the window, its pace clock a day behind so that it never sleeps, until
-// its game ends or `patience` runs out (then it is stopped, as a closed window stops it).
+// The game thread of the window, its pace clock a day ahead so that it never sleeps while it
+// plays a replay, until its game ends or `patience` runs out (then it is stopped, as a closed
+// window stops it). A wait for the player's key ends at the pace clock's now, as in the window:
+// from there the game keeps the wall clock's pace.
 class FastGame {
  public:
   explicit FastGame(GameThread::Session session)
@@ -104,7 +106,8 @@ TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSessio
     game.strike(bytes, character);
     game.strike({}, std::nullopt);  // a key the PC keyboard lacks sends nothing, and is not kept
   }
-  const GameThread& finished = game.finish(3s);
+  // The game's own pace from the first title on: about 3 s to the question.
+  const GameThread& finished = game.finish(60s);
   ASSERT_TRUE(finished.recording().has_value());
   const Replay& recording = *finished.recording();
 
