@@ -3,6 +3,7 @@
 #include "host/common/replay_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
@@ -274,12 +275,19 @@ std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) return cannotRead(errno);
-  std::string text(kMaxReplayFileBytes + 1, '\0');
-  errno = 0;
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  // A folder opens, and says what it is at the first read.
-  if (in.bad()) return cannotRead(errno);
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  // What the file holds, a piece at a time, and a byte past the limit at most: enough to refuse it.
+  constexpr std::size_t kPieceBytes = 64 * 1024;
+  std::string text;
+  std::array<char, kPieceBytes> piece{};
+  while (text.size() <= kMaxReplayFileBytes) {
+    errno = 0;
+    const std::size_t wanted = std::min(piece.size(), kMaxReplayFileBytes + 1 - text.size());
+    in.read(piece.data(), static_cast<std::streamsize>(wanted));
+    // A folder opens, and says what it is at the first read.
+    if (in.bad()) return cannotRead(errno);
+    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    if (in.eof()) break;
+  }
   auto parsed = parseReplay(text);
   if (auto* error = std::get_if<ReplayError>(&parsed)) error->message.insert(0, path + ": ");
   return parsed;

@@ -1,5 +1,6 @@
 // The runner's command line as a user meets it: exit statuses, messages and the files it writes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,26 @@ class RunnerTest : public ::testing::Test {
     finished.out = slurp(dir_ / "stdout");
     finished.err = slurp(dir_ / "stderr");
     return finished;
+  }
+
+  // The peak resident memory of one run of the runner, in KiB, as the kernel counted it.
+  long peakKibOf(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> words = {runner_.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << words.back();
+    return usage.ru_maxrss;
   }
 
   std::vector<std::string> filesWritten() const {
@@ -137,6 +158,15 @@ TEST_F(RunnerTest, AFileThatCannotBeWrittenExitsWithOne) {
   const Finished finished = run({"--until", "0.1", "--state", "no-such-folder/state.json"});
   EXPECT_EQ(finished.status, 1);
   EXPECT_NE(finished.err.find("no-such-folder/state.json"), std::string::npos) << finished.err;
+}
+
+// A small replay costs what a small file costs, not the largest file the reader would take.
+TEST_F(RunnerTest, ReadingASmallReplayTakesLittleMemory) {
+  const std::string replay = std::string(CIS_SOURCE_DIR) + "/tests/replays/shots_and_quit.replay";
+  const long withoutKib = peakKibOf({"--until", "0.01"});
+  const long withKib = peakKibOf({"--replay", replay, "--verify"});
+  EXPECT_LT(withKib - withoutKib, 8 * 1024)
+      << withoutKib << " KiB without, " << withKib << " KiB with the replay";
 }
 
 // Times as Python's str(float) and JavaScript print them: rounded to the clock's nanosecond.
