@@ -22,12 +22,7 @@ check = Checks()
 
 def main(program):
     with XSession(1280, 1024) as x:
-        home = os.path.join(x.tmp, "home")
-        config = os.path.join(x.tmp, "config")
-        os.makedirs(config)
-        with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
-            dirs.write('XDG_PICTURES_DIR="$HOME/Bilder"\n')
-        env = dict(x.env, HOME=home, XDG_CONFIG_HOME=config, SDL_AUDIODRIVER="dummy")
+        env, home = x.user_dirs_env('XDG_PICTURES_DIR="$HOME/Bilder"', SDL_AUDIODRIVER="dummy")
         game = subprocess.Popen([program, "--mute"], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
         try:

@@ -21,17 +21,13 @@ check = Checks()
 
 def main(program):
     with XSession(1280, 1024) as x:
-        home = os.path.join(x.tmp, "home")
-        config = os.path.join(x.tmp, "config")
-        os.makedirs(config)
-        with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
-            dirs.write('XDG_VIDEOS_DIR="$HOME/Filme"\n')
-        env = dict(x.env, HOME=home, XDG_CONFIG_HOME=config, SDL_AUDIODRIVER="dummy", TMPDIR=x.tmp)
+        env, home = x.user_dirs_env('XDG_VIDEOS_DIR="$HOME/Filme"', SDL_AUDIODRIVER="dummy",
+                                    TMPDIR=x.tmp)
         game = subprocess.Popen([program, "--mute"], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
         folder = os.path.join(home, "Filme")
         try:
-            window = x.find_window()
+            window = x.find_window(game)
             x.focus(window)
             shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60, 10)
             check(text_in(shot, 1, 27, 54) > 60, "the title stands")

@@ -101,6 +101,16 @@ class XSession:
     def run(self, *args, check=True):
         return subprocess.run(list(args), env=self.env, check=check, capture_output=True)
 
+    def user_dirs_env(self, line, **extra):
+        """The environment of a program whose home and config folders are the session's own,
+        with `line` (say 'XDG_VIDEOS_DIR="$HOME/Filme"') as its user-dirs.dirs; and the home."""
+        home = os.path.join(self.tmp, "home")
+        config = os.path.join(self.tmp, "config")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
+            dirs.write(line + "\n")
+        return dict(self.env, HOME=home, XDG_CONFIG_HOME=config, **extra), home
+
     def find_window(self, process=None, timeout=30.0):
         """The game's window id. Given the game's process, a game that ends first or a window
         that never comes fails with what the program itself said."""
