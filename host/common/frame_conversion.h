@@ -89,17 +89,26 @@ inline std::uint32_t blendRgb(std::uint32_t left, std::uint32_t right, std::uint
   return ((redBlue >> 8) & 0xFF00FFu) | ((green >> 8) & 0x00FF00u);
 }
 
+// The colours of taps [tap, last) blended by their weights: red and blue, then green, in one
+// multiply each.
+template <typename ColourOf>
+std::uint32_t blendTaps(const AreaTaps::Tap* tap, const AreaTaps::Tap* last, ColourOf colourOf) {
+  std::uint32_t redBlue = 0;
+  std::uint32_t green = 0;
+  for (; tap != last; ++tap) {
+    const std::uint32_t colour = colourOf(tap->source);
+    redBlue += (colour & 0xFF00FFu) * tap->weight;
+    green += (colour & 0x00FF00u) * tap->weight;
+  }
+  return ((redBlue >> 8) & 0xFF00FFu) | ((green >> 8) & 0x00FF00u);
+}
+
 class ColumnSampler {
  public:
   static constexpr std::uint32_t kWeightOne = AreaTaps::kWeightOne;
 
-  explicit ColumnSampler(int outputWidth) : outputWidth_(outputWidth) {
-    assert(outputWidth > 0);
-    const AreaTaps area = areaTaps(services::kScreenWidth, outputWidth);
-    firstTap_ = area.firstTap;
-    taps_.reserve(area.taps.size());
-    for (const AreaTaps::Tap& tap : area.taps)
-      taps_.push_back(Tap{tap.source, tap.weight});
+  explicit ColumnSampler(int outputWidth)
+      : outputWidth_(outputWidth), columns_(areaTaps(services::kScreenWidth, outputWidth)) {
     buildPairs();
   }
 
@@ -124,32 +133,21 @@ class ColumnSampler {
       }
       return;
     }
-    const Tap* taps = taps_.data();
+    const AreaTaps::Tap* taps = columns_.taps.data();
     for (std::size_t j = 0; j < static_cast<std::size_t>(outputWidth_); ++j) {
-      const Tap* tap = taps + firstTap_[j];
-      const Tap* const last = taps + firstTap_[j + 1];
-      const std::uint8_t firstAttribute = attributes[tap->column];
-      if (last - tap == 1 || (last - tap == 2 && attributes[tap[1].column] == firstAttribute)) {
+      const AreaTaps::Tap* tap = taps + columns_.firstTap[j];
+      const AreaTaps::Tap* const last = taps + columns_.firstTap[j + 1];
+      const std::uint8_t firstAttribute = attributes[tap->source];
+      if (last - tap == 1 || (last - tap == 2 && attributes[tap[1].source] == firstAttribute)) {
         out[j] = colours[firstAttribute & 0x0F];
         continue;
       }
-      // Red and blue, then green, blended in one multiply each.
-      std::uint32_t redBlue = 0;
-      std::uint32_t green = 0;
-      for (; tap != last; ++tap) {
-        const std::uint32_t colour = colours[attributes[tap->column] & 0x0F];
-        redBlue += (colour & 0xFF00FFu) * tap->weight;
-        green += (colour & 0x00FF00u) * tap->weight;
-      }
-      out[j] = ((redBlue >> 8) & 0xFF00FFu) | ((green >> 8) & 0x00FF00u);
+      out[j] = blendTaps(tap, last,
+                         [&](std::uint16_t column) { return colours[attributes[column] & 0x0F]; });
     }
   }
 
  private:
-  struct Tap {
-    std::uint16_t column;
-    std::uint16_t weight;
-  };
   // Output column as a blend of source columns `left` and `left + 1`.
   struct Pair {
     std::uint16_t left;
@@ -162,14 +160,14 @@ class ColumnSampler {
     std::vector<Pair> pairs;
     pairs.reserve(static_cast<std::size_t>(outputWidth_));
     for (std::size_t j = 0; j < static_cast<std::size_t>(outputWidth_); ++j) {
-      const std::uint32_t count = firstTap_[j + 1] - firstTap_[j];
-      const Tap& first = taps_[firstTap_[j]];
-      if (count == 2 && taps_[firstTap_[j] + 1].column == first.column + 1) {
-        pairs.push_back(Pair{first.column, first.weight});
-      } else if (count == 1 && first.column + 1 < services::kScreenWidth) {
-        pairs.push_back(Pair{first.column, static_cast<std::uint16_t>(kWeightOne)});
+      const std::uint32_t count = columns_.firstTap[j + 1] - columns_.firstTap[j];
+      const AreaTaps::Tap& first = columns_.taps[columns_.firstTap[j]];
+      if (count == 2 && columns_.taps[columns_.firstTap[j] + 1].source == first.source + 1) {
+        pairs.push_back(Pair{first.source, first.weight});
+      } else if (count == 1 && first.source + 1 < services::kScreenWidth) {
+        pairs.push_back(Pair{first.source, static_cast<std::uint16_t>(kWeightOne)});
       } else if (count == 1) {
-        pairs.push_back(Pair{static_cast<std::uint16_t>(first.column - 1), 0});
+        pairs.push_back(Pair{static_cast<std::uint16_t>(first.source - 1), 0});
       } else {
         return;  // minified: the general taps it is
       }
@@ -178,8 +176,7 @@ class ColumnSampler {
   }
 
   int outputWidth_;
-  std::vector<std::uint32_t> firstTap_;  // taps of column j: [firstTap_[j], firstTap_[j + 1])
-  std::vector<Tap> taps_;
+  AreaTaps columns_;         // the source columns that each output column covers
   std::vector<Pair> pairs_;  // empty when some output pixel covers more than two columns
 };
 
@@ -307,14 +304,8 @@ class PictureScaler {
       } else {
         // Smaller than the screen: several rows in each.
         for (std::size_t x = 0; x < width; ++x) {
-          std::uint32_t redBlue = 0;
-          std::uint32_t green = 0;
-          for (const AreaTaps::Tap* t = tap; t != last; ++t) {
-            const std::uint32_t colour = converted[t->source * width + x];
-            redBlue += (colour & 0xFF00FFu) * t->weight;
-            green += (colour & 0x00FF00u) * t->weight;
-          }
-          out[x] = ((redBlue >> 8) & 0xFF00FFu) | ((green >> 8) & 0x00FF00u);
+          out[x] = blendTaps(tap, last,
+                             [&](std::uint16_t source) { return converted[source * width + x]; });
         }
       }
     }
