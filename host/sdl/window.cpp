@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -14,19 +15,6 @@ namespace {
 
 constexpr int kDefaultRefreshHz = 60;
 constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER, for glGetString
-
-bool containsIgnoringCase(std::string_view text, std::string_view word) {
-  auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-  for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
-    bool same = true;
-    for (std::size_t i = 0; i < word.size() && same; ++i) {
-      same = lower(static_cast<unsigned char>(text[at + i])) ==
-             lower(static_cast<unsigned char>(word[i]));
-    }
-    if (same) return true;
-  }
-  return false;
-}
 
 // A GPU shows itself as a DRM render node (or, with NVIDIA's own driver, its device). Without
 // one, OpenGL can only be emulated, and loading it just to find that out costs tens of MB.
@@ -51,11 +39,12 @@ bool hasHardwareOpenGl() {
     const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
     if (name != nullptr) {
-      const std::string_view renderer(reinterpret_cast<const char*>(name));
-      hardware = !containsIgnoringCase(renderer, "llvmpipe") &&
-                 !containsIgnoringCase(renderer, "softpipe") &&
-                 !containsIgnoringCase(renderer, "swrast") &&
-                 !containsIgnoringCase(renderer, "software");
+      std::string renderer(reinterpret_cast<const char*>(name));
+      std::ranges::transform(renderer, renderer.begin(),
+                             [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      hardware = std::ranges::none_of(
+          std::array<std::string_view, 4>{"llvmpipe", "softpipe", "swrast", "software"},
+          [&](std::string_view word) { return renderer.find(word) != std::string::npos; });
     }
     SDL_GL_DeleteContext(context);
   }

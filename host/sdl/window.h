@@ -73,7 +73,7 @@ class Window {
   bool software_;
   Scaling scaling_;
   common::PictureRect picture_{};
-  std::optional<PixelSize> displayed_;  // the window's size on its display, where it tells
+  std::optional<common::WindowSize> displayed_;  // the window's size on its display, where it tells
   // On the CPU: the picture at its size. In two stages: the screen at 640 x 350, and the render
   // target holding it prescaled by whole factors.
   std::optional<common::PictureScaler> scaler_;

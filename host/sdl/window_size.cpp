@@ -5,7 +5,7 @@
 
 namespace host::sdl {
 
-std::optional<PixelSize> displayedWindowSize(SDL_Window* window) {
+std::optional<common::WindowSize> displayedWindowSize(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -16,7 +16,7 @@ std::optional<PixelSize> displayedWindowSize(SDL_Window* window) {
   if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) {
     return std::nullopt;
   }
-  return PixelSize{attributes.width, attributes.height};
+  return common::WindowSize{attributes.width, attributes.height};
 #else
   (void)window;
   return std::nullopt;

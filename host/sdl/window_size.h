@@ -7,15 +7,11 @@
 
 #include <optional>
 
+#include "host/common/picture_geometry.h"
+
 namespace host::sdl {
 
-struct PixelSize {
-  int width = 0;
-  int height = 0;
-  friend constexpr bool operator==(const PixelSize&, const PixelSize&) = default;
-};
-
 // The window's size as its display server has it, where it can tell (X11); none elsewhere.
-std::optional<PixelSize> displayedWindowSize(SDL_Window* window);
+std::optional<common::WindowSize> displayedWindowSize(SDL_Window* window);
 
 }  // namespace host::sdl
