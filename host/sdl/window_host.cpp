@@ -85,6 +85,14 @@ void skipUnreachableWayland() {
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,kmsdrm", SDL_HINT_DEFAULT);
 }
 
+// The time of day here, for naming the files the session saves.
+std::tm localTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
 // Why the event loop is woken: the code of its user event.
 enum class WakeCode : Sint32 { frameWaiting = 1, gameEnded = 2 };
 
@@ -100,7 +108,6 @@ class EventLoopWaker {
     event.user.code = static_cast<Sint32>(code);
     SDL_PushEvent(&event);
   }
-  Uint32 type() const { return type_; }
 
  private:
   Uint32 type_;
@@ -110,7 +117,7 @@ class EventLoop {
  public:
   EventLoop(Window& window, GameThread& game, Gamepads* pads, Uint32 wakeType,
             std::atomic<bool>& framePending, std::atomic<bool>& endPending,
-            const common::PaceClock& pace, SessionVideo& video)
+            const common::PaceClock& pace, SessionVideo& video, Clock::duration framePeriod)
       : window_(&window),
         game_(&game),
         pads_(pads),
@@ -119,7 +126,7 @@ class EventLoop {
         wakeType_(wakeType),
         framePending_(&framePending),
         endPending_(&endPending),
-        framePeriod_(std::chrono::nanoseconds(1'000'000'000 / window.refreshHz())) {}
+        framePeriod_(framePeriod) {}
 
   // Until the game ends or the player closes the window.
   void run(common::FrameMailbox& mailbox) {
@@ -238,11 +245,8 @@ class EventLoop {
       std::fputs("intercept-shield: no screenshot: HOME is not set\n", stderr);
       return;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
     try {
-      const auto path = saveScreenshot(frame_, *folder, local);
+      const auto path = saveScreenshot(frame_, *folder, localTimeNow());
       std::fprintf(stderr, "intercept-shield: screenshot saved to %s\n", path.c_str());
     } catch (const std::exception& error) {
       std::fprintf(stderr, "intercept-shield: cannot save the screenshot: %s\n", error.what());
@@ -274,10 +278,6 @@ class EventLoop {
   bool needsPresent_ = true;
   std::bitset<SDL_NUM_SCANCODES> windowKeysDown_;
 };
-
-}  // namespace
-
-namespace {
 
 // The session to play: a replay read from its file, or the time of day for a new game; and a
 // recording's path that can be written. A status to exit with when not.
@@ -352,7 +352,7 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) pads.emplace(keyboardRepeat(window.sdlWindow()));
   SessionVideo clips(runnerBesideThisProgram());
   EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending, pace,
-                 clips);
+                 clips, framePeriod);
   loop.run(mailbox);
   game.stop();
   // A recording still going when the session ends is a clip up to its end.
@@ -371,11 +371,9 @@ int keepRecording(const Options& options, const std::optional<common::Replay>& r
     std::fputs("intercept-shield: no replay written: the session ended on an error\n", stderr);
     return exitCode;
   }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
   try {
-    const RecordingWritten written = writeRecording(*recording, *options.recordPath, local);
+    const RecordingWritten written =
+        writeRecording(*recording, *options.recordPath, localTimeNow());
     if (!written.keptAt) return exitCode;
     std::fprintf(stderr, "intercept-shield: %s; the recording is kept in %s\n",
                  written.failure.c_str(), written.keptAt->c_str());
