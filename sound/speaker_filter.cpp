@@ -25,7 +25,8 @@ SpeakerFilter::SpeakerFilter(int sampleRateHz)
 void SpeakerFilter::process(std::span<std::int16_t> samples, float gain) {
   // Silence in, filter at rest: silence out, and nothing to compute.
   const bool atRest = previousInput_ == 0 && highPassed_ == 0 && lowPassed_ == 0;
-  if (atRest && std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; })) return;
+  if (atRest && std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; }))
+    return;
   const float scale = gain * kSpeakerLevel;
   for (auto& sample : samples) {
     const auto input = static_cast<float>(sample);

@@ -1,10 +1,7 @@
 // Screenshots: the window's resampling at 933 x 700, the pictures folder, the name.
 #include "host/sdl/screenshot.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <ctime>
 
 #include "host/common/frame_conversion.h"
 #include "host/png/png_writer.h"
