@@ -7,14 +7,13 @@ Usage: screenshot_test.py path/to/intercept-shield
 """
 
 import os
-import signal
 import struct
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, XSession  # noqa: E402
+from xsession import Checks, XSession, stop, wait_for_files  # noqa: E402
 from play_test import text_in, wait_for  # noqa: E402
 
 check = Checks()
@@ -32,12 +31,7 @@ def main(program):
             check(text_in(shot, 1, 27, 54) > 60, "the title stands")
             x.key("Print")
             folder = os.path.join(home, "Bilder")
-            def pictures():
-                return [n for n in os.listdir(folder) if n.endswith(".png")] \
-                    if os.path.isdir(folder) else []
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline and not pictures():
-                time.sleep(0.05)
+            wait_for_files(folder, ".png", 10)
             time.sleep(0.2)
             names = os.listdir(folder) if os.path.isdir(folder) else []
             if check(len(names) == 1, "one picture in the folder of user-dirs.dirs: %s" % names):
@@ -52,12 +46,7 @@ def main(program):
             shot = x.capture(window)
             check(text_in(shot, 1, 27, 54) > 60, "the game did not take Print Screen as its key")
         finally:
-            game.send_signal(signal.SIGTERM)
-            try:
-                _, err = game.communicate(timeout=10)
-            except subprocess.TimeoutExpired:
-                game.kill()
-                _, err = game.communicate()
+            err = stop(game, 10)
         check(b"screenshot saved to " + folder.encode() in err, "standard error says where")
     sys.exit(check.exit_status())
 

@@ -2,6 +2,7 @@
 
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -139,6 +140,30 @@ class XSession:
 
     def key(self, *names):
         self.run("xdotool", "key", "--delay", "40", *names)
+
+
+def wait_for_files(folder, suffix, timeout, poll=0.05):
+    """The names in `folder` that end in `suffix`, as soon as there are any or `timeout` seconds
+    have passed; a folder not made yet has none."""
+    deadline = time.monotonic() + timeout
+    while True:
+        names = [n for n in os.listdir(folder) if n.endswith(suffix)] \
+            if os.path.isdir(folder) else []
+        if names or time.monotonic() >= deadline:
+            return names
+        time.sleep(poll)
+
+
+def stop(process, timeout):
+    """Ends a game started with pipes as a user's session manager would, by SIGTERM, killing it
+    only if it outlasts `timeout` seconds; what it wrote to standard error."""
+    process.send_signal(signal.SIGTERM)
+    try:
+        _, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        _, err = process.communicate()
+    return err
 
 
 def program_output(process):
