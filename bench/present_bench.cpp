@@ -33,6 +33,17 @@ std::vector<std::uint8_t> titleScreen() {
   return {pixels.begin(), pixels.end()};
 }
 
+// The scene's ground rows in attributes 1-4, the rest black.
+std::vector<std::uint8_t> groundScreen() {
+  std::vector<std::uint8_t> screen(std::size_t{kWidth} * kHeight, 0);
+  for (int y = 260; y < 330; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      screen[static_cast<std::size_t>(y * kWidth + x)] = static_cast<std::uint8_t>(1 + (y % 4));
+    }
+  }
+  return screen;
+}
+
 // Converts a whole frame of `screen` at the window width given by the benchmark's argument.
 void convertWholeFrames(benchmark::State& state, const std::vector<std::uint8_t>& screen) {
   const int outputWidth = static_cast<int>(state.range(0));
@@ -59,14 +70,8 @@ void StripedFrame(benchmark::State& state) {
 BENCHMARK(StripedFrame)->Arg(933)->Arg(1400)->Unit(benchmark::kMicrosecond);
 
 void GroundAnimationFrame(benchmark::State& state) {
-  // The scene's ground rows in attributes 1-4, the rest black: a frame of play in which only the
-  // palette of the ground changed.
-  std::vector<std::uint8_t> screen(std::size_t{kWidth} * kHeight, 0);
-  for (int y = 260; y < 330; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      screen[static_cast<std::size_t>(y * kWidth + x)] = static_cast<std::uint8_t>(1 + (y % 4));
-    }
-  }
+  // A frame of play in which only the palette of the ground changed.
+  const std::vector<std::uint8_t> screen = groundScreen();
   FrameConverter converter(933);
   services::Palette palette;
   converter.update(screen, palette);
@@ -101,12 +106,7 @@ void PictureTitleFrame(benchmark::State& state) {
 BENCHMARK(PictureTitleFrame)->Args({1280, 960})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
 
 void PictureGroundAnimationFrame(benchmark::State& state) {
-  std::vector<std::uint8_t> screen(std::size_t{kWidth} * kHeight, 0);
-  for (int y = 260; y < 330; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      screen[static_cast<std::size_t>(y * kWidth + x)] = static_cast<std::uint8_t>(1 + (y % 4));
-    }
-  }
+  const std::vector<std::uint8_t> screen = groundScreen();
   host::common::PictureScaler scaler(1280, 960);
   std::vector<std::uint32_t> out(std::size_t{1280} * 960);
   services::Palette palette;
