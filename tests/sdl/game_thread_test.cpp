@@ -18,8 +18,6 @@ namespace {
 using namespace host::common;
 
 using namespace std::chrono_literals;
-using common::Replay;
-using common::SessionEnd;
 
 // The game thread of the window, its pace clock a day ahead so that it never sleeps while it
 // plays a replay, until its game ends or `patience` runs out (then it is stopped, as a closed
