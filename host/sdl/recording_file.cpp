@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "host/common/output_file.h"
+#include "host/sdl/free_name.h"
 
 namespace host::sdl {
 
@@ -49,10 +50,7 @@ RecordingWritten writeRecording(const common::Replay& replay, const std::string&
     std::strftime(name, sizeof name, "session-%Y-%m-%d-%H%M%S", &localTime);
     std::error_code created;
     fs::create_directories(*folder, created);
-    fs::path kept = *folder / (std::string(name) + ".replay");
-    for (int n = 2; fs::exists(kept); ++n) {
-      kept = *folder / (std::string(name) + "-" + std::to_string(n) + ".replay");
-    }
+    const fs::path kept = firstFreePath(*folder, std::string(name) + ".replay");
     try {
       common::writeReplayFile(replay, kept.string());
     } catch (const common::OutputFileError& keptError) {

@@ -5,6 +5,7 @@
 
 #include "host/common/frame_conversion.h"
 #include "host/png/png_writer.h"
+#include "host/sdl/free_name.h"
 #include "host/sdl/user_dirs.h"
 
 namespace host::sdl {
@@ -42,12 +43,7 @@ std::string screenshotName(const std::tm& localTime) {
 fs::path saveScreenshot(const common::Frame& frame, const fs::path& folder,
                         const std::tm& localTime) {
   fs::create_directories(folder);
-  const std::string name = screenshotName(localTime);
-  fs::path path = folder / name;
-  // Two in the same second: the second one gets "-2", and so on.
-  for (int n = 2; fs::exists(path); ++n) {
-    path = folder / (name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".png");
-  }
+  const fs::path path = firstFreePath(folder, screenshotName(localTime));
   // Written aside and then renamed, so that no one ever finds half a picture under its name.
   const fs::path partial = folder / ("." + path.filename().string() + ".part");
   png::writeRgbPng(screenshotRgb(frame), kScreenshotWidth, kScreenshotHeight, partial.string());
