@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/dev}
 cd "$root"
 tools/build-web >/dev/null
-[ -d tests/web/node_modules/playwright-core ] || npm ci --prefix tests/web --no-audit --no-fund >/dev/null
+tests/web/npm-ci
 
 site=$root/build/web/site
 echo "--- download (gzip -9)"

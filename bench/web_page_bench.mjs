@@ -6,17 +6,26 @@ import { launchBrowser, openPage, servePage } from '../tests/web/harness.mjs';
 
 const TICKS_PER_SECOND = 100;  // /proc's clock ticks
 
+// The fields of /proc/PID/stat after the command's name (state first); none once it is gone.
+function statFields(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  } catch {
+    return null;
+  }
+}
+
 // Every process below `root`, the browser's own included.
 function processTree(root) {
   const children = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(entry));
-    } catch { /* gone */ }
+    const fields = statFields(entry);
+    if (!fields) continue;
+    const parent = Number(fields[1]);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(entry));
   }
   const tree = [];
   const visit = (pid) => { tree.push(pid); for (const child of children.get(pid) ?? []) visit(child); };
@@ -27,11 +36,8 @@ function processTree(root) {
 function cpuSeconds(pids) {
   let ticks = 0;
   for (const pid of pids) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
-    } catch { /* gone */ }
+    const fields = statFields(pid);
+    if (fields) ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
   }
   return ticks / TICKS_PER_SECOND;
 }

@@ -16,19 +16,20 @@
 #include <variant>
 #include <vector>
 
+#include "services/palette.h"
+
 namespace {
 
-struct Colour {
-  std::uint8_t red = 0, green = 0, blue = 0;
-};
+using Colour = services::Rgb;
 
-// The EGA's default colours that the game's picture is made of.
-constexpr Colour kBlack{0x00, 0x00, 0x00};
-constexpr Colour kMagenta{0xAA, 0x00, 0xAA};    // the ground
-constexpr Colour kLightGrey{0xAA, 0xAA, 0xAA};  // the frame around the sky
-constexpr Colour kLightRed{0xFF, 0x55, 0x55};   // the laser beams
-constexpr Colour kLightCyan{0x55, 0xFF, 0xFF};  // the ring around the missile
-constexpr Colour kYellow{0xFF, 0xFF, 0x55};     // the cursor box
+// The EGA colours that the game's picture is made of, by their numbers on the 64-colour palette.
+constexpr Colour kBlack = services::egaColourToRgb(0);
+constexpr Colour kMagenta = services::egaColourToRgb(5);     // the ground
+constexpr Colour kLightGrey = services::egaColourToRgb(7);   // the frame around the sky
+constexpr Colour kLightRed = services::egaColourToRgb(60);   // the laser beams
+constexpr Colour kLightCyan = services::egaColourToRgb(59);  // the ring around the missile
+constexpr Colour kYellow = services::egaColourToRgb(62);     // the cursor box
+static_assert(kLightRed == Colour{0xFF, 0x55, 0x55} && kYellow == Colour{0xFF, 0xFF, 0x55});
 
 // Shapes in a square of side 1, y downwards.
 struct Box {
@@ -102,7 +103,7 @@ Rgba sample(double x, double y) {
       colour = layer.colour;
     }
   }
-  return {double(colour.red), double(colour.green), double(colour.blue), 255.0};
+  return {double(colour.r), double(colour.g), double(colour.b), 255.0};
 }
 
 // Each pixel averages a grid of samples, so that edges are smooth at every size.
@@ -156,7 +157,7 @@ std::string svgNumber(double unit) {
 
 std::string svgColour(Colour colour) {
   char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.r, colour.g, colour.b);
   return text;
 }
 

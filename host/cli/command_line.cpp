@@ -3,6 +3,7 @@
 #include "host/cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <vector>
 
 #include "host/common/quoted.h"
@@ -87,6 +88,13 @@ std::optional<std::string> CommandLine::value(const std::string& name) const {
 
 std::string CommandLine::usage() const {
   return app_->help();
+}
+
+std::optional<int> wholeNumber(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace host::common

@@ -50,4 +50,7 @@ class CommandLine {
   bool helpAsked_ = false;
 };
 
+// An option's value read as a whole decimal number and nothing else; empty when it is not one.
+std::optional<int> wholeNumber(std::string_view text);
+
 }  // namespace host::common

@@ -15,7 +15,7 @@
 #include "host/common/output_file.h"
 #include "host/common/quoted.h"
 #include "host/common/session_hash.h"
-#include "services/keyboard.h"
+#include "services/pc_keys.h"
 
 namespace host::common {
 

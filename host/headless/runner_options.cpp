@@ -1,8 +1,6 @@
 // Reads the headless runner's command line.
 #include "host/headless/runner_options.h"
 
-#include <charconv>
-
 #include "host/cli/command_line.h"
 #include "host/common/decimal_seconds.h"
 #include "host/common/quoted.h"
@@ -59,22 +57,24 @@ std::optional<std::uint32_t> digits(std::string_view text) {
 }
 
 std::optional<int> videoSide(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  const auto value = common::wholeNumber(text);
   // Even sides: the encoders keep colour at half the resolution.
-  if (value < 2 || value > video::kMaxVideoSide || value % 2 != 0) return std::nullopt;
+  if (!value || *value < 2 || *value > video::kMaxVideoSide || *value % 2 != 0) return std::nullopt;
   return value;
 }
 
-std::variant<services::EmulatedNs, RunnerOptionsError> secondsOf(std::string_view name,
-                                                                 std::string_view text) {
-  const auto ns = common::parseDecimalSeconds(text);
+// The seconds that option `name` gives into `into`, which keeps its value when it is not given.
+template <typename Seconds>
+std::optional<RunnerOptionsError> readSeconds(const common::CommandLine& line,
+                                              const std::string& name, Seconds& into) {
+  const auto text = line.value(name);
+  if (!text) return std::nullopt;
+  const auto ns = common::parseDecimalSeconds(*text);
   if (!ns) {
-    return RunnerOptionsError{"bad " + std::string(name) + " " + common::quoted(text) +
-                              " (want seconds)"};
+    return RunnerOptionsError{"bad " + name + " " + common::quoted(*text) + " (want seconds)"};
   }
-  return *ns;
+  into = *ns;
+  return std::nullopt;
 }
 
 std::optional<RunnerOptionsError> readVideo(const common::CommandLine& line,
@@ -103,19 +103,11 @@ std::optional<RunnerOptionsError> readVideo(const common::CommandLine& line,
     }
     request.size = *size;
   }
-  if (const auto text = line.value("--video-from")) {
-    auto from = secondsOf("--video-from", *text);
-    if (auto* error = std::get_if<RunnerOptionsError>(&from)) return *error;
-    request.fromNs = std::get<services::EmulatedNs>(from);
-  }
-  if (const auto text = line.value("--video-to")) {
-    auto to = secondsOf("--video-to", *text);
-    if (auto* error = std::get_if<RunnerOptionsError>(&to)) return *error;
-    request.toNs = std::get<services::EmulatedNs>(to);
-    if (*request.toNs <= request.fromNs) {
-      return RunnerOptionsError{"bad --video-to " + common::quoted(*text) +
-                                ": the video would end before it starts"};
-    }
+  if (auto error = readSeconds(line, "--video-from", request.fromNs)) return error;
+  if (auto error = readSeconds(line, "--video-to", request.toNs)) return error;
+  if (request.toNs && *request.toNs <= request.fromNs) {
+    return RunnerOptionsError{"bad --video-to " + common::quoted(*line.value("--video-to")) +
+                              ": the video would end before it starts"};
   }
   options.video = std::move(request);
   return std::nullopt;
@@ -171,11 +163,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     }
     options.simulation.keys = std::move(std::get<std::vector<common::KeyEvent>>(keys));
   }
-  if (const auto text = line.value("--until")) {
-    auto until = secondsOf("--until", *text);
-    if (auto* error = std::get_if<RunnerOptionsError>(&until)) return *error;
-    options.simulation.untilNs = std::get<services::EmulatedNs>(until);
-  }
+  if (auto error = readSeconds(line, "--until", options.simulation.untilNs)) return *error;
   options.screenPath = line.value("--screen");
   options.audioPath = line.value("--audio");
   options.tonesPath = line.value("--tones");
@@ -189,7 +177,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     for (const char* taken : {"--time", "--keys", "--until", "--record"}) {
       if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
-                                  " cannot go with '--replay', whose file " + "holds the session"};
+                                  " cannot go with '--replay', whose file holds the session"};
       }
     }
   } else if (options.verify) {

@@ -3,24 +3,32 @@
 
 #include <png.h>
 
+#include <array>
 #include <cassert>
 
 #include "host/common/output_file.h"
 
 namespace host::png {
 
+void attributesToRgb(std::span<const std::uint8_t> attributes, const services::Palette& palette,
+                     std::vector<std::uint8_t>& rgb) {
+  std::array<services::Rgb, services::kAttributeCount> shown{};
+  for (std::size_t a = 0; a < shown.size(); ++a)
+    shown[a] = services::egaColourToRgb(palette.colourOf[a]);
+  rgb.resize(attributes.size() * 3);
+  for (std::size_t i = 0; i < attributes.size(); ++i) {
+    // Only the attribute's four bits reach the palette, as on the adapter.
+    const services::Rgb colour = shown[attributes[i] % services::kAttributeCount];
+    rgb[3 * i] = colour.r;
+    rgb[3 * i + 1] = colour.g;
+    rgb[3 * i + 2] = colour.b;
+  }
+}
+
 std::vector<std::uint8_t> attributesToRgb(std::span<const std::uint8_t> attributes,
                                           const services::Palette& palette) {
   std::vector<std::uint8_t> rgb;
-  rgb.reserve(attributes.size() * 3);
-  for (const std::uint8_t attribute : attributes) {
-    // Only the attribute's four bits reach the palette, as on the adapter.
-    const int colour = palette.colourOf[attribute % services::kAttributeCount];
-    const services::Rgb shown = services::egaColourToRgb(colour);
-    rgb.push_back(shown.r);
-    rgb.push_back(shown.g);
-    rgb.push_back(shown.b);
-  }
+  attributesToRgb(attributes, palette, rgb);
   return rgb;
 }
 

@@ -1,8 +1,6 @@
 // --fullscreen, --volume PERCENT, --mute, --record FILE, --replay FILE, --help and --version.
 #include "host/sdl/options.h"
 
-#include <charconv>
-
 #include "host/cli/command_line.h"
 #include "host/common/quoted.h"
 
@@ -13,10 +11,8 @@ namespace {
 constexpr int kMaxVolumePercent = 100;
 
 std::optional<int> percent(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (value < 0 || value > kMaxVolumePercent) return std::nullopt;
+  const auto value = common::wholeNumber(text);
+  if (!value || *value < 0 || *value > kMaxVolumePercent) return std::nullopt;
   return value;
 }
 

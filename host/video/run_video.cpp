@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "services/palette.h"
+#include "host/png/png_writer.h"
 #include "sound/sample_clock.h"
 
 namespace host::video {
@@ -16,20 +16,6 @@ namespace {
 constexpr std::int64_t kSamplesPerFrame = sound::kSampleRateHz / kVideoFramesPerSecond;
 static_assert(kSamplesPerFrame * kVideoFramesPerSecond == sound::kSampleRateHz);
 constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
-
-void screenToRgb(const services::Screen& screen, std::vector<std::uint8_t>& rgb) {
-  std::array<services::Rgb, services::kAttributeCount> colours{};
-  for (std::size_t a = 0; a < colours.size(); ++a)
-    colours[a] = services::egaColourToRgb(screen.palette().colourOf[a]);
-  const auto pixels = screen.pixels();
-  rgb.resize(pixels.size() * 3);
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    const services::Rgb colour = colours[pixels[i] & 0x0F];
-    rgb[3 * i] = colour.r;
-    rgb[3 * i + 1] = colour.g;
-    rgb[3 * i + 2] = colour.b;
-  }
-}
 
 }  // namespace
 
@@ -70,7 +56,7 @@ void RunFilm::writeFramesBefore(services::EmulatedNs ns) {
   while (nextFrameNs_ < ns && nextFrame_ < endFrame_) {
     const services::Screen& screen = simulation_->screen();
     const bool same = anyFrame_ && screen.generation() == lastGeneration_;
-    if (!same) screenToRgb(screen, rgb_);
+    if (!same) png::attributesToRgb(screen.pixels(), screen.palette(), rgb_);
     encoder_->addFrame(rgb_, same);
     lastGeneration_ = screen.generation();
     anyFrame_ = true;

@@ -34,7 +34,7 @@ constexpr std::int64_t kAudioBitsPerSecond = 64'000;             // one channel 
 constexpr int kKeyframeEveryFrames = 2 * kVideoFramesPerSecond;  // a seek lands within 2 s
 
 struct Codecs {
-  const char* container;
+  const char* container;  // libavformat's name, which is also the file's ending
   const char* picture;
   const char* sound;  // null: a format without sound
   AVPixelFormat pixels;
@@ -100,20 +100,6 @@ AVSampleFormat soundFormatFor(const AVCodec& codec) {
   return AV_SAMPLE_FMT_NONE;
 }
 
-std::string endingOf(VideoFormat format) {
-  switch (format) {
-    case VideoFormat::webm:
-      return "webm";
-    case VideoFormat::mp4:
-      return "mp4";
-    case VideoFormat::webp:
-      return "webp";
-    case VideoFormat::apng:
-      return "apng";
-  }
-  return {};
-}
-
 }  // namespace
 
 struct VideoEncoder::Impl {
@@ -121,7 +107,7 @@ struct VideoEncoder::Impl {
       : path(finalPath), format(videoFormat), size(videoSize) {
     av_log_set_level(AV_LOG_ERROR);  // the libraries' chatter is not for the user
     const Codecs codecs = codecsFor(format);
-    const std::string ending = endingOf(format);
+    const std::string ending = codecs.container;
     const AVCodec* pictureCodec = findEncoder(codecs.picture, ending);
     const AVCodec* soundCodec =
         codecs.sound != nullptr ? findEncoder(codecs.sound, ending) : nullptr;

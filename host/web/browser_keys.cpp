@@ -2,8 +2,10 @@
 #include "host/web/browser_keys.h"
 
 #include <array>
+#include <charconv>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <utility>
 
 namespace host::web {
@@ -145,12 +147,10 @@ PcKey pcKeyOfCode(std::string_view code) {
     if (c >= '0' && c <= '9') return pc_key::digit(c - '0');
   }
   if (const auto number = suffixAfter(code, "F"); number && !number->empty()) {
+    const char* const end = number->data() + number->size();
     int n = 0;
-    for (const char c : *number) {
-      if (c < '0' || c > '9' || n > 12) return {};
-      n = n * 10 + (c - '0');
-    }
-    if (n >= 1 && n <= 12) return pc_key::functionKey(n);
+    const auto [last, error] = std::from_chars(number->data(), end, n);
+    if (error == std::errc{} && last == end && n >= 1 && n <= 12) return pc_key::functionKey(n);
     return {};
   }
   for (const CodeKey& named : kNamedCodes) {

@@ -1,11 +1,13 @@
 // The session's life: run the game, catch its end, keep its recording.
 #include "host/web/web_session.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
-#include "host/common/frame_conversion.h"
 #include "host/common/paced_session.h"
 #include "host/web/browser_keys.h"
+#include "services/palette.h"
 
 namespace host::web {
 
@@ -60,13 +62,15 @@ void WebSession::pageHidden(bool hidden) {
 
 const std::uint8_t* WebSession::takeFrame() {
   if (!mailbox_.takeIfNewer(frame_)) return nullptr;
-  const common::PaletteColours colours = common::paletteColours(frame_.palette);
-  for (std::size_t i = 0; i < frame_.pixels.size(); ++i) {
-    const std::uint32_t rgb = colours[frame_.pixels[i] & 0x0F];
-    rgba_[i * 4] = static_cast<std::uint8_t>(rgb >> 16);
-    rgba_[i * 4 + 1] = static_cast<std::uint8_t>(rgb >> 8);
-    rgba_[i * 4 + 2] = static_cast<std::uint8_t>(rgb);
-    rgba_[i * 4 + 3] = 0xFF;
+  // Each attribute's four bytes once, then one copy a pixel.
+  std::array<std::array<std::uint8_t, 4>, services::kAttributeCount> rgbaOf{};
+  for (std::size_t a = 0; a < rgbaOf.size(); ++a) {
+    const services::Rgb rgb = services::egaColourToRgb(frame_.palette.colourOf[a]);
+    rgbaOf[a] = {rgb.r, rgb.g, rgb.b, 0xFF};
+  }
+  std::uint8_t* out = rgba_.data();
+  for (const std::uint8_t attribute : frame_.pixels) {
+    out = std::copy_n(rgbaOf[attribute & 0x0F].data(), 4, out);
   }
   return rgba_.data();
 }

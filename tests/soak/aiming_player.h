@@ -1,7 +1,7 @@
 // A player who watches the game and aims: for the missiles it takes on, it steers the cursor
 // toward the missile and fires once the missile lies within the hit test's reach, so that runs
 // of whole games pass through interceptions as often as through impacts. It plays on a machine
-// of its own, since its keys depend on what the game does; the ticks run as on the headless host.
+// of its own, since its keys depend on what the game does; the ticks run on the hosts' timeline.
 #pragma once
 
 #include <cmath>
@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "game/game_over.h"
@@ -21,10 +20,11 @@
 #include "game/lasers.h"
 #include "host/common/emulation.h"
 #include "host/common/key_event.h"
-#include "host/headless/key_script.h"
+#include "host/common/timeline.h"
 #include "services/emulated_time.h"
 #include "services/machine_host.h"
 #include "services/program_end.h"
+#include "tests/soak/key_presses.h"
 
 namespace invariants {
 
@@ -108,8 +108,9 @@ class AimingRun final : public services::MachineHost {
   }
 
   void timeAdvanced(services::EmulatedNs nowNs) override {
-    for (; nextTick_ <= services::lastTickAt(nowNs); ++nextTick_)
-      emulation_.playback.tick();
+    timeline_.runTo(
+        nowNs, [this](std::int64_t) { emulation_.playback.tick(); },
+        [](const host::common::KeyEvent&) {});
     const game::GameState& state = emulation_.game.state();
     if (observe_) observe_(state, nowNs);
     if (const auto key = player_.look(state, emulation_.machine.screen, nowNs)) strike(*key);
@@ -121,18 +122,15 @@ class AimingRun final : public services::MachineHost {
 
   void strike(std::string_view key) {
     auto known = presses_.find(key);
-    if (known == presses_.end()) {
-      const auto parsed = host::headless::parseKeyScript("0:" + std::string(key));
-      known = presses_.emplace(key, std::get<0>(parsed).front()).first;
-    }
-    host::common::deliverKey(emulation_.machine.keyboard, known->second);
+    if (known == presses_.end()) known = presses_.emplace(key, pressBytes(key)).first;
+    host::common::deliverKey(emulation_.machine.keyboard, known->second, std::nullopt);
   }
 
   AimingPlayer player_;
   services::EmulatedNs limitNs_;
   std::function<void(const game::GameState&, services::EmulatedNs)> observe_;
-  std::map<std::string_view, host::common::KeyEvent> presses_;
-  std::int64_t nextTick_ = 1;  // tick 0 starts with the program, before anything is queued
+  std::map<std::string_view, std::vector<std::uint8_t>> presses_;
+  host::common::Timeline timeline_{{}};  // the ticks alone: the player's keys come as it looks
   host::common::Emulation emulation_;
 };
 

@@ -29,9 +29,9 @@ export async function servePage(extras = {}) {
   for (const [name, path] of Object.entries(extras)) cpSync(path, join(folder, name));
   const server = spawn('python3', [join(SOURCE_DIR, 'tools/serve-web'), folder],
     { stdio: ['ignore', 'pipe', 'inherit'] });
-  const [address] = await new Promise((done, fail) => {
+  const address = await new Promise((done, fail) => {
     server.on('exit', (code) => fail(new Error(`serve-web exited with ${code}`)));
-    createInterface({ input: server.stdout }).once('line', (line) => done([line]));
+    createInterface({ input: server.stdout }).once('line', done);
   });
   return {
     url: address,

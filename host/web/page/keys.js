@@ -38,9 +38,10 @@ export class KeyInput {
   send(code, key, modifiers, down) {
     const game = this.game;
     const codeBytes = game.lengthBytesUTF8(code) + 1;
-    const text = game._malloc(codeBytes + game.lengthBytesUTF8(key) + 1);
+    const keyBytes = game.lengthBytesUTF8(key) + 1;
+    const text = game._malloc(codeBytes + keyBytes);
     game.stringToUTF8(code, text, codeBytes);
-    game.stringToUTF8(key, text + codeBytes, game.lengthBytesUTF8(key) + 1);
+    game.stringToUTF8(key, text + codeBytes, keyBytes);
     const known = game._cis_key(text, text + codeBytes, modifiers, down ? 1 : 0) !== 0;
     game._free(text);
     return known;

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -102,8 +104,14 @@ SimulationOptions randomSession(std::mt19937& random) {
   return options;
 }
 
-std::variant<host::common::Replay, host::common::ReplayError> readReplay(const char* path) {
-  return host::common::readReplayFile(path);
+// The recorded session in `path`; none, with the reason on standard error, if it cannot be read.
+std::optional<host::common::Replay> readReplay(const char* path) {
+  auto read = host::common::readReplayFile(path);
+  if (const auto* error = std::get_if<host::common::ReplayError>(&read)) {
+    std::fprintf(stderr, "%s\n", error->message.c_str());
+    return std::nullopt;
+  }
+  return std::get<host::common::Replay>(std::move(read));
 }
 
 // The generator gives k / 2^24 for every 24-bit k: the speed floor(5u) + 3 and the loss
@@ -126,16 +134,12 @@ void printDraws() {
 int verify(const std::vector<const char*>& paths) {
   int status = 0;
   for (const char* path : paths) {
-    auto read = readReplay(path);
-    if (const auto* error = std::get_if<host::common::ReplayError>(&read)) {
-      std::fprintf(stderr, "%s\n", error->message.c_str());
-      return kExitBadUsage;
-    }
-    const auto& replay = std::get<host::common::Replay>(read);
-    Simulation simulation(host::headless::replayOptions(replay));
+    const auto replay = readReplay(path);
+    if (!replay) return kExitBadUsage;
+    Simulation simulation(host::headless::replayOptions(*replay));
     const host::headless::RunOutcome outcome = simulation.run();
     const host::headless::ReplayCheck check =
-        host::headless::checkReplay(replay, simulation, outcome);
+        host::headless::checkReplay(*replay, simulation, outcome);
     if (check.matches()) {
       std::printf("%s: replay matches\n", path);
     } else {
@@ -155,12 +159,9 @@ int main(int argc, char** argv) {
   if (command == "verify" && !rest.empty()) return verify(rest);
   if (command == "trace" && !rest.empty()) {
     for (const char* path : rest) {
-      auto read = readReplay(path);
-      if (const auto* error = std::get_if<host::common::ReplayError>(&read)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
-        return kExitBadUsage;
-      }
-      printTrace(path, host::headless::replayOptions(std::get<host::common::Replay>(read)));
+      const auto replay = readReplay(path);
+      if (!replay) return kExitBadUsage;
+      printTrace(path, host::headless::replayOptions(*replay));
     }
     return 0;
   }
