@@ -47,6 +47,29 @@ struct KeyEvent {
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// What a host's key-down or key-up sends, the same in every host: an ordinary key its make or
+// break code; the Pause key all of its bytes on its press and nothing on its release, and with
+// Ctrl Break instead; Print Screen a fake Shift and itself, released in reverse.
+inline KeyBytes strokeBytes(services::PcKey key, bool pressed) {
+  KeyBytes out;
+  const services::KeyCodeBytes stroke = services::keyBytes(key, pressed);
+  out.append(std::span(stroke.bytes).first(stroke.count));
+  return out;
+}
+inline KeyBytes pauseKeyBytes(bool pressed, bool ctrl) {
+  KeyBytes out;
+  if (pressed) {
+    out.append(ctrl ? std::span<const std::uint8_t>(services::kCtrlBreakBytes)
+                    : std::span<const std::uint8_t>(services::kPauseBytes));
+  }
+  return out;
+}
+inline KeyBytes printScreenBytes(bool pressed) {
+  KeyBytes out;
+  out.append(pressed ? services::kPrintScreenDownBytes : services::kPrintScreenUpBytes);
+  return out;
+}
+
 inline KeyEvent keyEventAt(services::EmulatedNs atNs, const KeyBytes& key) {
   return KeyEvent(atNs, std::vector(key.view().begin(), key.view().end()), key.character);
 }

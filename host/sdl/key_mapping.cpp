@@ -200,24 +200,12 @@ std::optional<std::uint8_t> characterOf(SDL_Scancode scancode, SDL_Keycode keyco
 
 common::KeyBytes keyBytesFor(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t modifiers,
                              bool pressed) {
-  common::KeyBytes out;
   if (scancode == SDL_SCANCODE_PAUSE) {
-    // The key sends all of its make and break at once on its press, and nothing on release;
-    // with Ctrl it is Break instead.
-    if (!pressed) return out;
-    out.append((modifiers & KMOD_CTRL) != 0
-                   ? std::span<const std::uint8_t>(services::kCtrlBreakBytes)
-                   : std::span<const std::uint8_t>(services::kPauseBytes));
-    return out;
+    return common::pauseKeyBytes(pressed, (modifiers & KMOD_CTRL) != 0);
   }
-  if (scancode == SDL_SCANCODE_PRINTSCREEN) {
-    out.append(pressed ? services::kPrintScreenDownBytes : services::kPrintScreenUpBytes);
-    return out;
-  }
-  const services::KeyCodeBytes stroke = services::keyBytes(pcKeyOf(scancode), pressed);
-  if (stroke.count == 0) return out;
-  out.append(std::span(stroke.bytes).first(stroke.count));
-  if (pressed) out.character = characterOf(scancode, keycode, modifiers);
+  if (scancode == SDL_SCANCODE_PRINTSCREEN) return common::printScreenBytes(pressed);
+  common::KeyBytes out = common::strokeBytes(pcKeyOf(scancode), pressed);
+  if (pressed && out.count != 0) out.character = characterOf(scancode, keycode, modifiers);
   return out;
 }
 

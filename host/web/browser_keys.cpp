@@ -130,11 +130,6 @@ std::optional<std::uint8_t> characterOf(std::string_view code, std::string_view 
   return std::nullopt;
 }
 
-void appendKey(common::KeyBytes& out, PcKey key, bool pressed) {
-  const services::KeyCodeBytes stroke = services::keyBytes(key, pressed);
-  out.append(std::span(stroke.bytes).first(stroke.count));
-}
-
 }  // namespace
 
 PcKey pcKeyOfCode(std::string_view code) {
@@ -161,43 +156,23 @@ PcKey pcKeyOfCode(std::string_view code) {
 
 common::KeyBytes keyBytesFor(std::string_view code, std::string_view key, unsigned modifiers,
                              bool pressed) {
-  common::KeyBytes out;
-  if (code == "Pause") {
-    // The key sends all of its make and break at once on its press, and nothing on release;
-    // with Ctrl it is Break instead.
-    if (!pressed) return out;
-    out.append((modifiers & modifier::kCtrl) != 0
-                   ? std::span<const std::uint8_t>(services::kCtrlBreakBytes)
-                   : std::span<const std::uint8_t>(services::kPauseBytes));
-    return out;
-  }
-  if (code == "PrintScreen") {
-    out.append(pressed ? services::kPrintScreenDownBytes : services::kPrintScreenUpBytes);
-    return out;
-  }
-  const PcKey pcKey = pcKeyOfCode(code);
-  if (!pcKey.exists()) return out;
-  appendKey(out, pcKey, pressed);
-  if (pressed) out.character = characterOf(code, key, modifiers);
+  if (code == "Pause") return common::pauseKeyBytes(pressed, (modifiers & modifier::kCtrl) != 0);
+  if (code == "PrintScreen") return common::printScreenBytes(pressed);
+  common::KeyBytes out = common::strokeBytes(pcKeyOfCode(code), pressed);
+  if (pressed && out.count != 0) out.character = characterOf(code, key, modifiers);
   return out;
 }
 
 common::KeyBytes pauseKey() {
-  common::KeyBytes out;
-  out.append(services::kPauseBytes);
-  return out;
+  return common::pauseKeyBytes(true, false);
 }
 
 common::KeyBytes resumeKeyDown() {
-  common::KeyBytes out;
-  appendKey(out, pc_key::kLeftWindows, true);
-  return out;
+  return common::strokeBytes(pc_key::kLeftWindows, true);
 }
 
 common::KeyBytes resumeKeyUp() {
-  common::KeyBytes out;
-  appendKey(out, pc_key::kLeftWindows, false);
-  return out;
+  return common::strokeBytes(pc_key::kLeftWindows, false);
 }
 
 }  // namespace host::web
