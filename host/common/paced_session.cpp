@@ -21,14 +21,16 @@ PacedOutcome runPacedGame(Emulation& emulation, const PacedHost& host) {
   return outcome;
 }
 
+services::EmulatedNs pacedSessionEndNs(const Emulation& emulation, const PacedHost& host) {
+  return host.endedTheGame() ? host.endedAtNs() : emulation.machine.clock.nowNs();
+}
+
 std::optional<Replay> pacedSessionReplay(std::uint32_t startHundredths, const Emulation& emulation,
                                          const PacedHost& host, const PacedOutcome& outcome) {
   if (outcome.runTimeError) return std::nullopt;
-  const bool closed = host.endedTheGame();
-  return sessionReplay(startHundredths, host.deliveredKeys(),
-                       closed ? host.endedAtNs() : emulation.machine.clock.nowNs(),
-                       closed ? SessionEnd::closed : SessionEnd::exit, emulation.machine.screen,
-                       emulation.game.state());
+  return sessionReplay(startHundredths, host.deliveredKeys(), pacedSessionEndNs(emulation, host),
+                       host.endedTheGame() ? SessionEnd::closed : SessionEnd::exit,
+                       emulation.machine.screen, emulation.game.state());
 }
 
 }  // namespace host::common

@@ -21,6 +21,10 @@ struct PacedOutcome {
 // feed's end).
 PacedOutcome runPacedGame(Emulation& emulation, const PacedHost& host);
 
+// Where a session on `host` stopped: where the host ended it, else the clock's now (where the
+// program ended itself, or where it stands while it still runs).
+services::EmulatedNs pacedSessionEndNs(const Emulation& emulation, const PacedHost& host);
+
 // The replay of a session that ran on `host` with its delivered keys kept: ended by the host
 // (closed) or by the program itself. None after a run-time error, which the format has no place
 // for.

@@ -60,7 +60,7 @@ void GameThread::run() {
 }
 
 services::EmulatedNs GameThread::stoppedAtNs() const {
-  return host_.endedTheGame() ? host_.endedAtNs() : emulation_.machine.clock.nowNs();
+  return common::pacedSessionEndNs(emulation_, host_);
 }
 
 common::Replay GameThread::sessionSoFar(services::EmulatedNs endNs) const {
