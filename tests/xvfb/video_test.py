@@ -7,13 +7,12 @@ Usage: video_test.py path/to/intercept-shield
 """
 
 import os
-import signal
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, XSession  # noqa: E402
+from xsession import Checks, XSession, stop, wait_for_files  # noqa: E402
 from play_test import text_in, wait_for  # noqa: E402
 
 check = Checks()
@@ -34,13 +33,7 @@ def main(program):
             x.key("F12")
             time.sleep(1.5)
             x.key("F12")
-
-            def videos():
-                return [n for n in os.listdir(folder) if n.endswith(".webm")] \
-                    if os.path.isdir(folder) else []
-            deadline = time.monotonic() + 30
-            while time.monotonic() < deadline and not videos():
-                time.sleep(0.1)
+            wait_for_files(folder, ".webm", 30, poll=0.1)
             names = os.listdir(folder) if os.path.isdir(folder) else []
             if check(len(names) == 1, "one clip, and nothing else, in the videos folder: %s" % names):
                 name = names[0]
@@ -52,12 +45,7 @@ def main(program):
             shot = x.capture(window)
             check(text_in(shot, 1, 27, 54) > 60, "the game did not take F12 as its key")
         finally:
-            game.send_signal(signal.SIGTERM)
-            try:
-                _, err = game.communicate(timeout=30)
-            except subprocess.TimeoutExpired:
-                game.kill()
-                _, err = game.communicate()
+            err = stop(game, 30)
         check(b"video saved to " + folder.encode() in err, "standard error says where")
         leftovers = [n for n in os.listdir(x.tmp) if n.startswith("intercept-shield-clip")]
         check(not leftovers, "no replay left in the temporary folder: %s" % leftovers)
