@@ -83,6 +83,14 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* cis_take_frame() {
   return session ? session->takeFrame() : nullptr;
 }
 
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* cis_last_frame() {
+  return session ? session->lastFrame() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int cis_held_still() {
+  return session && session->heldStill() ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE const float* cis_render_audio(int count) {
   if (!session || count <= 0) return nullptr;
   return session->renderAudio(static_cast<std::size_t>(count)).data();

@@ -23,8 +23,13 @@ WebSession::WebSession(Options options, void (*framePublished)())
     : options_(std::move(options)),
       pace_(common::PaceClock::Clock::now()),
       waiter_(pace_),
-      host_(mailbox_, framePublished, pace_, waiter_, kFramePeriod,
-            common::pacedFeed(options_.replay, !options_.replay)),
+      host_(
+          mailbox_,
+          [this, framePublished] {
+            publishedGeneration_ = emulation_.machine.screen.generation();
+            framePublished();
+          },
+          pace_, waiter_, kFramePeriod, common::pacedFeed(options_.replay, !options_.replay)),
       emulation_(host_, startOf(options_)),
       audio_(segments_, pace_) {
   host_.attach(emulation_, segments_);

@@ -50,6 +50,14 @@ class WebSession {
 
   // The newest screen as 640 x 350 RGBA pixels, or nothing if the page has it already.
   const std::uint8_t* takeFrame();
+  // The screen takeFrame() gave last (black before the first).
+  const std::uint8_t* lastFrame() const { return rgba_.data(); }
+  // Is the game held by Pause (the player's or the hidden page's), with every change of the
+  // screen published? Then nothing new comes for the page to draw until the pause ends.
+  bool heldStill() const {
+    return emulation_.machine.keyboard.paused() &&
+           emulation_.machine.screen.generation() == publishedGeneration_;
+  }
   // The next samples for the audio node.
   std::span<const float> renderAudio(std::size_t count);
   void setGain(float gain) { audio_.setGain(gain); }
@@ -71,6 +79,7 @@ class WebSession {
   std::array<std::uint8_t, services::kScreenWidth * services::kScreenHeight * 4> rgba_{};
   services::ProgramEnd outcome_;
   std::string recording_;
+  std::uint64_t publishedGeneration_ = 0;
   bool pausedByPage_ = false;
 };
 

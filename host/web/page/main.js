@@ -1,6 +1,6 @@
 // The page: loads the program, runs one session at a time (the player's game, or a replay), and
 // wires the picture, the sound, the keys, the touch controls, the gamepads and the replays to it.
-import { Picture } from './picture.js';
+import { Picture, SCREEN_WIDTH, SCREEN_HEIGHT } from './picture.js';
 import { Speaker } from './sound.js';
 import { KeyInput } from './keys.js';
 import { setUpTouchControls, setUpGamepads } from './controls.js';
@@ -41,12 +41,18 @@ function framePublished() {
   requestAnimationFrame(drawFrame);
 }
 const frameTimes = [];  // when each of the first frames was shown, ms since navigation
+// The page's tests see each frame drawn through these; with none watching they cost nothing.
+const frameWatchers = new Set();
+let framesDrawn = 0;
+const screenAt = (pointer) => new Uint8Array(game.HEAPU8.buffer, pointer, SCREEN_WIDTH * SCREEN_HEIGHT * 4);
 function drawFrame() {
   framePending = false;
   const pointer = game._cis_take_frame();
   if (!pointer) return;
   picture.show(pointer);
+  ++framesDrawn;
   if (frameTimes.length < 100) frameTimes.push(performance.now());
+  for (const watch of frameWatchers) watch(screenAt(pointer));
 }
 
 const game = await createGame({ ...makeWaiter(), cisFramePublished: framePublished });
@@ -176,17 +182,22 @@ if ('serviceWorker' in navigator && location.protocol !== 'file:') {
   navigator.serviceWorker.register('sw.js').catch((error) => console.warn('no offline copy:', error));
 }
 
-// For the page's tests: the screen's pixels, the sound's level, the session's replay.
+// For the page's tests: the screen's pixels as last drawn and each frame as it is drawn, the
+// game held still by a pause, the sound's level, the session's replay.
 window.cisPage = {
   screenPixels: () => {
-    const pixels = picture.screenPixels();
-    let text = '';
-    for (let i = 0; i < pixels.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
-    }
-    return btoa(text);
+    const pointer = game._cis_last_frame();
+    return pointer ? screenAt(pointer) : new Uint8Array(SCREEN_WIDTH * SCREEN_HEIGHT * 4);
   },
+  watchFrames: (watch) => {
+    frameWatchers.add(watch);
+    return () => frameWatchers.delete(watch);
+  },
+  framesDrawn: () => framesDrawn,
+  heldStill: () => game._cis_held_still() !== 0,
   peakLevel: () => speaker.peakLevel(),
+  loudestRendered: () => speaker.loudestRendered,
+  samplesRendered: () => speaker.samplesRendered,
   recording: () => lastRecording,
   startSound: () => speaker.start(),
   frameTimes: () => frameTimes,
