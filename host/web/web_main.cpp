@@ -20,6 +20,7 @@ namespace {
 using host::web::WebSession;
 
 std::unique_ptr<WebSession> session;
+bool sessionLive = false;  // cis_run has not returned: the page's one session runs
 std::optional<host::common::Replay> loadedReplay;
 std::string lastText;  // what a call hands back to the script, kept until the next
 float gain = 1.0f;     // the page's volume, for every session
@@ -52,14 +53,18 @@ EMSCRIPTEN_KEEPALIVE const char* cis_load_replay(const char* bytes, int length) 
 }
 
 // Runs a session to its end: the replay loaded last if `replay`, else the player's game, started
-// at `startHundredths` past midnight. Returns the exit status.
+// at `startHundredths` past midnight. Returns the exit status; -1 at once, changing nothing, while
+// another session runs (the page waits for the end of one before it starts the next).
 EMSCRIPTEN_KEEPALIVE int cis_run(std::uint32_t startHundredths, int replay) {
+  if (sessionLive) return -1;
+  sessionLive = true;
   WebSession::Options options;
   options.startHundredths = startHundredths;
   if (replay != 0) options.replay = std::exchange(loadedReplay, std::nullopt);
   session = std::make_unique<WebSession>(std::move(options), &framePublished);
   session->setGain(gain);
   session->run();
+  sessionLive = false;
   return session->outcome().exitCode;
 }
 

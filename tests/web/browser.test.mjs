@@ -24,6 +24,10 @@ const fixtures = scratchDir();
 const nativeReplay = join(fixtures, 'native.replay');
 execFileSync(SIM, ['--time', '10:11:12.13', '--keys', '0.3:space 0.6:space 2.5:left 2.8:f1 3.6:q 4.2:n',
   '--until', '10', '--record', nativeReplay]);
+// Another, with another start and other keys: another final screen.
+const otherReplay = join(fixtures, 'other.replay');
+execFileSync(SIM, ['--time', '09:08:07.06', '--keys', '0.3:space 0.6:space 2.5:right 2.8:up',
+  '--until', '6', '--record', otherReplay]);
 const damagedReplay = join(fixtures, 'damaged.replay');
 execFileSync('sh', ['-c', `sed 's/^end /end 1/' '${nativeReplay}' > '${damagedReplay}'`]);
 
@@ -76,7 +80,7 @@ async function setHidden(page, hidden) {
 let server;
 let browser;
 before(async () => {
-  server = await servePage({ 'native.replay': nativeReplay });
+  server = await servePage({ 'native.replay': nativeReplay, 'other.replay': otherReplay });
   browser = await launchBrowser();
 });
 after(async () => {
@@ -156,6 +160,41 @@ describe('the page', { concurrency: true }, () => {
       assert.equal(differingPixels(await screenOf(page), final), 0);
       await page.close();
     })));
+  });
+
+  test('of two replays dropped at once while a game runs, the last plays to its end', async () => {
+    const [first, last] = [nativeReplay, otherReplay].map((file) => nativeScreen(['--replay', file]));
+    assert.notEqual(differingPixels(first, last), 0);
+    const page = await openPage(browser, server.url);
+    await waitForSameScreen(page, 'title', title);
+    await page.evaluate(async (names) => {
+      const files = await Promise.all(names.map(async (name) => new File([await (await fetch(name)).text()], name)));
+      for (const file of files) {
+        const dataTransfer = new DataTransfer();
+        dataTransfer.items.add(file);
+        window.dispatchEvent(new DragEvent('drop', { dataTransfer, cancelable: true }));
+      }
+    }, ['native.replay', 'other.replay']);
+    await page.waitForFunction(() => document.body.dataset.ended === 'replay');
+    assert.equal(differingPixels(await screenOf(page), last), 0);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a program that cannot load says so', async () => {
+    const damaged = join(fixtures, 'damaged.wasm');
+    writeFileSync(damaged, 'not a program');
+    const brokenSite = await servePage({ 'intercept-shield-web.wasm': damaged });
+    try {
+      const context = await newTestContext(browser);
+      const page = await context.newPage();
+      await page.goto(brokenSite.url);
+      await page.waitForFunction(() => !document.getElementById('notice').hidden);
+      assert.match(await page.textContent('#notice'), /^The program could not start: ./);
+      await context.close();
+    } finally {
+      brokenSite.close();
+    }
   });
 
   test('refuses replays it cannot play with a message, and the game stays playable', async () => {

@@ -5,6 +5,7 @@ import { Speaker } from './sound.js';
 import { KeyInput } from './keys.js';
 import { setUpTouchControls, setUpGamepads } from './controls.js';
 import { fetchReplay, readReplayFile, download, ReplayError } from './replays.js';
+import { Sessions } from './sessions.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -55,7 +56,30 @@ function drawFrame() {
   for (const watch of frameWatchers) watch(screenAt(pointer));
 }
 
-const game = await createGame({ ...makeWaiter(), cisFramePublished: framePublished });
+function say(text) { $('status').textContent = text; }
+function notice(text) {
+  $('notice').textContent = text;
+  $('notice').hidden = !text;
+}
+
+// Whatever goes wrong shows in the notice: the program that cannot load, a trap inside it, a
+// promise nobody waited for. After that the program cannot be trusted to run again.
+function failed(error) {
+  const message = error instanceof Error ? error.message : String(error);
+  notice(`The program stopped: ${message}. Reload the page to play again.`);
+  document.body.dataset.failed = 'true';
+}
+window.addEventListener('error', (event) => failed(event.error ?? event.message));
+window.addEventListener('unhandledrejection', (event) => failed(event.reason));
+
+let game;
+try {
+  game = await createGame({ ...makeWaiter(), cisFramePublished: framePublished });
+} catch (error) {
+  notice(`The program could not start: ${error instanceof Error ? error.message : error}`);
+  document.body.dataset.failed = 'true';
+  await new Promise(() => {});  // the page has nothing to run
+}
 picture = new Picture(game, $('screen-area'), $('screen'));
 const speaker = new Speaker(game);
 const keys = new KeyInput(game, () => speaker.start());
@@ -63,61 +87,40 @@ setUpTouchControls($('touch-controls'), keys);
 setUpGamepads(keys);
 window.addEventListener('pointerdown', () => speaker.start());
 
-function say(text) { $('status').textContent = text; }
-function notice(text) {
-  $('notice').textContent = text;
-  $('notice').hidden = !text;
-}
-
 // --- Sessions ---
-let running = null;  // the promise of the session that runs
-let lastRecording = '';
+let lastRecording = '';  // the player's last game, kept while a replay plays after it
 
-function hundredthsNow() {
-  const now = new Date();
-  return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
-    Math.floor(now.getMilliseconds() / 10);
-}
-
-async function endSession() {
-  if (!running) return;
-  game._cis_quit();
-  await running;
-}
-
-async function startSession(replay) {
-  await endSession();
-  notice('');
-  $('new-game').hidden = true;
-  $('save-replay').textContent = 'Stop and save replay';
-  // The one call through ccall, and only with no session waiting: it resolves when the game ends.
-  const session = game.ccall('cis_run', 'number', ['number', 'number'], [hundredthsNow(), replay ? 1 : 0],
-    { async: true });
-  running = session;
-  game._cis_page_hidden(document.hidden ? 1 : 0);
-  const status = await session;
-  running = null;
-  drawFrame();
-  lastRecording = game.UTF8ToString(game._cis_recording());
-  const message = game.UTF8ToString(game._cis_end_message());
-  if (message) notice(`The program stopped: ${message}`);
-  else notice(replay ? 'The replay ended.' : 'The program ended.');
-  $('new-game').hidden = false;
-  $('save-replay').textContent = 'Save replay';
-  document.body.dataset.ended = replay ? 'replay' : 'program';
-  document.body.dataset.status = String(status);
-  return status;
-}
+const sessions = new Sessions(game, {
+  started(request) {
+    delete document.body.dataset.ended;
+    notice('');
+    $('new-game').hidden = true;
+    $('save-replay').textContent = request.replay ? 'Save replay' : 'Stop and save replay';
+    game._cis_page_hidden(document.hidden ? 1 : 0);
+  },
+  ended(request, status) {
+    drawFrame();
+    if (!request.replay) lastRecording = game.UTF8ToString(game._cis_recording());
+    const message = game.UTF8ToString(game._cis_end_message());
+    if (message) notice(`The program stopped: ${message}`);
+    else notice(request.replay ? 'The replay ended.' : 'The program ended.');
+    $('new-game').hidden = false;
+    $('save-replay').textContent = 'Save replay';
+    document.body.dataset.ended = request.replay ? 'replay' : 'program';
+    document.body.dataset.status = String(status);
+  },
+});
+const run = (request) => sessions.request(request).catch(failed);
 
 function newGame() {
-  delete document.body.dataset.ended;
-  startSession(false);
+  return run({ replay: null });
 }
 
-// Checks the file first: a damaged one says so and leaves the game as it was.
-async function playReplay(bytesPromise) {
+// Checks the file first: a damaged one says so and leaves the session as it was.
+async function playReplay(bytesPromise, name) {
+  let bytes;
   try {
-    const bytes = await bytesPromise;
+    bytes = await bytesPromise;
     const pointer = game._malloc(Math.max(1, bytes.length));
     game.HEAPU8.set(bytes, pointer);
     const error = game.UTF8ToString(game._cis_load_replay(pointer, bytes.length));
@@ -129,10 +132,10 @@ async function playReplay(bytesPromise) {
     return false;
   }
   say('');
-  delete document.body.dataset.ended;
-  startSession(true);
+  run({ replay: { bytes, name } });
   return true;
 }
+const playReplayFile = (file) => playReplay(readReplayFile(file), file.name).catch(failed);
 
 // --- The page's own controls ---
 $('fullscreen').addEventListener('click', () => {
@@ -150,15 +153,15 @@ const volume = $('volume');
 volume.value = String(speaker.volume);
 volume.addEventListener('input', () => speaker.setVolume(Number(volume.value)));
 $('save-replay').addEventListener('click', async () => {
-  await endSession();
+  if (sessions.live && !sessions.live.request.replay) await sessions.end();
   if (lastRecording) download(lastRecording);
-  else say('a replay plays: there is no session of yours to save');
+  else say('there is no game of yours to save yet');
 });
 $('new-game').addEventListener('click', newGame);
 $('open-replay').addEventListener('change', (event) => {
   const file = event.target.files[0];
   event.target.value = '';
-  if (file) playReplay(readReplayFile(file));
+  if (file) playReplayFile(file);
 });
 // Buttons give the keyboard back to the game once clicked.
 for (const control of document.querySelectorAll('#bar button, #bar input')) {
@@ -168,7 +171,7 @@ window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => {
   event.preventDefault();
   const file = event.dataTransfer.files[0];
-  if (file) playReplay(readReplayFile(file));
+  if (file) playReplayFile(file);
 });
 
 // A hidden page pauses the game as the Pause key does, and takes it up again when shown.
@@ -205,7 +208,7 @@ window.cisPage = {
 };
 
 const replayAddress = new URLSearchParams(location.search).get('replay');
-if (replayAddress === null || !(await playReplay(fetchReplay(replayAddress)))) {
+if (replayAddress === null || !(await playReplay(fetchReplay(replayAddress), replayAddress))) {
   newGame();
 }
 document.body.dataset.ready = 'true';
