@@ -121,6 +121,13 @@ EMSCRIPTEN_KEEPALIVE const char* cis_recording() {
   return keep(session ? session->recording() : "");
 }
 
+// After a replay: "" if nothing was checked (it was left early), "matches", or what differs.
+EMSCRIPTEN_KEEPALIVE const char* cis_replay_verdict() {
+  if (!session || !session->replayChecked()) return keep("");
+  const std::string& differences = session->replayDifferences();
+  return keep(differences.empty() ? "matches" : "differs: " + differences);
+}
+
 EMSCRIPTEN_KEEPALIVE const char* cis_end_message() {
   return keep(session ? session->outcome().message : "");
 }

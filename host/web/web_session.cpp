@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "host/common/paced_session.h"
@@ -15,6 +16,23 @@ namespace {
 
 std::uint32_t startOf(const WebSession::Options& options) {
   return options.replay ? options.replay->startHundredths : options.startHundredths;
+}
+
+// What differs between a replay and its playing: the session ended by itself where the recording
+// did, or was stopped by the feed where the recording stopped (a closed window or a time limit).
+std::string differencesBetween(const common::Replay& recorded, const common::Replay& played) {
+  std::string text;
+  const auto add = [&text](bool same, const char* what) {
+    if (same) return;
+    if (!text.empty()) text += ", ";
+    text += what;
+  };
+  const bool endedItself = recorded.end == common::SessionEnd::exit;
+  add(played.endNs == recorded.endNs && endedItself == (played.end == common::SessionEnd::exit),
+      "the end (how or when the session stopped)");
+  add(played.screenHash == recorded.screenHash, "the final screen");
+  add(played.stateHash == recorded.stateHash, "the final state");
+  return text;
 }
 
 }  // namespace
@@ -40,11 +58,15 @@ void WebSession::run() {
   outcome_ = outcome.end;
   // The last screen, whatever the frame period said.
   mailbox_.publish(emulation_.machine.screen);
-  if (replaying()) return;
-  if (const auto replay =
-          common::pacedSessionReplay(startOf(options_), emulation_, host_, outcome)) {
-    recording_ = common::formatReplay(*replay);
+  const auto played = common::pacedSessionReplay(startOf(options_), emulation_, host_, outcome);
+  if (!replaying()) {
+    if (played) recording_ = common::formatReplay(*played);
+    return;
   }
+  if (quitRequested_) return;
+  replayChecked_ = true;
+  replayDifferences_ = played ? differencesBetween(*options_.replay, *played)
+                              : "the end (a run-time error stopped it)";
 }
 
 void WebSession::keyStruck(const common::KeyBytes& key) {

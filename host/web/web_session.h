@@ -46,7 +46,10 @@ class WebSession {
   // that is closed).
   void keyStruck(const common::KeyBytes& key);
   void pageHidden(bool hidden);
-  void quit() { host_.requestQuit(); }
+  void quit() {
+    quitRequested_ = true;
+    host_.requestQuit();
+  }
 
   // The newest screen as 640 x 350 RGBA pixels, or nothing if the page has it already.
   const std::uint8_t* takeFrame();
@@ -65,6 +68,10 @@ class WebSession {
   // Once ended: the replay file of the session; empty while a replay played or after a run-time
   // error, which the format has no place for.
   const std::string& recording() const { return recording_; }
+  // Once a replay has played to its end: how it differs from its recording, for the player ("the
+  // final screen"), empty if it matched. Nothing was checked when it was left early.
+  bool replayChecked() const { return replayChecked_; }
+  const std::string& replayDifferences() const { return replayDifferences_; }
 
  private:
   Options options_;
@@ -79,6 +86,9 @@ class WebSession {
   std::array<std::uint8_t, services::kScreenWidth * services::kScreenHeight * 4> rgba_{};
   services::ProgramEnd outcome_;
   std::string recording_;
+  bool quitRequested_ = false;
+  bool replayChecked_ = false;
+  std::string replayDifferences_;
   std::uint64_t publishedGeneration_ = 0;
   bool pausedByPage_ = false;
 };

@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   PATIENCE_MS, SIM, colourAt, differingPixels, launchBrowser, nativeScreen, newTestContext, openPage,
@@ -30,6 +30,18 @@ execFileSync(SIM, ['--time', '09:08:07.06', '--keys', '0.3:space 0.6:space 2.5:r
   '--until', '6', '--record', otherReplay]);
 const damagedReplay = join(fixtures, 'damaged.replay');
 execFileSync('sh', ['-c', `sed 's/^end /end 1/' '${nativeReplay}' > '${damagedReplay}'`]);
+// A well-formed file whose final screen is not the one the session leaves.
+const wrongScreenReplay = join(fixtures, 'wrong-screen.replay');
+writeFileSync(wrongScreenReplay, withChecksum(readFileSync(nativeReplay, 'utf8')
+  .replace(/^screen [0-9a-f]{16}$/m, 'screen 0123456789abcdef')));
+
+// The replay file's last line again, for a file changed on purpose: FNV-1a over what precedes it.
+function withChecksum(text) {
+  const body = text.slice(0, text.indexOf('checksum '));
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of Buffer.from(body)) hash = ((hash ^ BigInt(byte)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  return `${body}checksum ${hash.toString(16).padStart(16, '0')}\n`;
+}
 
 const title = nativeScreen(['--until', '1']);
 const secondTitle = nativeScreen(['--keys', '1:space', '--until', '2']);
@@ -80,7 +92,9 @@ async function setHidden(page, hidden) {
 let server;
 let browser;
 before(async () => {
-  server = await servePage({ 'native.replay': nativeReplay, 'other.replay': otherReplay });
+  server = await servePage({
+    'native.replay': nativeReplay, 'other.replay': otherReplay, 'wrong-screen.replay': wrongScreenReplay,
+  });
   browser = await launchBrowser();
 });
 after(async () => {
@@ -143,23 +157,67 @@ describe('the page', { concurrency: true }, () => {
     await page.close();
   });
 
-  test('plays a replay recorded natively to the same final screen', async (t) => {
+  test('plays a replay recorded natively to the same final screen, saying whose and that it matched', async (t) => {
     const final = nativeScreen(['--replay', nativeReplay]);
     const ways = [
       ['from its address', '?replay=native.replay', async () => {}],
       ['chosen while a game runs', '', async (page) => {
         await waitForSameScreen(page, 'title', title);
+        await page.keyboard.press('Space');
+        await waitForSameScreen(page, 'second title', secondTitle);
         await page.setInputFiles('#open-replay', nativeReplay);
       }],
     ];
     await Promise.all(ways.map(([name, query, open]) => t.test(name, async () => {
       const page = await openPage(browser, server.url + query);
       await open(page);
+      await page.waitForFunction(() => document.body.dataset.session === 'replay');
+      assert.equal(await page.textContent('#replay-label'), 'Replay: native.replay');
       await page.waitForFunction(() => document.body.dataset.ended === 'replay');
-      assert.equal(await page.textContent('#notice'), 'The replay ended.');
+      assert.equal(await page.textContent('#notice'), 'The replay of native.replay ended: it matches its recording.');
       assert.equal(differingPixels(await screenOf(page), final), 0);
+      assert.ok(await page.isHidden('#replay-label'));
       await page.close();
     })));
+  });
+
+  test('a game stopped for a replay is kept for Save replay', async () => {
+    const page = await openPage(browser, server.url);
+    await waitForSameScreen(page, 'title', title);
+    await page.keyboard.press('Space');
+    await waitForSameScreen(page, 'second title', secondTitle);
+    await page.setInputFiles('#open-replay', otherReplay);
+    await page.waitForFunction(() => document.body.dataset.session === 'replay');
+    assert.match(await page.textContent('#status'), /Save replay keeps it/);
+    const download = page.waitForEvent('download');
+    await page.click('#save-replay');
+    const saved = join(fixtures, 'kept.replay');
+    await (await download).saveAs(saved);
+    // The game's own recording: the first Space, and the game stopped at the second title.
+    const verdict = execFileSync(SIM, ['--replay', saved, '--verify', '--screen', join(fixtures, 'kept.png')],
+      { encoding: 'utf8' });
+    assert.match(verdict, /replay matches/);
+    assert.equal(differingPixels(nativeScreen(['--replay', saved]), secondTitle), 0);
+    await page.close();
+  });
+
+  test('a replay that ends otherwise than its recording says what differs', async () => {
+    const page = await openPage(browser, server.url + '?replay=wrong-screen.replay');
+    await page.waitForFunction(() => document.body.dataset.ended === 'replay');
+    assert.equal(await page.textContent('#notice'),
+      'The replay of wrong-screen.replay ended, and differs from its recording in the final screen.');
+    await page.close();
+  });
+
+  test('Escape or the button leaves a replay, which then says nothing of a match', async () => {
+    for (const leave of [(page) => page.keyboard.press('Escape'), (page) => page.click('#leave-replay')]) {
+      const page = await openPage(browser, server.url + '?replay=native.replay');
+      await page.waitForFunction(() => document.body.dataset.session === 'replay');
+      await leave(page);
+      await page.waitForFunction(() => document.body.dataset.ended === 'replay');
+      assert.equal(await page.textContent('#notice'), 'You left the replay of native.replay.');
+      await page.close();
+    }
   });
 
   test('of two replays dropped at once while a game runs, the last plays to its end', async () => {

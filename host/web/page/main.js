@@ -90,26 +90,50 @@ window.addEventListener('pointerdown', () => speaker.start());
 // --- Sessions ---
 let lastRecording = '';  // the player's last game, kept while a replay plays after it
 
+function replayEndText(name) {
+  const verdict = game.UTF8ToString(game._cis_replay_verdict());
+  if (!verdict) return `You left the replay of ${name}.`;
+  if (verdict === 'matches') return `The replay of ${name} ended: it matches its recording.`;
+  return `The replay of ${name} ended, and ${verdict.replace(/^differs: /, 'differs from its recording in ')}.`;
+}
+
 const sessions = new Sessions(game, {
   started(request) {
     delete document.body.dataset.ended;
     notice('');
     $('new-game').hidden = true;
     $('save-replay').textContent = request.replay ? 'Save replay' : 'Stop and save replay';
+    $('replay-label').textContent = request.replay ? `Replay: ${request.replay.name}` : '';
+    $('replay-label').hidden = $('leave-replay').hidden = !request.replay;
+    document.body.dataset.session = request.replay ? 'replay' : 'game';
     game._cis_page_hidden(document.hidden ? 1 : 0);
   },
   ended(request, status) {
     drawFrame();
-    if (!request.replay) lastRecording = game.UTF8ToString(game._cis_recording());
+    if (!request.replay) {
+      lastRecording = game.UTF8ToString(game._cis_recording());
+      if (sessions.wanted?.replay && lastRecording) say('your game was stopped for the replay: Save replay keeps it');
+    }
     const message = game.UTF8ToString(game._cis_end_message());
     if (message) notice(`The program stopped: ${message}`);
-    else notice(request.replay ? 'The replay ended.' : 'The program ended.');
+    else notice(request.replay ? replayEndText(request.replay.name) : 'The program ended.');
     $('new-game').hidden = false;
     $('save-replay').textContent = 'Save replay';
+    $('replay-label').hidden = $('leave-replay').hidden = true;
+    delete document.body.dataset.session;
     document.body.dataset.ended = request.replay ? 'replay' : 'program';
     document.body.dataset.status = String(status);
   },
 });
+const replayPlays = () => Boolean(sessions.live?.request.replay);
+const leaveReplay = () => { if (replayPlays()) sessions.end().catch(failed); };
+// Escape leaves a replay (it takes no keys of the player's).
+window.addEventListener('keydown', (event) => {
+  if (event.code !== 'Escape' || !replayPlays()) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  leaveReplay();
+}, { capture: true });
 const run = (request) => sessions.request(request).catch(failed);
 
 function newGame() {
@@ -158,6 +182,7 @@ $('save-replay').addEventListener('click', async () => {
   else say('there is no game of yours to save yet');
 });
 $('new-game').addEventListener('click', newGame);
+$('leave-replay').addEventListener('click', leaveReplay);
 $('open-replay').addEventListener('change', (event) => {
   const file = event.target.files[0];
   event.target.value = '';
