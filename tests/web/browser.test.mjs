@@ -13,6 +13,7 @@ import {
   pixelsOf, scratchDir, screenOf, servePage, waitForSameScreen, waitForScreen, watchScreen,
 } from './harness.mjs';
 
+const AXE = join(import.meta.dirname, 'node_modules/axe-core/axe.min.js');
 const SKY = [22, 250];  // the rows between the top line and the ground
 const GROUND = [258, 336];  // the rows of the ground's animation
 // "PEOPLE LEFT IN U.S. =" on the bottom row: rows, then columns. The game draws it after it has
@@ -80,6 +81,21 @@ async function waitForCursor(page, x, y) {
     return cursor.x === at[0] && cursor.y === at[1];
   }, { arg: [cursorColour, SKY, [x, y]] });
   return screen;
+}
+
+// What the accessibility checker finds wrong with the page as it is now: "rule: elements".
+async function accessibilityViolations(page) {
+  await page.addScriptTag({ path: AXE });
+  const violations = await page.evaluate(async () => (await window.axe.run()).violations);
+  return violations.map((v) => `${v.id}: ${v.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+}
+
+// The first byte of each key event the game took, from the page's recording.
+function keyBytesTaken(recording) {
+  const lines = recording.split('\n');
+  const events = Number(lines.find((line) => line.startsWith('events ')).split(' ')[1]);
+  const start = lines.findIndex((line) => line.startsWith('events ')) + 1;
+  return lines.slice(start, start + events).map((line) => line.split(' ')[1]);
 }
 
 async function setHidden(page, hidden) {
@@ -247,7 +263,7 @@ describe('the page', { concurrency: true }, () => {
       const context = await newTestContext(browser);
       const page = await context.newPage();
       await page.goto(brokenSite.url);
-      await page.waitForFunction(() => !document.getElementById('notice').hidden);
+      await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
       assert.match(await page.textContent('#notice'), /^The program could not start: ./);
       await context.close();
     } finally {
@@ -273,6 +289,66 @@ describe('the page', { concurrency: true }, () => {
       await page.keyboard.press('Space');
       await waitForSameScreen(page, 'second title', secondTitle);
       await page.close();
+    }
+  });
+
+  test('a keyboard alone reaches every control, and the game takes only its own keys', async () => {
+    const page = await openPage(browser, server.url);
+    await waitForSameScreen(page, 'title', title);
+    const focusAfterTab = async () => {
+      await page.keyboard.press('Tab');
+      return page.evaluate(() => {
+        const element = document.activeElement;
+        return `${element.id}${element.matches(':focus-visible') && getComputedStyle(element).outlineStyle !== 'none' ? '' : ' (focus not shown)'}`;
+      });
+    };
+    const reached = [];
+    for (let i = 0; i < 5; ++i) reached.push(await focusAfterTab());
+    assert.deepEqual(reached, ['fullscreen', 'mute', 'volume', 'save-replay', 'choose-replay']);
+    await page.keyboard.press('Escape');  // back to the game
+    assert.equal(await page.evaluate(() => document.activeElement), await page.evaluate(() => document.body));
+    let focused = '';
+    for (let i = 0; i < 8 && focused !== 'mute'; ++i) focused = await focusAfterTab();
+    assert.equal(focused, 'mute');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.textContent('#mute'), 'Unmute');
+    await page.keyboard.press('Escape');
+
+    await page.keyboard.press('Space');
+    await waitForSameScreen(page, 'second title', secondTitle);
+    await page.keyboard.press('Space');
+    await waitForSameScreen(page, 'armed', armed, ...PEOPLE_LABEL);
+    await page.keyboard.press('q');
+    await waitForSameScreen(page, 'notice', notice, ...SKY);
+    await page.keyboard.press('n');
+    await page.waitForFunction(() => document.body.dataset.ended === 'program');
+    // Two Spaces and q, down and up, and n (the program ends before it comes up); nothing of
+    // Tab, Enter or Escape.
+    assert.deepEqual(keyBytesTaken(await page.evaluate(() => window.cisPage.recording())),
+      ['39', 'b9', '39', 'b9', '10', '90', '31']);
+    assert.deepEqual(await accessibilityViolations(page), [], 'once the program has ended');
+
+    await page.keyboard.press('Enter');  // a new game
+    await page.waitForFunction(() => document.body.dataset.session === 'game');
+    await waitForSameScreen(page, 'title', title);
+    await page.close();
+  });
+
+  test('the accessibility checker finds nothing wrong', async (t) => {
+    const states = [
+      ['at the title', '', {}, async (page) => waitForSameScreen(page, 'title', title)],
+      ['while a replay plays', '?replay=native.replay', {},
+        async (page) => page.waitForFunction(() => document.body.dataset.session === 'replay')],
+      ['on a phone, with the touch controls', '', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true },
+        async (page) => waitForSameScreen(page, 'title', title)],
+    ];
+    for (const [name, query, options, ready] of states) {
+      await t.test(name, async () => {
+        const page = await openPage(browser, server.url + query, options);
+        await ready(page);
+        assert.deepEqual(await accessibilityViolations(page), []);
+        await page.close();
+      });
     }
   });
 

@@ -59,7 +59,6 @@ function drawFrame() {
 function say(text) { $('status').textContent = text; }
 function notice(text) {
   $('notice').textContent = text;
-  $('notice').hidden = !text;
 }
 
 // Whatever goes wrong shows in the notice: the program that cannot load, a trap inside it, a
@@ -188,10 +187,28 @@ $('open-replay').addEventListener('change', (event) => {
   event.target.value = '';
   if (file) playReplayFile(file);
 });
-// Buttons give the keyboard back to the game once clicked.
+$('choose-replay').addEventListener('click', () => $('open-replay').click());
+// Buttons clicked with a pointer give the keyboard back to the game; a keyboard player's focus
+// stays where Tab took it.
 for (const control of document.querySelectorAll('#bar button, #bar input')) {
-  control.addEventListener('click', () => control.blur());
+  control.addEventListener('click', (event) => { if (event.detail > 0) control.blur(); });
 }
+// Once the program or a replay has ended, Enter or Space starts a new game (its key-up goes to
+// no one).
+let swallowKeyUp = null;
+window.addEventListener('keydown', (event) => {
+  if (!document.body.dataset.ended || sessions.live || sessions.switching || keys.controlTakes(event)) return;
+  if (!['Enter', 'NumpadEnter', 'Space'].includes(event.code)) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  swallowKeyUp = event.code;
+  newGame();
+}, { capture: true });
+window.addEventListener('keyup', (event) => {
+  if (event.code !== swallowKeyUp) return;
+  swallowKeyUp = null;
+  event.stopImmediatePropagation();
+}, { capture: true });
 window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => {
   event.preventDefault();
