@@ -1,7 +1,10 @@
 // Reads the headless runner's command line.
 #include "host/headless/runner_options.h"
 
+#include <chrono>
+
 #include "host/cli/command_line.h"
+#include "host/common/challenge.h"
 #include "host/common/decimal_seconds.h"
 #include "host/common/quoted.h"
 #include "host/headless/key_script.h"
@@ -29,6 +32,9 @@ common::CommandLine runnerCommandLine() {
       "a video that this build cannot encode.");
   line.addValue("--time", "HH:MM:SS.hh",
                 "time of day when the program starts (default 12:00:00.00)");
+  line.addValue("--challenge", "DAY",
+                "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
+                "day's missiles, whatever --time says");
   line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY");
   line.addValue("--until", "SECONDS", "stop after that much emulated time (default 600)");
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
@@ -157,6 +163,15 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     }
     options.simulation.startHundredths = *hundredths;
   }
+  if (const auto text = line.value("--challenge")) {
+    options.simulation.challenge = *text == "today"
+                                       ? common::utcDayOf(std::chrono::system_clock::now())
+                                       : common::parseChallengeDay(*text);
+    if (!options.simulation.challenge) {
+      return RunnerOptionsError{"bad challenge day " + common::quoted(*text) +
+                                " (want YYYY-MM-DD or today)"};
+    }
+  }
   if (const auto text = line.value("--keys")) {
     auto keys = parseKeyScript(*text);
     if (auto* error = std::get_if<KeyScriptError>(&keys)) {
@@ -175,7 +190,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   if (auto error = readVideo(line, options)) return *error;
 
   if (options.replayPath) {
-    for (const char* taken : {"--time", "--keys", "--until", "--record"}) {
+    for (const char* taken : {"--time", "--challenge", "--keys", "--until", "--record"}) {
       if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
                                   " cannot go with '--replay', whose file holds the session"};

@@ -37,12 +37,12 @@ RunResult pacedResult(const common::Emulation& emulation, const common::PacedHos
 
 // The replay of a session that ran on `host` with its delivered keys kept. None after a run-time
 // error, which the format has no place for.
-std::optional<Replay> pacedReplay(std::uint32_t startHundredths, const common::Emulation& emulation,
-                                  const common::PacedHost& host, const PacedOutcome& outcome);
+std::optional<Replay> pacedReplay(const common::Emulation& emulation, const common::PacedHost& host,
+                                  const PacedOutcome& outcome);
 
 // Any thread, while the session goes on: its keys so far as a replay that ends at `endNs` by a
-// limit, its fingerprints left empty (to film it again, not to check it).
-Replay pacedReplaySoFar(std::uint32_t startHundredths, const common::PacedHost& host,
+// limit, its fingerprints left 0 (to film it again, not to check it).
+Replay pacedReplaySoFar(const common::SessionStart& start, const common::PacedHost& host,
                         services::EmulatedNs endNs);
 
 }  // namespace host::replay

@@ -298,6 +298,7 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
     }
     session.replay = std::get<replay::Replay>(std::move(read));
     session.startHundredths = session.replay->startHundredths;
+    session.challenge = session.replay->challenge;
   } else {
     session.startHundredths = localHundredthsSinceMidnight();
   }

@@ -13,8 +13,9 @@ namespace host::web {
 
 namespace {
 
-std::uint32_t startOf(const WebSession::Options& options) {
-  return options.replay ? options.replay->startHundredths : options.startHundredths;
+common::SessionStart startOf(const WebSession::Options& options) {
+  if (options.replay) return {options.replay->startHundredths, options.replay->challenge};
+  return {options.startHundredths, options.challenge};
 }
 
 }  // namespace
@@ -36,7 +37,7 @@ void WebSession::run() {
   // The last screen, whatever the frame period said.
   mailbox_.publish(emulation_.machine.screen);
   if (replaying()) return;
-  if (const auto replay = replay::pacedReplay(startOf(options_), emulation_, host_, outcome)) {
+  if (const auto replay = replay::pacedReplay(emulation_, host_, outcome)) {
     recording_ = replay::formatReplay(*replay);
   }
 }

@@ -91,8 +91,10 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
   }
 }
 
+// A session of the day's challenge, as the window plays one.
 TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSession) {
-  FastGame game({headless::kNoonHundredths, std::nullopt, true});
+  const ChallengeDay christmas = std::chrono::year(2026) / 12 / 25;
+  FastGame game({headless::kNoonHundredths, std::nullopt, true, christmas});
   game.start();
   // Space twice past the title, a shot, two moves, q, and No: each press and release its own
   // event, struck while the game runs at full speed.
@@ -113,6 +115,7 @@ TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSessio
   // Every key taken before the program's end, in the order struck (the game may have ended
   // before the last ones: any key but Y answers its question), and a file the runner accepts.
   EXPECT_EQ(recording.end, RunEnd::exit);
+  EXPECT_EQ(recording.challenge, christmas);
   ASSERT_GE(recording.keys.size(), 4u);
   ASSERT_LE(recording.keys.size(), strikes.size());
   for (std::size_t i = 0; i < recording.keys.size(); ++i) {
