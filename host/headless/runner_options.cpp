@@ -7,6 +7,7 @@
 #include "host/common/challenge.h"
 #include "host/common/decimal_seconds.h"
 #include "host/common/quoted.h"
+#include "host/common/run_end.h"
 #include "host/headless/key_script.h"
 
 namespace host::headless {
@@ -36,7 +37,7 @@ common::CommandLine runnerCommandLine() {
                 "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
                 "day's missiles, whatever --time says");
   line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY");
-  line.addValue("--until", "SECONDS", "stop after that much emulated time (default 600)");
+  line.addValue("--until", "SECONDS", "stop after that much emulated time (default 600, at most 366 days)");
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
   line.addValue("--audio", "FILE.wav", "the speaker from start to stop, 48 kHz mono 16-bit");
   line.addValue("--tones", "FILE.tsv", "every tone segment as playback took it");
@@ -79,6 +80,11 @@ std::optional<RunnerOptionsError> readSeconds(const common::CommandLine& line,
   const auto ns = common::parseDecimalSeconds(*text);
   if (!ns) {
     return RunnerOptionsError{"bad " + name + " " + common::quoted(*text) + " (want seconds)"};
+  }
+  // What a replay of the run could not hold is refused before the run.
+  if (*ns > common::kMaxRunNs) {
+    return RunnerOptionsError{"bad " + name + " " + common::quoted(*text) +
+                              ": the longest run is " + std::string(common::kMaxRunText)};
   }
   into = *ns;
   return std::nullopt;

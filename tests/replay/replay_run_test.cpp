@@ -305,6 +305,11 @@ TEST_F(ReplayRunnerTest, AnUnreadableReplayOrAClashingOptionExitsWithTwoAndWrite
       {"--replay foreign.replay --challenge today", "'--challenge' cannot go with '--replay'"},
       {"--challenge 2026-02-29 --state s.json", "bad challenge day '2026-02-29'"},
       {"--challenge tomorrow --state s.json", "bad challenge day 'tomorrow'"},
+      // Past the longest run a replay file holds: refused before the run, with nothing written.
+      {"--keys '1:space 1.5:space 5:q 6:n' --until 31622400.000000001 --record s.json",
+       "bad --until '31622400.000000001': the longest run is 31622400 s (366 days)"},
+      {"--keys '9223372035:a' --until 5 --record s.json",
+       "key script: time '9223372035' in '9223372035:a' lies past the longest run"},
       {"--verify --until 1", "'--verify' needs '--replay FILE'"},
       {"--record", "'--record' needs a value"},
   };
