@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "host/common/paced_session.h"
+#include "host/replay/paced_replay.h"
 #include "host/web/browser_keys.h"
 #include "services/palette.h"
 
@@ -14,25 +14,9 @@ namespace host::web {
 
 namespace {
 
-std::uint32_t startOf(const WebSession::Options& options) {
-  return options.replay ? options.replay->startHundredths : options.startHundredths;
-}
-
-// What differs between a replay and its playing: the session ended by itself where the recording
-// did, or was stopped by the feed where the recording stopped (a closed window or a time limit).
-std::string differencesBetween(const common::Replay& recorded, const common::Replay& played) {
-  std::string text;
-  const auto add = [&text](bool same, const char* what) {
-    if (same) return;
-    if (!text.empty()) text += ", ";
-    text += what;
-  };
-  const bool endedItself = recorded.end == common::SessionEnd::exit;
-  add(played.endNs == recorded.endNs && endedItself == (played.end == common::SessionEnd::exit),
-      "the end (how or when the session stopped)");
-  add(played.screenHash == recorded.screenHash, "the final screen");
-  add(played.stateHash == recorded.stateHash, "the final state");
-  return text;
+common::SessionStart startOf(const WebSession::Options& options) {
+  if (options.replay) return {options.replay->startHundredths, options.replay->challenge};
+  return {options.startHundredths, options.challenge};
 }
 
 }  // namespace
@@ -47,26 +31,35 @@ WebSession::WebSession(Options options, void (*framePublished)())
             publishedGeneration_ = emulation_.machine.screen.generation();
             framePublished();
           },
-          pace_, waiter_, kFramePeriod, common::pacedFeed(options_.replay, !options_.replay)),
+          pace_, waiter_, kFramePeriod, replay::pacedFeed(options_.replay, !options_.replay)),
       emulation_(host_, startOf(options_)),
       audio_(segments_, pace_) {
   host_.attach(emulation_, segments_);
 }
 
 void WebSession::run() {
-  const common::PacedOutcome outcome = common::runPacedGame(emulation_, host_);
-  outcome_ = outcome.end;
+  const replay::PacedOutcome outcome = replay::runPacedGame(emulation_, host_);
+  outcome_ = outcome.program;
   // The last screen, whatever the frame period said.
   mailbox_.publish(emulation_.machine.screen);
-  const auto played = common::pacedSessionReplay(startOf(options_), emulation_, host_, outcome);
   if (!replaying()) {
-    if (played) recording_ = common::formatReplay(*played);
+    if (const auto replay = replay::pacedReplay(emulation_, host_, outcome)) {
+      recording_ = replay::formatReplay(*replay);
+    }
     return;
   }
   if (quitRequested_) return;
-  replayChecked_ = true;
-  replayDifferences_ = played ? differencesBetween(*options_.replay, *played)
-                              : "the end (a run-time error stopped it)";
+  if (outcome.end == common::RunEnd::error) {
+    replayVerdict_ = "differs: the end (a run-time error stopped it)";
+    return;
+  }
+  const replay::ReplayCheck check =
+      replay::checkReplay(*options_.replay, replay::pacedResult(emulation_, host_, outcome));
+  if (!check.matches()) {
+    replayVerdict_ = "differs: " + check.differences();
+  } else {
+    replayVerdict_ = check.soundChecked ? "matches" : "matches without sound";
+  }
 }
 
 void WebSession::keyStruck(const common::KeyBytes& key) {

@@ -14,7 +14,7 @@
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/paced_host.h"
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 #include "host/web/audio_feed.h"
 #include "host/web/browser_waiter.h"
 #include "services/program_end.h"
@@ -29,7 +29,9 @@ class WebSession {
  public:
   struct Options {
     std::uint32_t startHundredths = 0;     // time of day at the program's start
-    std::optional<common::Replay> replay;  // a session to play again; the player's keys are ignored
+    std::optional<replay::Replay> replay;  // a session to play again; the player's keys are ignored
+    // The day's challenge: the first game's seed reads the day's time of day instead.
+    std::optional<common::ChallengeDay> challenge = std::nullopt;
   };
 
   // `framePublished` runs whenever a new screen waits in takeFrame().
@@ -68,10 +70,10 @@ class WebSession {
   // Once ended: the replay file of the session; empty while a replay played or after a run-time
   // error, which the format has no place for.
   const std::string& recording() const { return recording_; }
-  // Once a replay has played to its end: how it differs from its recording, for the player ("the
-  // final screen"), empty if it matched. Nothing was checked when it was left early.
-  bool replayChecked() const { return replayChecked_; }
-  const std::string& replayDifferences() const { return replayDifferences_; }
+  // Once a replay has played to its end: "matches", "matches without sound" (a file with none) or
+  // "differs: " and what differs, for the player ("the final screen"). Empty when it was left
+  // early, which proves nothing.
+  const std::string& replayVerdict() const { return replayVerdict_; }
 
  private:
   Options options_;
@@ -87,8 +89,7 @@ class WebSession {
   services::ProgramEnd outcome_;
   std::string recording_;
   bool quitRequested_ = false;
-  bool replayChecked_ = false;
-  std::string replayDifferences_;
+  std::string replayVerdict_;
   std::uint64_t publishedGeneration_ = 0;
   bool pausedByPage_ = false;
 };

@@ -31,10 +31,14 @@ execFileSync(SIM, ['--time', '09:08:07.06', '--keys', '0.3:space 0.6:space 2.5:r
   '--until', '6', '--record', otherReplay]);
 const damagedReplay = join(fixtures, 'damaged.replay');
 execFileSync('sh', ['-c', `sed 's/^end /end 1/' '${nativeReplay}' > '${damagedReplay}'`]);
-// A well-formed file whose final screen is not the one the session leaves.
-const wrongScreenReplay = join(fixtures, 'wrong-screen.replay');
-writeFileSync(wrongScreenReplay, withChecksum(readFileSync(nativeReplay, 'utf8')
-  .replace(/^screen [0-9a-f]{16}$/m, 'screen 0123456789abcdef')));
+// Well-formed files whose final screen, or sound, is not the one the session leaves.
+const wrongReplay = (field) => {
+  const path = join(fixtures, `wrong-${field}.replay`);
+  writeFileSync(path, withChecksum(readFileSync(nativeReplay, 'utf8')
+    .replace(new RegExp(`^${field} [0-9a-f]{16}$`, 'm'), `${field} 0123456789abcdef`)));
+  return path;
+};
+const [wrongScreenReplay, wrongSoundReplay] = [wrongReplay('screen'), wrongReplay('sound')];
 
 // The replay file's last line again, for a file changed on purpose: FNV-1a over what precedes it.
 function withChecksum(text) {
@@ -110,6 +114,7 @@ let browser;
 before(async () => {
   server = await servePage({
     'native.replay': nativeReplay, 'other.replay': otherReplay, 'wrong-screen.replay': wrongScreenReplay,
+    'wrong-sound.replay': wrongSoundReplay,
   });
   browser = await launchBrowser();
 });
@@ -217,12 +222,16 @@ describe('the page', { concurrency: true }, () => {
     await page.close();
   });
 
-  test('a replay that ends otherwise than its recording says what differs', async () => {
-    const page = await openPage(browser, server.url + '?replay=wrong-screen.replay');
-    await page.waitForFunction(() => document.body.dataset.ended === 'replay');
-    assert.equal(await page.textContent('#notice'),
-      'The replay of wrong-screen.replay ended, and differs from its recording in the final screen.');
-    await page.close();
+  test('a replay that ends otherwise than its recording says what differs', async (t) => {
+    for (const [name, differs] of [['wrong-screen.replay', 'the final screen'], ['wrong-sound.replay', 'the sound']]) {
+      await t.test(differs, async () => {
+        const page = await openPage(browser, `${server.url}?replay=${name}`);
+        await page.waitForFunction(() => document.body.dataset.ended === 'replay');
+        assert.equal(await page.textContent('#notice'),
+          `The replay of ${name} ended, and differs from its recording in ${differs}.`);
+        await page.close();
+      });
+    }
   });
 
   test('Escape or the button leaves a replay, which then says nothing of a match', async () => {

@@ -93,6 +93,9 @@ function replayEndText(name) {
   const verdict = game.UTF8ToString(game._cis_replay_verdict());
   if (!verdict) return `You left the replay of ${name}.`;
   if (verdict === 'matches') return `The replay of ${name} ended: it matches its recording.`;
+  if (verdict === 'matches without sound') {
+    return `The replay of ${name} ended: it matches its recording, whose file holds no sound to compare.`;
+  }
   return `The replay of ${name} ended, and ${verdict.replace(/^differs: /, 'differs from its recording in ')}.`;
 }
 
