@@ -1,7 +1,7 @@
 // What the page's tests share: the programs under test, a served copy of the page, Chromium
 // driven by playwright-core, the native runner's screens, and reading the page's screen.
 import { spawn, execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -103,7 +103,9 @@ function installScreenWatch(toolsSource) {
         let stop = () => {};
         const timer = setTimeout(() => {
           stop();
-          reject(new Error(`no frame in ${timeoutMs} ms passed ${testSource}`));
+          const page = window.cisPage;
+          reject(new Error(`no frame in ${timeoutMs} ms passed ${testSource} (frames drawn ` +
+            `${page.framesDrawn()}, held still ${page.heldStill()}, hidden ${document.hidden})`));
         }, timeoutMs);
         const look = (screen) => {
           const value = test(screen, window.cisTest, arg);
@@ -160,8 +162,17 @@ export async function waitForScreen(page, test, options) {
 // (named `name` in the page).
 export async function waitForSameScreen(page, name, expected, first = 0, end = HEIGHT, left = 0, right = WIDTH) {
   const area = [first, end, left, right];
-  return (await waitForScreen(page, (s, t, [n, a]) => t.differingPixels(s, t.screens[n], ...a) === 0,
-    { arg: [name, area], screens: { [name]: expected } })).screen;
+  try {
+    return (await waitForScreen(page, (s, t, [n, a]) => t.differingPixels(s, t.screens[n], ...a) === 0,
+      { arg: [name, area], screens: { [name]: expected } })).screen;
+  } catch (error) {
+    // What the page shows instead, kept for a look (raw RGBA, 640 x 350).
+    const shown = await screenOf(page);
+    const kept = join(scratchDir(), `${name.replace(/\W/g, '-')}.rgba`);
+    writeFileSync(kept, shown);
+    throw new Error(`${error.message}\n${name}: ${differingPixels(shown, expected, ...area)} pixels differ now; ` +
+      `the screen is in ${kept}`);
+  }
 }
 
 // The game's 640 x 350 screen as the page last drew it: RGBA bytes.
