@@ -6,11 +6,11 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { cpSync, readFileSync, readdirSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   PATIENCE_MS, SIM, SITE, colourAt, differingPixels, launchBrowser, nativeScreen, newTestContext, openPage,
-  pixelsOf, scratchDir, screenOf, servePage, waitForSameScreen, waitForScreen, watchScreen,
+  pixelsOf, scratchDir, screenOf, servePage, servePlainly, waitForSameScreen, waitForScreen, watchScreen,
 } from './harness.mjs';
 
 const AXE = join(import.meta.dirname, 'node_modules/axe-core/axe.min.js');
@@ -399,16 +399,70 @@ describe('the page', { concurrency: 3 }, () => {
     assert.deepEqual(readdirSync(SITE).filter((name) => name.startsWith('.')), []);
   });
 
-  test('plays offline once loaded', async () => {
+  test('plays offline once loaded, with a replay in its address too', async () => {
     const context = await newTestContext(browser);
     const page = await context.newPage();
     await page.goto(server.url);
     await page.evaluate(() => navigator.serviceWorker.ready);
     await context.setOffline(true);
-    await page.reload();
-    await page.waitForFunction(() => document.body.dataset.ready === 'true');
-    await waitForSameScreen(page, 'title', title);
+    for (const address of [server.url, `${server.url}?replay=native.replay`]) {
+      await page.goto(address);
+      await page.waitForFunction(() => document.body.dataset.ready === 'true');
+      await waitForSameScreen(page, 'title', title);
+    }
+    assert.match(await page.textContent('#status'), /could not be loaded/);
     await context.close();
+  });
+
+  test('a new build published over the old one replaces it whole, on a host that says nothing of caching', async () => {
+    // The old build's files a year old, as a host's Last-Modified says: the browser's cache may
+    // keep them for weeks.
+    const folder = scratchDir();
+    cpSync(SITE, folder, { recursive: true });
+    const yearAgo = new Date(Date.now() - 365 * 24 * 3600 * 1000);
+    for (const name of readdirSync(folder)) utimesSync(join(folder, name), yearAgo, yearAgo);
+    const plain = await servePlainly(folder);
+    try {
+      const context = await newTestContext(browser);
+      const page = await context.newPage();
+      const scriptOfPage = () => page.evaluate(async () => (await fetch('main.js')).text());
+      await page.goto(plain.url);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.ready === 'true');
+      const oldScript = await scriptOfPage();
+      // The new build: another main.js, and so another worker.
+      writeFileSync(join(folder, 'main.js'), `${oldScript}\n// the next build\n`);
+      const worker = readFileSync(join(folder, 'sw.js'), 'utf8');
+      writeFileSync(join(folder, 'sw.js'), worker.replace(/intercept-shield-[0-9a-f]{16}/, 'intercept-shield-0123456789abcdef'));
+      // The open page checks for it and keeps its own build while it stays open.
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null);
+      assert.equal(await scriptOfPage(), oldScript);
+      await page.close();
+      // Once it is closed, the new worker takes over, and the next visit runs the new build,
+      // every file of it.
+      const newWorkerActive = async () => {
+        for (const worker of context.serviceWorkers()) {
+          const active = await worker.evaluate(() => self.registration.active === self.serviceWorker &&
+            CACHE.endsWith('0123456789abcdef')).catch(() => false);
+          if (active) return true;
+        }
+        return false;
+      };
+      for (const until = Date.now() + PATIENCE_MS; !(await newWorkerActive());) {
+        assert.ok(Date.now() < until, 'the new worker takes over');
+        await new Promise((done) => setTimeout(done, 50));
+      }
+      const next = await context.newPage();
+      await next.goto(plain.url);
+      await next.waitForFunction(() => document.body.dataset.ready === 'true');
+      assert.match(await next.evaluate(async () => (await fetch('main.js')).text()), /\/\/ the next build\n$/);
+      await context.close();
+    } finally {
+      plain.close();
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 
   test("a standard gamepad's buttons and stick press the keys", async () => {

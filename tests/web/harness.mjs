@@ -43,6 +43,20 @@ export async function servePage(extras = {}) {
   };
 }
 
+// A folder served as the plainest static host does: Last-Modified, and nothing of caching.
+export async function servePlainly(folder) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', folder, '0'],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  const port = await new Promise((done, fail) => {
+    server.on('exit', (code) => fail(new Error(`http.server exited with ${code}`)));
+    createInterface({ input: server.stdout }).on('line', (line) => {
+      const found = /port (\d+)/.exec(line);
+      if (found) done(found[1]);
+    });
+  });
+  return { url: `http://127.0.0.1:${port}/`, close: () => server.kill() };
+}
+
 export async function launchBrowser() {
   const args = ['--disable-gpu', '--autoplay-policy=no-user-gesture-required', '--disable-quic',
     '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
