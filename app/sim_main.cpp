@@ -1,14 +1,18 @@
 // The headless runner: the game on a virtual clock with scripted keys, its output written to files.
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/version.h"
 #include "host/common/output_file.h"
+#include "host/common/quoted.h"
 #include "host/common/replay_file.h"
 #include "host/headless/runner_options.h"
 #include "host/headless/session_replay.h"
@@ -17,7 +21,9 @@
 #include "host/headless/tone_log_writer.h"
 #include "host/headless/wav_writer.h"
 #include "host/png/png_writer.h"
+#include "sound/sample_clock.h"
 #include "sound/square_wave.h"
+#include "sound/tone_render.h"
 
 #ifdef CIS_WITH_VIDEO
 #include <unistd.h>
@@ -32,21 +38,56 @@ constexpr std::string_view kProgramName = "intercept-shield-sim";
 constexpr int kExitRunFailed = 1;  // also a replay that differs from its recording
 constexpr int kExitBadCommandLine = 2;
 
+// Every message goes out printable: it may quote a file's bytes or an argument.
 void complain(std::string_view message) {
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(kProgramName.size()), kProgramName.data(),
-               static_cast<int>(message.size()), message.data());
+  const std::string shown = host::common::printable(message);
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(kProgramName.size()), kProgramName.data(),
+               shown.c_str());
 }
 
-void writeRequestedFiles(const host::headless::RunnerOptions& options,
-                         const host::headless::Simulation& simulation,
-                         const host::headless::RunOutcome& outcome) {
+// A second of sound at a time, however long the run.
+constexpr std::size_t kAudioPieceSamples = sound::kSampleRateHz;
+
+void writeAudio(const host::headless::Simulation& simulation, host::common::OutputFile& file) {
+  const std::int64_t sampleCount = sound::samplesIn(simulation.stopNs());
+  host::headless::WavWriter wav(file, sampleCount, sound::kSampleRateHz);
+  sound::renderTimedSegmentsInPieces(
+      simulation.toneLog(), sampleCount, kAudioPieceSamples,
+      [&wav](std::span<const std::int16_t> piece) { wav.append(piece); });
+  wav.finish();
+}
+
+// Each file on its own: one that fails is reported and the others are written all the same.
+// Returns whether every one was.
+bool writeOutputs(host::headless::RunnerOutputs& outputs,
+                  const host::headless::RunnerOptions& options,
+                  const host::headless::Simulation& simulation,
+                  const host::headless::RunOutcome& outcome) {
   using namespace host::headless;
-  if (options.screenPath) host::png::writeScreenPng(simulation.screen(), *options.screenPath);
-  if (options.audioPath) {
-    writeWav(simulation.renderAudio(), sound::kSampleRateHz, *options.audioPath);
+  bool allWritten = true;
+  const auto attempt = [&allWritten](std::optional<host::common::OutputFile>& file,
+                                     const auto& write) {
+    if (!file) return;
+    try {
+      write(*file);
+    } catch (const host::common::OutputFileError& error) {
+      complain(error.what());
+      allWritten = false;
+    }
+  };
+  attempt(outputs.screen,
+          [&](auto& file) { host::png::writeScreenPng(simulation.screen(), file); });
+  attempt(outputs.audio, [&](auto& file) { writeAudio(simulation, file); });
+  attempt(outputs.tones, [&](auto& file) { writeToneLogFile(simulation.toneLog(), file); });
+  attempt(outputs.state, [&](auto& file) { writeStateFile(simulation.state(), outcome, file); });
+  // A run stopped by an error has no replay to give: what was there stays.
+  if (outcome.stop != StopReason::error) {
+    attempt(outputs.record, [&](auto& file) {
+      file.write(formatReplay(replayOfRun(options.simulation, simulation, outcome)));
+      file.commit();
+    });
   }
-  if (options.tonesPath) writeToneLogFile(simulation.toneLog(), *options.tonesPath);
-  if (options.statePath) writeStateFile(simulation.state(), outcome, *options.statePath);
+  return allWritten;
 }
 
 #ifdef CIS_WITH_VIDEO
@@ -77,6 +118,8 @@ std::unique_ptr<host::video::RunFilm> startFilm(
 int main(int argc, char** argv) {
   using namespace host::headless;
   using namespace host::common;
+  // A pipe whose reader has gone is a write that fails with its reason, not the end of the run.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto parsed = parseRunnerOptions(arguments);
   if (const auto* error = std::get_if<RunnerOptionsError>(&parsed)) {
@@ -110,6 +153,13 @@ int main(int argc, char** argv) {
     replay = std::get<Replay>(std::move(read));
     options.simulation = replayOptions(*replay);
   }
+  auto opened = openRunnerOutputs(options);
+  if (const auto* problems = std::get_if<std::vector<std::string>>(&opened)) {
+    for (const std::string& problem : *problems)
+      complain(problem);
+    return kExitBadCommandLine;
+  }
+  RunnerOutputs& outputs = std::get<RunnerOutputs>(opened);
 
   Simulation simulation(options.simulation);
 #ifdef CIS_WITH_VIDEO
@@ -128,31 +178,24 @@ int main(int argc, char** argv) {
   }
 #endif
   const RunOutcome outcome = simulation.run();
-  try {
+  bool allWritten = true;
 #ifdef CIS_WITH_VIDEO
-    if (film) {
+  if (film) {
+    try {
       film->finish();
       if (::isatty(STDERR_FILENO) == 1) std::fputc('\n', stderr);
+    } catch (const host::video::VideoWriteError& error) {
+      complain(error.what());
+      allWritten = false;
     }
-#endif
-    writeRequestedFiles(options, simulation, outcome);
-    if (options.recordPath && outcome.stop != StopReason::error) {
-      writeReplayFile(replayOfRun(options.simulation, simulation, outcome), *options.recordPath);
-    }
-  } catch (const OutputFileError& error) {
-    complain(error.what());
-    return kExitRunFailed;
-  }
-#ifdef CIS_WITH_VIDEO
-  catch (const host::video::VideoWriteError& error) {
-    complain(error.what());
-    return kExitRunFailed;
   }
 #endif
+  allWritten = writeOutputs(outputs, options, simulation, outcome) && allWritten;
   if (outcome.stop == StopReason::error) {
     complain(outcome.error);
     return kExitRunFailed;
   }
+  if (!allWritten) return kExitRunFailed;
   if (options.verify) {
     const ReplayCheck check = checkReplay(*replay, simulation, outcome);
     if (!check.matches()) {

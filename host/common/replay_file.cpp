@@ -289,15 +289,13 @@ std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
     if (in.eof()) break;
   }
   auto parsed = parseReplay(text);
-  if (auto* error = std::get_if<ReplayError>(&parsed)) error->message.insert(0, path + ": ");
+  if (auto* error = std::get_if<ReplayError>(&parsed))
+    error->message.insert(0, printable(path) + ": ");
   return parsed;
 }
 
 void writeReplayFile(const Replay& replay, const std::string& path) {
-  const std::string text = formatReplay(replay);
-  std::ofstream out = openOutputFile(path);
-  out << text;
-  closeOutputFile(out, path);
+  writeOutputFile(path, formatReplay(replay));
 }
 
 }  // namespace host::common

@@ -5,6 +5,8 @@
 #include "host/common/decimal_seconds.h"
 #include "host/common/quoted.h"
 #include "host/headless/key_script.h"
+#include "host/headless/wav_writer.h"
+#include "sound/sample_clock.h"
 
 namespace host::headless {
 
@@ -184,6 +186,38 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     return RunnerOptionsError{"'--verify' needs '--replay FILE'"};
   }
   return options;
+}
+
+std::variant<RunnerOutputs, std::vector<std::string>> openRunnerOutputs(
+    const RunnerOptions& options) {
+  RunnerOutputs outputs;
+  std::vector<std::string> problems;
+  const auto open = [&problems](const std::optional<std::string>& path,
+                                std::optional<common::OutputFile>& into) {
+    if (!path) return;
+    try {
+      into.emplace(*path);
+    } catch (const common::OutputFileError& error) {
+      problems.emplace_back(error.what());
+    }
+  };
+  open(options.screenPath, outputs.screen);
+  open(options.audioPath, outputs.audio);
+  open(options.tonesPath, outputs.tones);
+  open(options.statePath, outputs.state);
+  open(options.recordPath, outputs.record);
+  if (options.audioPath && sound::samplesIn(options.simulation.untilNs) > kMaxWavSamples) {
+    problems.push_back(common::cannotWrite(
+        *options.audioPath, "a WAV file holds at most " +
+                                std::to_string(kMaxWavSamples / sound::kSampleRateHz) +
+                                " s of sound, and the run may last longer"));
+  }
+  // The encoder makes its own file beside the video's path, and renames it there at the end.
+  if (options.video) {
+    if (auto why = common::whyNoFileAt(options.video->path)) problems.push_back(std::move(*why));
+  }
+  if (!problems.empty()) return problems;
+  return outputs;
 }
 
 }  // namespace host::headless

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "host/common/error.h"
+#include "host/common/output_file.h"
 #include "host/headless/simulation.h"
 #include "host/video/video_format.h"
 
@@ -46,6 +48,21 @@ std::optional<std::uint32_t> parseTimeOfDay(std::string_view text);
 
 // "WxH": a picture size of even sides up to kMaxVideoSide; empty when malformed.
 std::optional<video::VideoSize> parseVideoSize(std::string_view text);
+
+// The files a run writes, each checked before the run and written after it.
+struct RunnerOutputs {
+  std::optional<common::OutputFile> screen;
+  std::optional<common::OutputFile> audio;
+  std::optional<common::OutputFile> tones;
+  std::optional<common::OutputFile> state;
+  std::optional<common::OutputFile> record;
+};
+
+// Checks every output that `options` names, the video's path included, for a run that lasts
+// up to options.simulation.untilNs: the outputs, or a message for each one that cannot be
+// written, so that a long run is not made for files that would be refused at its end.
+std::variant<RunnerOutputs, std::vector<std::string>> openRunnerOutputs(
+    const RunnerOptions& options);
 
 // The arguments after the program's name. Options take their value as the next argument or after
 // '=' ("--until 60", "--until=60"); each may be given once.
