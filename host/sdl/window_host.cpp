@@ -147,15 +147,18 @@ class EventLoopWaker {
  public:
   explicit EventLoopWaker(Uint32 type) : type_(type) {}
   void wake(std::atomic<bool>& pending, WakeCode code) {
-    if (pending.exchange(true)) return;
+    if (muted_.load() || pending.exchange(true)) return;
     SDL_Event event{};
     event.type = type_;
     event.user.code = static_cast<Sint32>(code);
     SDL_PushEvent(&event);
   }
+  // No more events: the loop is gone, and pushing one would reach for the X server too.
+  void mute() { muted_.store(true); }
 
  private:
   Uint32 type_;
+  std::atomic<bool> muted_{false};
 };
 
 class EventLoop {
@@ -394,8 +397,8 @@ int keepRecording(const std::optional<common::Replay>& recording, int exitCode,
 // closed window would end it, and its recording kept, on the way out.
 class SessionOnExit {
  public:
-  SessionOnExit(GameThread& game, std::optional<common::OutputFile>& record)
-      : game_(&game), record_(&record), owner_(std::this_thread::get_id()) {
+  SessionOnExit(GameThread& game, EventLoopWaker& waker, std::optional<common::OutputFile>& record)
+      : game_(&game), waker_(&waker), record_(&record), owner_(std::this_thread::get_id()) {
     static const bool registered = std::atexit([] {
                                      if (SessionOnExit* active = current_.exchange(nullptr))
                                        active->endNow();
@@ -410,11 +413,15 @@ class SessionOnExit {
   void endNow() {
     // Only where the window thread itself is leaving: another thread could not wait for the game.
     if (std::this_thread::get_id() != owner_) return;
+    // The game's last frame and its end would wake the loop through SDL, which reaches for the
+    // X server that is gone, and Xlib would end the process once more, in the middle of this.
+    waker_->mute();
     game_->stop();
     keepRecording(game_->recording(), 1, *record_);
   }
   static inline std::atomic<SessionOnExit*> current_{nullptr};
   GameThread* game_;
+  EventLoopWaker* waker_;
   std::optional<common::OutputFile>* record_;
   std::thread::id owner_;
 };
@@ -448,7 +455,7 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   AudioOutput audio(game.segments(), pace, gain);
   audio.start();
   game.start();
-  const SessionOnExit onExit(game, record);
+  const SessionOnExit onExit(game, waker, record);
 
   std::optional<Gamepads> pads;
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) pads.emplace(keyboardRepeat(window.sdlWindow()));
