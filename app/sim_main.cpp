@@ -13,14 +13,14 @@
 #include "app/version.h"
 #include "host/common/output_file.h"
 #include "host/common/quoted.h"
-#include "host/common/replay_file.h"
 #include "host/headless/runner_options.h"
-#include "host/headless/session_replay.h"
 #include "host/headless/simulation.h"
 #include "host/headless/state_writer.h"
 #include "host/headless/tone_log_writer.h"
 #include "host/headless/wav_writer.h"
 #include "host/png/png_writer.h"
+#include "host/replay/headless_replay.h"
+#include "host/replay/replay_file.h"
 #include "sound/sample_clock.h"
 #include "sound/square_wave.h"
 #include "sound/tone_render.h"
@@ -81,9 +81,10 @@ bool writeOutputs(host::headless::RunnerOutputs& outputs,
   attempt(outputs.tones, [&](auto& file) { writeToneLogFile(simulation.toneLog(), file); });
   attempt(outputs.state, [&](auto& file) { writeStateFile(simulation.state(), outcome, file); });
   // A run stopped by an error has no replay to give: what was there stays.
-  if (outcome.stop != StopReason::error) {
+  if (outcome.stop != host::common::RunEnd::error) {
     attempt(outputs.record, [&](auto& file) {
-      file.write(formatReplay(replayOfRun(options.simulation, simulation, outcome)));
+      file.write(host::replay::formatReplay(
+          host::replay::headlessReplay(options.simulation, simulation, outcome)));
       file.commit();
     });
   }
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
   using namespace host::common;
   // A pipe whose reader has gone is a write that fails with its reason, not the end of the run.
   std::signal(SIGPIPE, SIG_IGN);
+  using namespace host::replay;
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto parsed = parseRunnerOptions(arguments);
   if (const auto* error = std::get_if<RunnerOptionsError>(&parsed)) {
@@ -151,7 +153,7 @@ int main(int argc, char** argv) {
       return kExitBadCommandLine;
     }
     replay = std::get<Replay>(std::move(read));
-    options.simulation = replayOptions(*replay);
+    options.simulation = simulationOptionsOf(*replay);
   }
   auto opened = openRunnerOutputs(options);
   if (const auto* problems = std::get_if<std::vector<std::string>>(&opened)) {
@@ -191,19 +193,15 @@ int main(int argc, char** argv) {
   }
 #endif
   allWritten = writeOutputs(outputs, options, simulation, outcome) && allWritten;
-  if (outcome.stop == StopReason::error) {
+  if (outcome.stop == RunEnd::error) {
     complain(outcome.error);
     return kExitRunFailed;
   }
   if (!allWritten) return kExitRunFailed;
   if (options.verify) {
-    const ReplayCheck check = checkReplay(*replay, simulation, outcome);
-    if (!check.matches()) {
-      std::printf("replay differs: %s\n", check.differences().c_str());
-      return kExitRunFailed;
-    }
-    std::printf("replay matches\n");
-    return 0;
+    const ReplayCheck check = checkReplay(*replay, headlessResult(simulation, outcome));
+    std::printf("%s\n", check.verdict().c_str());
+    return check.matches() ? 0 : kExitRunFailed;
   }
-  return outcome.stop == StopReason::exit ? outcome.exitCode : 0;
+  return outcome.stop == RunEnd::exit ? outcome.exitCode : 0;
 }

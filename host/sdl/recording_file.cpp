@@ -18,9 +18,9 @@ std::optional<fs::path> keptRecordingsFolder() {
   return fs::path(home) / ".local" / "state" / "intercept-shield";
 }
 
-RecordingWritten writeRecording(const common::Replay& replay, common::OutputFile& file,
+RecordingWritten writeRecording(const replay::Replay& replay, common::OutputFile& file,
                                 const std::tm& localTime) {
-  const std::string text = common::formatReplay(replay);
+  const std::string text = replay::formatReplay(replay);
   try {
     file.write(text);
     file.commit();

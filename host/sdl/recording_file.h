@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/common/output_file.h"
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 
 namespace host::sdl {
 
@@ -23,7 +23,7 @@ struct RecordingWritten {
   std::optional<std::filesystem::path> keptAt;  // set when `file` failed
   std::string failure;                          // why `file` failed
 };
-RecordingWritten writeRecording(const common::Replay& replay, common::OutputFile& file,
+RecordingWritten writeRecording(const replay::Replay& replay, common::OutputFile& file,
                                 const std::tm& localTime);
 
 }  // namespace host::sdl

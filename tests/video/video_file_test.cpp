@@ -262,9 +262,10 @@ TEST_F(VideoFileTest, EachFormatHoldsTheRunsPicturesAndSoundInStep) {
 }
 
 TEST_F(VideoFileTest, AVideoThatCannotBeWrittenFailsAndLeavesNoPartOfIt) {
-  fs::create_directory(dir_ / "taken.webm");  // the name is held by a folder: the rename fails
+  fs::create_directory(dir_ / "taken.webm");  // the name is held by a folder
   for (const std::string name : {"no-such-folder/run.webm", "taken.webm"}) {
-    EXPECT_EQ(run("--until 0.5 --video " + name), 1) << name;
+    // Found before the run, as a bad command line is.
+    EXPECT_EQ(run("--until 0.5 --video " + name), 2) << name;
     EXPECT_NE(err().find(name), std::string::npos) << err();
     EXPECT_EQ(files(), std::set<std::string>{"taken.webm"});
   }
