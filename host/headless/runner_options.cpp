@@ -30,9 +30,10 @@ common::CommandLine runnerCommandLine() {
       "AAC, .webp or .apng an animated picture without sound.\n"
       "\n"
       "Exit status: 0 when the run reached --until or the program ended normally (with --verify:\n"
-      "when the replay matches), 1 on a run-time error, a file that cannot be written or a replay\n"
-      "that differs, 2 on a bad command line or key script, a replay file that cannot be read or\n"
-      "a video that this build cannot encode.");
+      "when the replay matches), 1 on a run-time error, a file that could not be written at the\n"
+      "end or a replay that differs, 2 on a bad command line or key script, a replay file that\n"
+      "cannot be read, an output that cannot be written (checked before the run) or a video that\n"
+      "this build cannot encode. Each file takes its name only when it is complete.");
   line.addValue("--time", "HH:MM:SS.hh",
                 "time of day when the program starts (default 12:00:00.00)");
   line.addValue("--challenge", "DAY",
