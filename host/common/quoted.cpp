@@ -3,11 +3,14 @@
 
 namespace host::common {
 
+namespace {
+constexpr std::string_view kHex = "0123456789abcdef";
+}  // namespace
+
 std::string printable(std::string_view text) {
-  constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
   shown.reserve(text.size());
-  const auto escape = [&shown, &kHex](unsigned char byte) {
+  const auto escape = [&shown](unsigned char byte) {
     shown += "\\x";
     shown.push_back(kHex[byte >> 4]);
     shown.push_back(kHex[byte & 0x0F]);
