@@ -2,6 +2,10 @@
 #include "host/headless/runner_options.h"
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+#include <utility>
 
 #include "host/cli/command_line.h"
 #include "host/common/challenge.h"
@@ -40,7 +44,8 @@ common::CommandLine runnerCommandLine() {
                 "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
                 "day's missiles, whatever --time says");
   line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY");
-  line.addValue("--until", "SECONDS", "stop after that much emulated time (default 600, at most 366 days)");
+  line.addValue("--until", "SECONDS",
+                "stop after that much emulated time (default 600, at most 366 days)");
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
   line.addValue("--audio", "FILE.wav", "the speaker from start to stop, 48 kHz mono 16-bit");
   line.addValue("--tones", "FILE.tsv", "every tone segment as playback took it");
@@ -211,10 +216,52 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   return options;
 }
 
+namespace {
+
+// Whether two paths name one file, existing or to be made (a device or a pipe, written as a
+// stream, may take more than one output).
+bool sameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(a, error);
+  if (fs::is_character_file(status) || fs::is_fifo(status)) return false;
+  if (fs::equivalent(a, b, error)) return true;
+  std::error_code otherError;
+  const fs::path left = fs::weakly_canonical(a, error);
+  const fs::path right = fs::weakly_canonical(b, otherError);
+  return !error && !otherError && left == right;
+}
+
+// A second output to the same file would replace the first, and one to the replay being run
+// would replace what the run reads.
+void findSharedFiles(const RunnerOptions& options, std::vector<std::string>& problems) {
+  const std::pair<const char*, const std::optional<std::string>*> named[] = {
+      {"--replay", &options.replayPath}, {"--screen", &options.screenPath},
+      {"--audio", &options.audioPath},   {"--tones", &options.tonesPath},
+      {"--state", &options.statePath},   {"--record", &options.recordPath}};
+  std::optional<std::string> video;
+  if (options.video) video = options.video->path;
+  std::vector<std::pair<const char*, const std::optional<std::string>*>> all(std::begin(named),
+                                                                             std::end(named));
+  all.emplace_back("--video", &video);
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    if (!*all[i].second) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!*all[j].second || !sameFile(**all[i].second, **all[j].second)) continue;
+      problems.push_back(common::cannotWrite(
+          **all[i].second, common::quoted(all[j].first) + (j == 0 ? " reads it" : " writes it")));
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 std::variant<RunnerOutputs, std::vector<std::string>> openRunnerOutputs(
     const RunnerOptions& options) {
   RunnerOutputs outputs;
   std::vector<std::string> problems;
+  findSharedFiles(options, problems);
   const auto open = [&problems](const std::optional<std::string>& path,
                                 std::optional<common::OutputFile>& into) {
     if (!path) return;

@@ -354,6 +354,27 @@ TEST_F(RunnerTest, OneOutputThatFailsNeitherHidesNorCancelsTheOthers) {
   EXPECT_EQ(replayed.status, 0) << replayed.out << replayed.err;
 }
 
+// Two outputs to one file would leave only the last; an output to the replay being run would
+// replace the very session it runs. A device takes any number.
+TEST_F(RunnerTest, AFileNamedByTwoOptionsIsRefusedBeforeTheRun) {
+  const fs::path work = dir_ / "work";
+  ASSERT_EQ(run({"--until", "1", "--record", "game.replay"}).status, 0);
+  const std::string recorded = slurp(work / "game.replay");
+  const Finished overReplay = run({"--replay", "game.replay", "--state", "./game.replay"});
+  EXPECT_EQ(overReplay.status, 2);
+  EXPECT_EQ(overReplay.err,
+            "intercept-shield-sim: cannot write './game.replay': '--replay' reads it\n");
+  EXPECT_EQ(slurp(work / "game.replay"), recorded);
+
+  const Finished twice = run({"--until", "1", "--tones", "out", "--state", "out"});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err, "intercept-shield-sim: cannot write 'out': '--tones' writes it\n");
+  EXPECT_EQ(namesIn(work), std::vector<std::string>{"game.replay"});
+
+  const Finished devices = run({"--until", "1", "--tones", "/dev/null", "--state", "/dev/null"});
+  EXPECT_EQ(devices.status, 0) << devices.err;
+}
+
 // A WAV's sizes are 32-bit: a run that could outlast them is refused before it starts, not
 // rendered into a file that overflows; one within them is written as it is rendered.
 TEST_F(RunnerTest, AudioLongerThanAWavCanHoldIsRefusedAndShorterIsSizedExactly) {
