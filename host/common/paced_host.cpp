@@ -18,14 +18,13 @@ constexpr services::EmulatedNs kCheckIntervalNs = services::kNsPerMs;
 
 }  // namespace
 
-PacedFeed pacedFeed(const std::optional<Replay>& replay, bool record) {
+PacedFeed pacedFeed(const std::optional<Replay>& replay) {
   PacedFeed feed;
   if (replay) {
     ReplayFeed replayed = replayFeed(*replay);
     feed.scriptedKeys = std::move(replayed.keys);
     feed.untilNs = replayed.untilNs;
   }
-  feed.keepDeliveredKeys = record;
   return feed;
 }
 
@@ -38,7 +37,6 @@ PacedHost::PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished
       waiter_(&waiter),
       framePeriodNs_(framePeriod.count()),
       untilNs_(feed.untilNs),
-      keepDeliveredKeys_(feed.keepDeliveredKeys),
       timeline_(std::move(feed.scriptedKeys)) {}
 
 void PacedHost::timeAdvanced(services::EmulatedNs nowNs) {
@@ -82,10 +80,8 @@ void PacedHost::runTick(std::int64_t tick) {
 
 void PacedHost::deliver(const KeyEvent& event) {
   deliverKey(emulation_->machine.keyboard, event);
-  if (keepDeliveredKeys_) {
-    const std::lock_guard lock(deliveredMutex_);
-    delivered_.push_back(event);
-  }
+  const std::lock_guard lock(deliveredMutex_);
+  delivered_.push_back(event);
 }
 
 std::vector<KeyEvent> PacedHost::deliveredKeysSoFar() const {

@@ -39,12 +39,11 @@ using KeyQueue = services::SpscQueue<KeyBytes, kKeyQueueCapacity>;
 struct PacedFeed {
   std::vector<KeyEvent> scriptedKeys;       // each at its instant (a replay's)
   services::EmulatedNs untilNs = kNeverNs;  // reaching it, the host ends the game
-  bool keepDeliveredKeys = false;           // for a recording of the session
 };
 
 // The feed of a session: a recorded one's keys and end, as the headless runner reads a replay; none
-// for a player's session, whose delivered keys are kept if `record`.
-PacedFeed pacedFeed(const std::optional<Replay>& replay, bool record);
+// for a player's session.
+PacedFeed pacedFeed(const std::optional<Replay>& replay);
 
 class PacedHost final : public services::MachineHost {
  public:
@@ -74,14 +73,15 @@ class PacedHost final : public services::MachineHost {
   bool keyStruck(const KeyBytes& key);
 
   // Game thread, once the game is over: whether this host ended it (a quit or the feed's end)
-  // rather than the program itself, and the key events delivered, with their instants, if kept.
+  // rather than the program itself, and the key events delivered, with their instants: always
+  // kept, since a recording and a clip of the session (F12) are both made from them.
   bool endedTheGame() const { return endedTheGame_; }
   // When this host ended it: the instant of its look at the clock, or the feed's end itself (as
   // the headless runner's time limit), though the service call that crossed it has done its work.
   services::EmulatedNs endedAtNs() const { return endedAtNs_; }
   const std::vector<KeyEvent>& deliveredKeys() const { return delivered_; }
-  // Any thread: a copy of the key events delivered so far, if kept (for a video of the session
-  // while it goes on).
+  // Any thread: a copy of the key events delivered so far (for a video of the session while it
+  // goes on).
   std::vector<KeyEvent> deliveredKeysSoFar() const;
 
  private:
@@ -105,7 +105,6 @@ class PacedHost final : public services::MachineHost {
   PaceWaiter* waiter_;
   services::EmulatedNs framePeriodNs_;
   services::EmulatedNs untilNs_;
-  bool keepDeliveredKeys_;
   Emulation* emulation_ = nullptr;
   sound::SegmentQueue* segments_ = nullptr;
 

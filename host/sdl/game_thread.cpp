@@ -17,7 +17,7 @@ GameThread::GameThread(common::FrameMailbox& mailbox, Events events, const commo
       session_(std::move(session)),
       waiter_(pace),
       host_(mailbox, events_.framePublished, pace, waiter_, framePeriod,
-            common::pacedFeed(session_.replay, session_.record)),
+            common::pacedFeed(session_.replay)),
       emulation_(host_, session_.startHundredths) {
   host_.attach(emulation_, segments_);
 }

@@ -24,7 +24,7 @@ WebSession::WebSession(Options options, void (*framePublished)())
       pace_(common::PaceClock::Clock::now()),
       waiter_(pace_),
       host_(mailbox_, framePublished, pace_, waiter_, kFramePeriod,
-            common::pacedFeed(options_.replay, !options_.replay)),
+            common::pacedFeed(options_.replay)),
       emulation_(host_, startOf(options_)),
       audio_(segments_, pace_) {
   host_.attach(emulation_, segments_);

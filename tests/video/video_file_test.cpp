@@ -23,7 +23,7 @@ extern "C" {
 
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
-#include "host/video/run_video.h"
+#include "host/common/video_request.h"
 #include "services/palette.h"
 #include "sound/sample_clock.h"
 #include "tests/video/decoded_video.h"
@@ -133,7 +133,7 @@ std::vector<std::int64_t> framesThatChange() {
   std::int64_t next = 0;
   std::uint64_t lastGeneration = 0;
   simulation.setObserver([&](const Simulation& s) {
-    while (host::video::frameStartNs(next) <= s.nowNs()) {
+    while (host::common::frameStartNs(next) <= s.nowNs()) {
       const std::int64_t second = next / 60;
       const auto inThisSecond = std::count_if(frames.begin(), frames.end(),
                                               [&](std::int64_t f) { return f / 60 == second; });
@@ -215,8 +215,8 @@ TEST_F(VideoFileTest, EachFormatHoldsTheRunsPicturesAndSoundInStep) {
     const auto removeAfter = [&](const std::string* file) { fs::remove(dir_ / *file); };
     const std::unique_ptr<const std::string, decltype(removeAfter)> cleanUp(&c.file, removeAfter);
 
-    const std::int64_t firstFrame = host::video::firstFrameAtOrAfter(c.fromNs);
-    const std::int64_t endFrame = host::video::firstFrameAtOrAfter(c.toNs);
+    const std::int64_t firstFrame = host::common::firstFrameAtOrAfter(c.fromNs);
+    const std::int64_t endFrame = host::common::firstFrameAtOrAfter(c.toNs);
     std::set<std::int64_t> wanted;
     for (const std::int64_t k : instants) {
       if (k >= firstFrame && k < endFrame) wanted.insert(k - firstFrame);
@@ -233,8 +233,8 @@ TEST_F(VideoFileTest, EachFormatHoldsTheRunsPicturesAndSoundInStep) {
 
     for (const auto& [index, picture] : decoded.wanted) {
       const std::int64_t k = index + firstFrame;
-      const auto screen = screenAt(host::video::frameStartNs(k), c.width, c.height);
-      const auto screenBefore = screenAt(host::video::frameStartNs(k - 1), c.width, c.height);
+      const auto screen = screenAt(host::common::frameStartNs(k), c.width, c.height);
+      const auto screenBefore = screenAt(host::common::frameStartNs(k - 1), c.width, c.height);
       EXPECT_GT(psnr(picture, screen), 22.0) << "frame " << k;
       // A frame taken one too early or late would be nearer the other screen where they differ.
       EXPECT_LT(differenceWhereTheyDiffer(picture, screen, screenBefore),

@@ -15,7 +15,7 @@
 
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
-#include "host/video/run_video.h"
+#include "host/common/video_request.h"
 #include "tests/video/decoded_video.h"
 
 namespace {
@@ -57,7 +57,7 @@ TEST(SessionVideo, TheClipRunsFromOnePressToTheNextAndLandsInTheVideosFolder) {
       host::headless::parseKeyScript("1.0:space 1.5:space 2.5:f1"));
   soFar.endNs = 3 * kNsPerSecond;
   {
-    host::sdl::SessionVideo clips(fs::path(CIS_BINARY_DIR) / "intercept-shield-sim");
+    host::sdl::SessionVideo clips(fs::path(CIS_BINARY_DIR) / "intercept-shield-video");
     EXPECT_FALSE(clips.recording());
     clips.start(kNsPerSecond + kNsPerSecond / 4);
     EXPECT_TRUE(clips.recording());
@@ -73,8 +73,8 @@ TEST(SessionVideo, TheClipRunsFromOnePressToTheNextAndLandsInTheVideosFolder) {
   const cis_test::Decoded clip = cis_test::decode(made[0], {});
   EXPECT_EQ(clip.width, 960);
   EXPECT_EQ(clip.height, 720);
-  EXPECT_EQ(clip.frames, host::video::firstFrameAtOrAfter(3 * kNsPerSecond) -
-                             host::video::firstFrameAtOrAfter(kNsPerSecond + kNsPerSecond / 4));
+  EXPECT_EQ(clip.frames, host::common::firstFrameAtOrAfter(3 * kNsPerSecond) -
+                             host::common::firstFrameAtOrAfter(kNsPerSecond + kNsPerSecond / 4));
   EXPECT_EQ(clip.audioCodec, "opus");
   // The session's replay went to a temporary file of its own, and is gone.
   std::set<std::string> left;
