@@ -67,7 +67,8 @@ std::optional<std::uint32_t> digits(std::string_view text) {
 std::optional<int> videoSide(std::string_view text) {
   const auto value = common::wholeNumber(text);
   // Even sides: the encoders keep colour at half the resolution.
-  if (!value || *value < 2 || *value > common::kMaxVideoSide || *value % 2 != 0) return std::nullopt;
+  if (!value || *value < 2 || *value > common::kMaxVideoSide || *value % 2 != 0)
+    return std::nullopt;
   return value;
 }
 

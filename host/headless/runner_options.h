@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "host/common/error.h"
-#include "host/headless/simulation.h"
 #include "host/common/video_request.h"
+#include "host/headless/simulation.h"
 
 namespace host::headless {
 
@@ -22,8 +22,8 @@ struct RunnerOptions {
   std::optional<std::string> screenPath;  // PNG
   std::optional<std::string> audioPath;   // WAV
   AudioSound audioSound = AudioSound::raw;
-  std::optional<std::string> tonesPath;   // TSV
-  std::optional<std::string> statePath;   // JSON
+  std::optional<std::string> tonesPath;  // TSV
+  std::optional<std::string> statePath;  // JSON
   std::optional<common::VideoRequest> video;
   std::optional<std::string> recordPath;  // a replay of this run, written when it stops
   std::optional<std::string>

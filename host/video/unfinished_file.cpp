@@ -39,11 +39,11 @@ void removeAndEnd(int signal) {
 void installHandlerOnce() {
   static const bool installed = [] {
     for (const int signal : kEndingSignals) {
-      struct sigaction current{};
+      struct sigaction current {};
       ::sigaction(signal, nullptr, &current);
       // A signal that the process ignores (nohup's SIGHUP) stays ignored.
       if (current.sa_handler != SIG_DFL) continue;
-      struct sigaction action{};
+      struct sigaction action {};
       action.sa_handler = removeAndEnd;
       sigemptyset(&action.sa_mask);
       for (const int other : kEndingSignals)
@@ -150,7 +150,7 @@ int removeStaleUnfinishedFiles(const std::filesystem::path& folder) {
     const std::string name = entry.path().filename().string();
     const auto writer = unfinishedFileWriter(name);
     if (!writer) continue;
-    struct stat status{};
+    struct stat status {};
     // Never through a link, never another user's, never a live process's.
     if (::lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
     if (status.st_uid != ::geteuid() || !processGone(*writer)) continue;

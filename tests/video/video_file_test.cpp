@@ -27,9 +27,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "host/common/video_request.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
-#include "host/common/video_request.h"
 #include "host/video/unfinished_file.h"
 #include "services/palette.h"
 #include "sound/sample_clock.h"
@@ -278,7 +278,8 @@ TEST_F(VideoFileTest, EachFormatHoldsTheRunsPicturesAndSoundInStep) {
         squares += (samples[i] / unit) * (samples[i] / unit);
       return 10 * std::log10(squares / static_cast<double>(count));
     };
-    const std::size_t span = std::min<std::size_t>(24'000, decoded.samples.size() - (from - clipStart));
+    const std::size_t span =
+        std::min<std::size_t>(24'000, decoded.samples.size() - (from - clipStart));
     EXPECT_NEAR(level(decoded.samples, from - clipStart, span, 1.0),
                 level(shifted, from - clipStart, span, 32768.0), 1.0)
         << "dBFS RMS of the video's sound against the window's";
@@ -385,12 +386,13 @@ TEST_F(VideoFileTest, AnUnfinishedVideoThatSigkillLeftGoesWithTheNextVideoInItsF
   ASSERT_TRUE(fs::exists(dir_ / unfinished)) << "SIGKILL cannot be helped";
 
   // Beside it, what is not a dead process's unfinished video of this user stays.
-  const std::string live = "w.webm.intercept-shield-unfinished-" + std::to_string(::getpid()) + "-a1B2c3";
+  const std::string live =
+      "w.webm.intercept-shield-unfinished-" + std::to_string(::getpid()) + "-a1B2c3";
   const std::string kept[] = {
-      live,                                                       // a live process's
+      live,                                                         // a live process's
       "v.webm.intercept-shield-unfinished-" + std::to_string(pid),  // not the whole pattern
       "v.webm.intercept-shield-unfinished-" + std::to_string(pid) + "-a1B2c3.txt",
-      "v.webm.Ab12Cd",                                            // another program's temporary
+      "v.webm.Ab12Cd",  // another program's temporary
   };
   for (const std::string& name : kept)
     std::ofstream(dir_ / name) << "mine";
@@ -428,7 +430,8 @@ TEST_F(VideoFileTest, OnATerminalTheVideoSaysHowFarItIsAndHowLongItHasLeft) {
   ::close(terminal);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
   // The clock runs steadily from the second key on: at least two lines on the way.
-  const std::regex line(R"(\rintercept-shield-video: video [123] s of 4 s \(\d+%\), about \d+ s left)");
+  const std::regex line(
+      R"(\rintercept-shield-video: video [123] s of 4 s \(\d+%\), about \d+ s left)");
   EXPECT_GE(std::distance(std::sregex_iterator(said.begin(), said.end(), line), {}), 2) << said;
   EXPECT_NE(said.find("video of 4 s made in "), std::string::npos) << said;
   EXPECT_EQ(files(), std::set<std::string>{"v.webm"});
