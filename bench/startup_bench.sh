@@ -51,7 +51,8 @@ if os.access(video, os.X_OK):
     loaded["%d s idle at the title" % IDLE_S] = measure(video, "--until", str(IDLE_S))
 
 print("--- figures")
-print("%-24s %22s %26s   target" % ("runner, no video", "start / peak RSS", "with the encoder loaded"))
+print("%-24s %22s %26s   target"
+      % ("runner, no video", "start / peak RSS", "with the encoder loaded"))
 for what, (ms, mb) in rows:
     other = loaded.get(what)
     beside = "%7.1f ms %6.1f MB" % other if other else "not built"

@@ -28,7 +28,8 @@ check_tree() {
       fail "the installed runner's --video makes no video"
     rm -rf "$video_dir"
     man_text "$root/share/man/man6/intercept-shield-video.6" 2>/dev/null |
-      grep -qx '.so man6/intercept-shield-sim.6' || fail "intercept-shield-video(6) is not the runner's page"
+      grep -qx '.so man6/intercept-shield-sim.6' ||
+      fail "intercept-shield-video(6) is not the runner's page"
   fi
   "$runner" --help >/dev/null || fail "the installed runner does not start"
   version=$("$runner" --version) || fail "the installed runner has no --version"
