@@ -102,13 +102,13 @@ TEST(PacedHost, ABurstOfKeysNeverCarriesTheGameAheadOfTheWallClock) {
 // A session that is not recorded still keeps what it was given, for a clip of it (F12): the
 // player's keys at the instants they were taken, and a replay's keys as it plays them.
 TEST(PacedHost, TheDeliveredKeysAreKeptWithTheirInstantsWithoutARecording) {
-  Replay replay;
-  replay.keys = {KeyEvent{5 * services::kNsPerMs, {0x39}, ' '}};
-  replay.endNs = services::kNsPerSecond;
+  PacedFeed replayed;
+  replayed.scriptedKeys = {KeyEvent{5 * services::kNsPerMs, {0x39}, ' '}};
+  replayed.untilNs = services::kNsPerSecond;
   FrameMailbox mailbox;
   PaceClock pace{PaceClock::Clock::now()};
   ThreadPaceWaiter waiter{pace};
-  PacedHost host{mailbox, {}, pace, waiter, 16ms, pacedFeed(replay)};
+  PacedHost host{mailbox, {}, pace, waiter, 16ms, replayed};
   Emulation emulation{host, 0};
   sound::SegmentQueue segments;
   host.attach(emulation, segments);

@@ -63,8 +63,8 @@ class SessionVideoTest : public ::testing::Test {
   }
   ~SessionVideoTest() override { fs::remove_all(dir_); }
 
-  static host::common::Replay session(services::EmulatedNs endNs) {
-    host::common::Replay soFar;
+  static host::replay::Replay session(services::EmulatedNs endNs) {
+    host::replay::Replay soFar;
     soFar.startHundredths = host::headless::kNoonHundredths;
     soFar.keys = std::get<std::vector<host::common::KeyEvent>>(
         host::headless::parseKeyScript("1.0:space 1.5:space 2.5:f1"));
