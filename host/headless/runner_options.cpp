@@ -37,7 +37,8 @@ common::CommandLine runnerCommandLine() {
                 "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
                 "day's missiles, whatever --time says");
   line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY");
-  line.addValue("--until", "SECONDS", "stop after that much emulated time (default 600, at most 366 days)");
+  line.addValue("--until", "SECONDS",
+                "stop after that much emulated time (default 600, at most 366 days)");
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
   line.addValue("--audio", "FILE.wav",
                 "the speaker from start to stop, 48 kHz mono 16-bit (see --audio-sound)");
