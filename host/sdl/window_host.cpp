@@ -460,7 +460,7 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
 
   std::optional<Gamepads> pads;
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) pads.emplace(keyboardRepeat(window.sdlWindow()));
-  SessionVideo clips(runnerBesideThisProgram());
+  SessionVideo clips(videoProgramBesideThisProgram());
   EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending, pace,
                  clips, framePeriod);
   loop.run(mailbox);
