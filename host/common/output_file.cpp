@@ -19,10 +19,11 @@ namespace host::common {
 
 namespace {
 
-constexpr std::string_view kPartialMark = ".partial-";
+// The name the video's unfinished files have too: the target's, what it is, whose it is.
+constexpr std::string_view kUnfinishedMark = ".intercept-shield-unfinished-";
 constexpr std::size_t kRandomLetters = 6;
-// Room for the mark and its letters within a name of at most NAME_MAX bytes.
-constexpr std::size_t kLongestKeptName = NAME_MAX - kPartialMark.size() - kRandomLetters;
+// Room for the mark, a process number and the letters within a name of at most NAME_MAX bytes.
+constexpr std::size_t kLongestKeptName = NAME_MAX - kUnfinishedMark.size() - 12 - kRandomLetters;
 constexpr int kMostLinksFollowed = 40;  // as the kernel's own limit
 
 std::string folderOf(const std::string& path) {
@@ -66,9 +67,10 @@ std::string randomLetters() {
 // A new file beside `target` that nothing else has, with the permissions a new file gets.
 // Returns its descriptor, or -1 with errno set.
 int makeTemporaryBeside(const std::string& target, std::string& temporary) {
-  const std::string stem = folderOf(target) + "/" + nameOf(target).substr(0, kLongestKeptName);
+  const std::string stem = folderOf(target) + "/" + nameOf(target).substr(0, kLongestKeptName) +
+                           std::string(kUnfinishedMark) + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = stem + std::string(kPartialMark) + randomLetters();
+    temporary = stem + randomLetters();
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) {
       if (fd < 0) temporary.clear();

@@ -1,6 +1,6 @@
 // The one way the programs write their output files: checked before the work that fills them,
 // written beside the target and renamed over it only when complete, so that a failure (a full
-// disk, a signal, a removed folder) never truncates or removes what was there.
+// disk, a removed folder, an error on the way) never truncates or removes what was there.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,10 @@ struct OutputFileError : std::runtime_error {
 };
 
 // An output on its way to `path`. A regular file (or none yet) is written as a temporary file in
-// the same folder, "NAME.partial-XXXXXX", made at the first write; commit() flushes it to the
-// disk and renames it over the target, keeping an existing file's permissions, and a symbolic
-// link keeps pointing where it did. A character device (a terminal, /dev/null) or a pipe with
-// a reader is written to as a stream. Anything else is refused.
+// the same folder, "NAME.intercept-shield-unfinished-PID-XXXXXX", made at the first write; commit()
+// flushes it to the disk and renames it over the target, keeping an existing file's permissions,
+// and a symbolic link keeps pointing where it did. A character device (a terminal, /dev/null) or a
+// pipe with a reader is written to as a stream. Anything else is refused.
 class OutputFile {
  public:
   // Checks `path` at once: the folder exists and takes a new file, the target is not a folder;
@@ -36,7 +36,6 @@ class OutputFile {
   ~OutputFile();
 
   const std::string& path() const { return path_; }
-  bool isStream() const { return stream_; }
 
   // Throws OutputFileError, after which the output is abandoned (the target as it was).
   void write(std::string_view bytes);

@@ -478,6 +478,9 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
 int runInWindow(const Options& options) {
   const Clock::time_point start = Clock::now();
   QuitSignals::block();
+  // A pipe named by --record whose reader has left is a write that fails, and the recording is
+  // kept aside, rather than the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   GameThread::Session session;
   std::optional<common::OutputFile> record;
   if (const auto status = prepareSession(options, session, record)) return *status;

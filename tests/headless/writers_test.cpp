@@ -208,6 +208,13 @@ TEST_F(WriterTest, AnOutputReplacesItsTargetOnlyWhenCommitted) {
     // Abandoned half-way, as by a failure or an exception: the old file as it was.
     OutputFile half(file("kept.txt"));
     half.write(std::string_view("new and longer"));
+    // Meanwhile beside it, under a name that says what it is and whose.
+    const auto names = leftInFolder();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].rfind(
+                  "kept.txt.intercept-shield-unfinished-" + std::to_string(::getpid()) + "-", 0),
+              0u)
+        << names[1];
   }
   EXPECT_EQ(slurp(file("kept.txt")), "good");
   EXPECT_EQ(leftInFolder(), (std::vector<std::string>{"kept.txt"}));

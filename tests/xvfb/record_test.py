@@ -159,6 +159,22 @@ def main():
                   "--record to %s exits 2 before the window opens, saying why (got %s: %s)"
                   % (os.path.basename(path), code, err.strip()))
 
+        # A pipe whose reader leaves during the session: the recording is kept aside instead.
+        state_home = os.path.join(x.tmp, "state")
+        reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+        game = subprocess.Popen([program, "--record", pipe],
+                                env=dict(x.env, SDL_AUDIODRIVER="dummy", XDG_STATE_HOME=state_home),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        x.find_window(game)
+        os.close(reader)
+        game.send_signal(signal.SIGTERM)
+        code, err = finish(game, 10)
+        kept = os.listdir(os.path.join(state_home, "intercept-shield")) \
+            if os.path.isdir(os.path.join(state_home, "intercept-shield")) else []
+        check(code == 1 and len(kept) == 1 and "Broken pipe" in err and "kept in" in err,
+              "--record to a pipe whose reader left keeps the recording aside (got %s, %s: %s)"
+              % (code, kept, err.strip()))
+
         # A file's bytes in a message are shown escaped, never obeyed by the terminal.
         hostile = os.path.join(x.tmp, "hostile.replay")
         with open(hostile, "wb") as f:
