@@ -12,12 +12,13 @@
 #include <variant>
 
 #include "fuzz/fuzz_check.h"
-#include "host/common/replay_file.h"
 #include "host/common/session_hash.h"
+#include "host/replay/replay_file.h"
 
 namespace {
 
 using namespace host::common;
+using namespace host::replay;
 using fuzz::require;
 
 void check(std::string_view text) {
@@ -28,7 +29,7 @@ void check(std::string_view text) {
   }
   const Replay& replay = std::get<Replay>(parsed);
   require(replay.startHundredths < services::kHundredthsPerDay, "a time of day past midnight");
-  require(replay.endNs >= 0 && replay.endNs <= kMaxReplayNs, "an end out of bounds");
+  require(replay.endNs >= 0 && replay.endNs <= kMaxRunNs, "an end out of bounds");
   services::EmulatedNs previousNs = 0;
   for (const host::common::KeyEvent& event : replay.keys) {
     require(event.atNs >= previousNs, "a key event earlier than the one before it");

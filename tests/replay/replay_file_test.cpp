@@ -1,5 +1,5 @@
 // Replay files: the documented text, and every kind of damage refused with a message.
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 namespace {
 
 using namespace host::common;
+using namespace host::replay;
 
 // A file as docs/replay-format.md shows it, checksum worked out apart from the code under test.
 constexpr std::string_view kDocumentedFile =
@@ -29,7 +30,7 @@ Replay documentedReplay() {
   Replay replay;
   replay.startHundredths = 3'420'050;
   replay.endNs = 7'500'000'000;
-  replay.end = SessionEnd::closed;
+  replay.end = RunEnd::closed;
   replay.screenHash = 0x0123456789abcdef;
   replay.stateHash = 0xfedcba9876543210;
   replay.keys = {{1'000'000'000, {0x39, 0xb9}},
@@ -66,13 +67,13 @@ TEST(ReplayFile, WritesAndReadsTheDocumentedText) {
 }
 
 TEST(ReplayFile, RoundTripsEveryWayToEndAndAnEmptySession) {
-  for (const SessionEnd end : {SessionEnd::exit, SessionEnd::closed, SessionEnd::until}) {
+  for (const RunEnd end : {RunEnd::exit, RunEnd::closed, RunEnd::until}) {
     Replay replay;
     replay.end = end;
     replay.startHundredths = services::kHundredthsPerDay - 1;
-    replay.endNs = kMaxReplayNs;
+    replay.endNs = kMaxRunNs;
     const auto parsed = parseReplay(formatReplay(replay));
-    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << sessionEndName(end);
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << runEndName(end);
     EXPECT_EQ(std::get<Replay>(parsed), replay);
   }
 }

@@ -12,35 +12,30 @@
 
 #include "host/common/error.h"
 #include "host/common/key_event.h"
+#include "host/common/run_end.h"
 #include "services/emulated_time.h"
 #include "services/time_of_day.h"
 
-namespace host::common {
+namespace host::replay {
 
 inline constexpr std::string_view kReplayMagic = "intercept-shield-replay";
 inline constexpr int kReplayFormatVersion = 1;
 // Bounds that keep a foreign or damaged file from costing much before it is refused.
 inline constexpr std::size_t kMaxReplayFileBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxKeyEventBytes = 8;  // the longest key, Pause, sends 6
-inline constexpr services::EmulatedNs kMaxReplayNs = 366LL * 24 * 60 * 60 * services::kNsPerSecond;
-
-// How a session ended: the program's own end, the window closed, or a headless time limit.
-enum class SessionEnd { exit, closed, until };
 
 struct Replay {
-  std::uint32_t startHundredths = 0;  // time of day at the program's start
-  std::vector<KeyEvent> keys;         // as the game took them; times never decrease
-  services::EmulatedNs endNs = 0;     // no key lies later
-  SessionEnd end = SessionEnd::until;
-  std::uint64_t screenHash = 0;  // see session_hash.h
+  std::uint32_t startHundredths = 0;           // time of day at the program's start
+  std::vector<common::KeyEvent> keys;          // as the game took them; times never decrease
+  services::EmulatedNs endNs = 0;              // no key lies later; at most common::kMaxRunNs
+  common::RunEnd end = common::RunEnd::until;  // never error
+  std::uint64_t screenHash = 0;                // see session_hash.h
   std::uint64_t stateHash = 0;
   friend bool operator==(const Replay&, const Replay&) = default;
 };
 
 // Says what is wrong and, for a damaged field, on which line.
-using ReplayError = Error;
-
-std::string_view sessionEndName(SessionEnd end);
+using ReplayError = common::Error;
 
 // The file's text, checksum included. The replay must be well formed (as parseReplay accepts).
 std::string formatReplay(const Replay& replay);
@@ -55,4 +50,4 @@ std::variant<Replay, ReplayError> readReplayFile(const std::string& path);
 // Writes the replay to `path`; throws OutputFileError.
 void writeReplayFile(const Replay& replay, const std::string& path);
 
-}  // namespace host::common
+}  // namespace host::replay

@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "host/common/replay_file.h"
 #include "host/common/session_hash.h"
-#include "host/headless/session_replay.h"
 #include "host/headless/simulation.h"
+#include "host/replay/headless_replay.h"
+#include "host/replay/replay_file.h"
 #include "services/machine_host.h"
 
 namespace {
 
 using namespace host::headless;
 using namespace host::common;
+using namespace host::replay;
 namespace fs = std::filesystem;
 
 TEST(SessionHash, EveryFieldOfTheStateCounts) {
@@ -82,8 +83,8 @@ TEST(SessionReplay, AWindowKeysOwnCharacterReachesTheGame) {
     Simulation simulation(options);
     return simulation.run().stop;
   };
-  EXPECT_EQ(runWith(std::uint8_t{'y'}), StopReason::until) << "y plays again";
-  EXPECT_EQ(runWith(std::nullopt), StopReason::exit) << "the US layout's z ends the program";
+  EXPECT_EQ(runWith(std::uint8_t{'y'}), RunEnd::until) << "y plays again";
+  EXPECT_EQ(runWith(std::nullopt), RunEnd::exit) << "the US layout's z ends the program";
 }
 
 std::string slurp(const fs::path& path) {

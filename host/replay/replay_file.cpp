@@ -1,6 +1,6 @@
 // Writes and reads replay files: one field a line, decimal times, hexadecimal bytes and hashes,
 // and a checksum line over everything before it.
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,11 @@
 #include "host/common/session_hash.h"
 #include "services/pc_keys.h"
 
-namespace host::common {
+namespace host::replay {
+
+using common::KeyEvent;
+using common::quoted;
+using common::RunEnd;
 
 namespace {
 
@@ -32,7 +36,8 @@ std::string hex(std::uint64_t value, int digits) {
 }
 
 std::uint64_t checksumOf(std::string_view text) {
-  return fnv1a64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return common::fnv1a64(
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 // A whole number in its one spelling: digits only, no leading zero, at most `maxValue`.
@@ -68,9 +73,10 @@ std::vector<std::string_view> words(std::string_view line) {
   }
 }
 
-std::optional<SessionEnd> sessionEndNamed(std::string_view name) {
-  for (const SessionEnd end : {SessionEnd::exit, SessionEnd::closed, SessionEnd::until})
-    if (sessionEndName(end) == name) return end;
+// The ways a recorded session can end: a run-time error has no replay.
+std::optional<RunEnd> runEndNamed(std::string_view name) {
+  for (const RunEnd end : {RunEnd::exit, RunEnd::closed, RunEnd::until})
+    if (common::runEndName(end) == name) return end;
   return {};
 }
 
@@ -124,7 +130,7 @@ std::variant<std::vector<std::string_view>, ReplayError> field(BodyReader& reade
 std::variant<KeyEvent, ReplayError> keyEvent(const BodyReader& reader,
                                              const std::vector<std::string_view>& line) {
   KeyEvent event;
-  const auto atNs = decimal(line.front(), kMaxReplayNs);
+  const auto atNs = decimal(line.front(), common::kMaxRunNs);
   if (!atNs) return reader.error("bad key event time " + quoted(line.front()));
   event.atNs = *atNs;
   std::size_t byteWords = line.size() - 1;
@@ -161,10 +167,10 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body) {
 
   auto end = field(reader, "end", 2);
   if (auto* error = std::get_if<ReplayError>(&end)) return *error;
-  const auto endNs = decimal(std::get<0>(end)[0], kMaxReplayNs);
+  const auto endNs = decimal(std::get<0>(end)[0], common::kMaxRunNs);
   if (!endNs) return reader.error("bad end time " + quoted(std::get<0>(end)[0]));
   replay.endNs = *endNs;
-  const auto how = sessionEndNamed(std::get<0>(end)[1]);
+  const auto how = runEndNamed(std::get<0>(end)[1]);
   if (!how) return reader.error("unknown way to end " + quoted(std::get<0>(end)[1]));
   replay.end = *how;
 
@@ -204,23 +210,11 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body) {
 
 }  // namespace
 
-std::string_view sessionEndName(SessionEnd end) {
-  switch (end) {
-    case SessionEnd::exit:
-      return "exit";
-    case SessionEnd::closed:
-      return "closed";
-    case SessionEnd::until:
-      return "until";
-  }
-  return "until";
-}
-
 std::string formatReplay(const Replay& replay) {
   std::string text = std::string(kReplayMagic) + " " + std::to_string(kReplayFormatVersion) + "\n";
   text += "time-of-day " + std::to_string(replay.startHundredths) + "\n";
-  text +=
-      "end " + std::to_string(replay.endNs) + " " + std::string(sessionEndName(replay.end)) + "\n";
+  text += "end " + std::to_string(replay.endNs) + " " +
+          std::string(common::runEndName(replay.end)) + "\n";
   text += "screen " + hex(replay.screenHash, 16) + "\n";
   text += "state " + hex(replay.stateHash, 16) + "\n";
   text += "events " + std::to_string(replay.keys.size()) + "\n";
@@ -295,9 +289,9 @@ std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
 
 void writeReplayFile(const Replay& replay, const std::string& path) {
   const std::string text = formatReplay(replay);
-  std::ofstream out = openOutputFile(path);
+  std::ofstream out = common::openOutputFile(path);
   out << text;
-  closeOutputFile(out, path);
+  common::closeOutputFile(out, path);
 }
 
-}  // namespace host::common
+}  // namespace host::replay
