@@ -2,22 +2,12 @@
 
 #include <optional>
 
-#include "game/game_over.h"
-#include "host/common/replay_file.h"
-#include "host/headless/session_replay.h"
-#include "host/headless/simulation.h"
+#include "host/replay/headless_replay.h"
+#include "host/replay/replay_file.h"
 
 namespace host::board {
 
 namespace {
-
-// The game-over notice begins with its first line placed: the text cursor at its cell. Nothing
-// else in the game places text there, and the count cannot change between the placing and the
-// observer's call that follows it.
-bool noticeBegins(const services::Screen& screen) {
-  const game::NoticeLine& first = game::kGameOverNotice.front();
-  return screen.textRow() == first.row && screen.textColumn() == first.column;
-}
 
 RefusedReplay refused(Refusal refusal, std::string reason) {
   return RefusedReplay{refusal, std::move(reason)};
@@ -53,11 +43,11 @@ std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
   if (text.size() > limits.maxReplayBytes)
     return refused(Refusal::tooLarge, "the replay is larger than " +
                                           std::to_string(limits.maxReplayBytes / 1024) + " KiB");
-  auto parsed = common::parseReplay(text);
-  if (const auto* error = std::get_if<common::ReplayError>(&parsed))
+  auto parsed = replay::parseReplay(text);
+  if (const auto* error = std::get_if<replay::ReplayError>(&parsed))
     return refused(Refusal::notAReplay, error->message);
-  const common::Replay& replay = std::get<common::Replay>(parsed);
-  if (replay.endNs > limits.maxSessionNs)
+  const replay::Replay& session = std::get<replay::Replay>(parsed);
+  if (session.endNs > limits.maxSessionNs)
     return refused(Refusal::tooLong,
                    "the session is longer than " +
                        std::to_string(limits.maxSessionNs / (60 * services::kNsPerSecond)) +
@@ -65,19 +55,13 @@ std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
 
   VerifiedGame game{BoardKind::open, today, 0};
 
-  headless::Simulation simulation(headless::replayOptions(replay));
-  std::optional<int> score;
-  simulation.setObserver([&score](const headless::Simulation& run) {
-    if (!score && noticeBegins(run.screen()))
-      score = static_cast<int>(run.state().missilesDestroyed);
-  });
-  const headless::RunOutcome outcome = simulation.run();
-  const headless::ReplayCheck check = headless::checkReplay(replay, simulation, outcome);
-  if (!check.matches())
+  const replay::PlayedReplay played = replay::playReplay(session);
+  if (!played.check.matches())
     return refused(Refusal::doesNotMatch,
-                   "played again, the session differs in " + check.differences());
-  if (!score) return refused(Refusal::noFinishedGame, "no game in the session reached game over");
-  game.missilesDestroyed = *score;
+                   "played again, the session differs in " + played.check.differences());
+  if (!played.firstGameOver)
+    return refused(Refusal::noFinishedGame, "no game in the session reached game over");
+  game.missilesDestroyed = static_cast<int>(played.firstGameOver->missilesDestroyed);
   return game;
 }
 

@@ -46,8 +46,8 @@ struct RefusedReplay {
 std::string_view refusalCode(Refusal refusal);
 
 // The first game of the session that ended with the game-over notice, its last people lost or
-// its player's Q, counts: the missiles it destroyed by the time the notice appears. Missiles hit
-// on the notice itself are not part of the game. `today` is the day a submission is made.
+// its player's Q, counts: the missiles it destroyed when its play ended. Missiles hit on the
+// notice itself are not part of the game. `today` is the day a submission is made.
 std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
                                                        const std::string& today,
                                                        const VerifierLimits& limits);
