@@ -156,12 +156,8 @@ int main(int argc, char** argv) {
   }
   if (options.verify) {
     const ReplayCheck check = checkReplay(*replay, headlessResult(simulation, outcome));
-    if (!check.matches()) {
-      std::printf("replay differs: %s\n", check.differences().c_str());
-      return kExitRunFailed;
-    }
-    std::printf("replay matches\n");
-    return 0;
+    std::printf("%s\n", check.verdict().c_str());
+    return check.matches() ? 0 : kExitRunFailed;
   }
   return outcome.stop == RunEnd::exit ? outcome.exitCode : 0;
 }

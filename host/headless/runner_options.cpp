@@ -39,9 +39,10 @@ common::CommandLine runnerCommandLine() {
   line.addValue("--video-size", "WxH", "the video's picture size (default 960x720, 4:3)");
   line.addValue("--video-from", "SECONDS", "the video starts at that time of the run");
   line.addValue("--video-to", "SECONDS", "the video ends at that time of the run");
-  line.addValue("--record", "FILE", "a replay of this run: time of day, keys, end, screen, state");
+  line.addValue("--record", "FILE",
+                "a replay of this run: time of day, keys, end, screen, state, sound");
   line.addValue("--replay", "FILE", "run a recorded session instead of --time, --keys, --until");
-  line.addFlag("--verify", "with --replay: say whether the final screen and state match");
+  line.addFlag("--verify", "with --replay: say whether the end, screen, state and sound match");
   line.addFlag("--version", "show the version and exit");
   return line;
 }

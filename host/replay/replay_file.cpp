@@ -154,7 +154,7 @@ std::variant<KeyEvent, ReplayError> keyEvent(const BodyReader& reader,
   return event;
 }
 
-std::variant<Replay, ReplayError> parseBody(std::string_view body) {
+std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) {
   BodyReader reader(body);
   Replay replay;
 
@@ -174,14 +174,18 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body) {
   if (!how) return reader.error("unknown way to end " + quoted(std::get<0>(end)[1]));
   replay.end = *how;
 
-  for (auto [name, hash] :
-       {std::pair{"screen", &replay.screenHash}, std::pair{"state", &replay.stateHash}}) {
+  std::uint64_t toneHash = 0;
+  std::vector<std::pair<const char*, std::uint64_t*>> hashes = {{"screen", &replay.screenHash},
+                                                                {"state", &replay.stateHash}};
+  if (version >= 2) hashes.emplace_back("sound", &toneHash);
+  for (auto [name, hash] : hashes) {
     auto line = field(reader, name, 1);
     if (auto* error = std::get_if<ReplayError>(&line)) return *error;
     const auto value = hexadecimal(std::get<0>(line)[0], 16);
     if (!value) return reader.error("bad " + std::string(name) + " hash");
     *hash = *value;
   }
+  if (version >= 2) replay.toneHash = toneHash;
 
   auto events = field(reader, "events", 1);
   if (auto* error = std::get_if<ReplayError>(&events)) return *error;
@@ -211,12 +215,14 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body) {
 }  // namespace
 
 std::string formatReplay(const Replay& replay) {
-  std::string text = std::string(kReplayMagic) + " " + std::to_string(kReplayFormatVersion) + "\n";
+  const int version = replay.toneHash ? kReplayFormatVersion : 1;
+  std::string text = std::string(kReplayMagic) + " " + std::to_string(version) + "\n";
   text += "time-of-day " + std::to_string(replay.startHundredths) + "\n";
   text += "end " + std::to_string(replay.endNs) + " " +
           std::string(common::runEndName(replay.end)) + "\n";
   text += "screen " + hex(replay.screenHash, 16) + "\n";
   text += "state " + hex(replay.stateHash, 16) + "\n";
+  if (replay.toneHash) text += "sound " + hex(*replay.toneHash, 16) + "\n";
   text += "events " + std::to_string(replay.keys.size()) + "\n";
   for (const KeyEvent& event : replay.keys) {
     assert(!event.bytes.empty() && event.bytes.size() <= kMaxKeyEventBytes);
@@ -237,10 +243,14 @@ std::variant<Replay, ReplayError> parseReplay(std::string_view text) {
   if (!firstLine.starts_with(magic)) {
     return ReplayError{"not a replay file (it does not begin with " + quoted(kReplayMagic) + ")"};
   }
-  const std::string_view version = firstLine.substr(magic.size());
-  if (version != std::to_string(kReplayFormatVersion)) {
-    return ReplayError{"replay format version " + quoted(version) + " is not one this program " +
-                       "reads (it reads version " + std::to_string(kReplayFormatVersion) + ")"};
+  const std::string_view versionText = firstLine.substr(magic.size());
+  int version = 0;
+  for (int known = 1; known <= kReplayFormatVersion; ++known)
+    if (versionText == std::to_string(known)) version = known;
+  if (version == 0) {
+    return ReplayError{"replay format version " + quoted(versionText) + " is not one this " +
+                       "program reads (it reads versions 1 to " +
+                       std::to_string(kReplayFormatVersion) + ")"};
   }
 
   // The last line holds the checksum of everything before it.
@@ -258,7 +268,8 @@ std::variant<Replay, ReplayError> parseReplay(std::string_view text) {
   if (*checksum != checksumOf(text.substr(0, checksumStart))) {
     return ReplayError{damaged + "its checksum does not match its contents"};
   }
-  return parseBody(text.substr(firstLine.size() + 1, checksumStart - firstLine.size() - 1));
+  return parseBody(text.substr(firstLine.size() + 1, checksumStart - firstLine.size() - 1),
+                   version);
 }
 
 std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {

@@ -16,6 +16,7 @@ Replay recordReplay(std::uint32_t startHundredths, std::vector<common::KeyEvent>
   replay.end = result.end;
   replay.screenHash = result.screenHash;
   replay.stateHash = result.stateHash;
+  replay.toneHash = result.toneHash;
   return replay;
 }
 
@@ -34,7 +35,13 @@ std::string ReplayCheck::differences() const {
   add(endMatches, "the end (how or when the session stopped)");
   add(screenMatches, "the final screen");
   add(stateMatches, "the final state");
-  add(soundMatches, "the sound");
+  add(soundMatches || !soundChecked, "the sound");
+  return text;
+}
+
+std::string ReplayCheck::verdict() const {
+  std::string text = matches() ? "replay matches" : "replay differs: " + differences();
+  if (!soundChecked) text += " (sound not checked: a version 1 replay holds no fingerprint of it)";
   return text;
 }
 
@@ -50,7 +57,8 @@ ReplayCheck checkReplay(const Replay& replay, const RunResult& result) {
       (result.end == replay.end || (stoppedByHost(result.end) && stoppedByHost(replay.end)));
   check.screenMatches = result.screenHash == replay.screenHash;
   check.stateMatches = result.stateHash == replay.stateHash;
-  check.soundMatches = true;
+  check.soundChecked = replay.toneHash.has_value();
+  check.soundMatches = replay.toneHash == result.toneHash;
   return check;
 }
 

@@ -44,10 +44,17 @@ struct ReplayCheck {
   bool screenMatches = false;
   bool stateMatches = false;
   bool soundMatches = false;
+  bool soundChecked = false;  // a version 1 file holds no fingerprint of the sound
 
-  bool matches() const { return endMatches && screenMatches && stateMatches && soundMatches; }
+  // Everything the replay holds matches (the sound too, where it holds it).
+  bool matches() const {
+    return endMatches && screenMatches && stateMatches && (soundMatches || !soundChecked);
+  }
   // What differs, for the user: "the final screen, the sound".
   std::string differences() const;
+  // The verdict in one line: "replay matches", "replay differs: the sound", each followed by
+  // "(sound not checked: ...)" where it was not.
+  std::string verdict() const;
 };
 
 // Compares a run of feedOf(replay) with what the replay recorded.

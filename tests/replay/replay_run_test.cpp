@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/common/session_hash.h"
+#include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
 #include "host/replay/headless_replay.h"
 #include "host/replay/replay_file.h"
@@ -64,6 +66,38 @@ TEST(SessionHash, EveryPixelAndThePaletteCount) {
   EXPECT_NE(lastPixel, blank);
   screen.setPalette(15, 0);
   EXPECT_NE(screenHash(screen), lastPixel);
+}
+
+// A real session's tones, each change of one segment as a listener would hear it: a pitch, a
+// length, a later start, a note become a rest.
+TEST(SessionHash, EveryToneOfTheLogCounts) {
+  SimulationOptions options;
+  options.keys = std::get<std::vector<KeyEvent>>(parseKeyScript("1:space 1.5:space 5:f1"));
+  options.untilNs = 6 * services::kNsPerSecond;
+  Simulation simulation(options);
+  simulation.run();
+  const std::vector<sound::TimedSegment> heard = simulation.toneLog();
+  ASSERT_GT(heard.size(), 100u);
+  const std::size_t note = static_cast<std::size_t>(
+      std::find_if(
+          heard.begin() + 50, heard.end(),
+          [](const auto& entry) { return entry.segment.kind == sound::ToneSegment::Kind::note; }) -
+      heard.begin());
+  ASSERT_LT(note, heard.size());
+  const std::pair<const char*, std::function<void(sound::TimedSegment&)>> changes[] = {
+      {"a hertz higher", [](auto& e) { ++e.segment.frequencyHz; }},
+      {"a tick longer", [](auto& e) { ++e.segment.ticks; }},
+      {"a tick later", [](auto& e) { ++e.startTick; }},
+      {"a rest", [](auto& e) { e.segment.kind = sound::ToneSegment::Kind::rest; }},
+  };
+  const std::uint64_t original = toneLogHash(heard);
+  for (const auto& [name, change] : changes) {
+    std::vector<sound::TimedSegment> changed = heard;
+    change(changed[note]);
+    EXPECT_NE(toneLogHash(changed), original) << name;
+  }
+  std::vector<sound::TimedSegment> shorter(heard.begin(), heard.end() - 1);
+  EXPECT_NE(toneLogHash(shorter), original) << "one segment fewer";
 }
 
 // A window host gives each key-down the character of the player's own layout: on a German
@@ -173,11 +207,18 @@ TEST_F(ReplayRunnerTest, VerifySaysWhichPartDiffers) {
       {[](Replay& r) { r.screenHash ^= 1; }, "replay differs: the final screen\n"},
       {[](Replay& r) { r.screenHash ^= 1, r.stateHash ^= 1; },
        "replay differs: the final screen, the final state\n"},
+      {[](Replay& r) { *r.toneHash ^= 1; }, "replay differs: the sound\n"},
+      // A file of the first version holds no sound to compare.
+      {[](Replay& r) { r.toneHash.reset(); },
+       "replay matches (sound not checked: a version 1 replay holds no fingerprint of it)\n"},
+      {[](Replay& r) { r.toneHash.reset(), r.stateHash ^= 1; },
+       "replay differs: the final state (sound not checked: a version 1 replay holds no "
+       "fingerprint of it)\n"},
   };
   for (const auto& [change, message] : table) {
     write("bad.replay", tampered(good, change));
     const Finished finished = run("--replay bad.replay --verify");
-    EXPECT_EQ(finished.status, 1) << message;
+    EXPECT_EQ(finished.status, message.starts_with("replay matches") ? 0 : 1) << message;
     EXPECT_EQ(finished.out, message);
   }
   // A session said to last longer than it did: the program ends before the recorded end.
