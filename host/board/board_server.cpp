@@ -95,7 +95,11 @@ BoardServer::BoardServer(BoardApi& api, ServerOptions options)
                                  : R"({"error":"http","reason":"no such thing here"})";
     response.set_content(body, "application/json");
   });
-  if (!options_.siteFolder.empty()) http_->set_mount_point("/", options_.siteFolder);
+  if (!options_.siteFolder.empty()) {
+    http_->set_mount_point("/", options_.siteFolder);
+    http_->set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
+    http_->set_file_extension_and_mimetype_mapping("replay", "text/plain");
+  }
 }
 
 BoardServer::~BoardServer() = default;
