@@ -111,9 +111,14 @@ int BoardServer::bind() {
 
 void BoardServer::serve() {
   http_->listen_after_bind();
+  finished_ = true;
 }
 
 void BoardServer::stop() {
+  // httplib stops, and closes the socket of, only a server that listens already: one about to
+  // listen is waited for.
+  while (!finished_ && !http_->is_running())
+    std::this_thread::yield();
   http_->stop();
 }
 

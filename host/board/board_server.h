@@ -1,6 +1,7 @@
 // The board over HTTP (cpp-httplib): the API under /api/ and the page's folder beside it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -33,7 +34,8 @@ class BoardServer {
 
   // Binds the address; returns the port, or -1 when it cannot be bound.
   int bind();
-  // Serves until stop(); from any thread.
+  // Serves until stop(), which any thread may call once serve() is called or about to be: it
+  // waits for the server to listen, so that a stop right after the start is not lost.
   void serve();
   void stop();
 
@@ -41,6 +43,7 @@ class BoardServer {
   BoardApi& api_;
   const ServerOptions options_;
   std::unique_ptr<httplib::Server> http_;
+  std::atomic<bool> finished_ = false;
 };
 
 }  // namespace host::board

@@ -20,6 +20,8 @@ struct Options {
   bool muted = false;
   std::optional<std::string> recordPath;  // write the session's replay there at its end
   std::optional<std::string> replayPath;  // play the session recorded there
+  std::optional<std::string> submitUrl;   // send the session's replay to this score board
+  std::optional<std::string> playerName;  // the name it goes by there
 };
 
 using OptionsError = common::Error;  // names the argument at fault

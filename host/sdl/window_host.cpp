@@ -24,6 +24,7 @@
 #include "host/common/pace_clock.h"
 #include "host/replay/replay_file.h"
 #include "host/sdl/audio_output.h"
+#include "host/sdl/board_submission.h"
 #include "host/sdl/game_thread.h"
 #include "host/sdl/gamepads.h"
 #include "host/sdl/key_mapping.h"
@@ -282,7 +283,7 @@ class EventLoop {
 // The session to play: a replay read from its file, or the time of day for a new game; and a
 // recording's path that can be written. A status to exit with when not.
 std::optional<int> prepareSession(const Options& options, GameThread::Session& session) {
-  session.record = options.recordPath.has_value();
+  session.record = options.recordPath.has_value() || options.submitUrl.has_value();
   if (options.recordPath) {
     // Found now, not when the session is over and the whole recording would be lost.
     if (const auto reason = whyUnwritable(*options.recordPath)) {
@@ -410,7 +411,10 @@ int runInWindow(const Options& options) {
   if (!played.played) return kExitNoWindow;
   const services::ProgramEnd& outcome = played.outcome;
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
-  return keepRecording(options, played.recording, outcome.exitCode);
+  const int status = keepRecording(options, played.recording, outcome.exitCode);
+  if (options.submitUrl && played.recording)
+    return submitRecording(*options.submitUrl, *options.playerName, *played.recording, status);
+  return status;
 }
 
 void endProcess(int status) {
