@@ -31,5 +31,8 @@ constexpr std::string_view runEndName(RunEnd end) {
 // instant fits the clock many times over. The runner's --until and key times, and a replay's
 // times, are refused beyond it.
 inline constexpr services::EmulatedNs kMaxRunNs = 366LL * 24 * 60 * 60 * services::kNsPerSecond;
+// For messages: "31622400 s (366 days)".
+inline constexpr std::string_view kMaxRunText = "31622400 s (366 days)";
+static_assert(kMaxRunNs == 31'622'400 * services::kNsPerSecond);
 
 }  // namespace host::common

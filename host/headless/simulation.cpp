@@ -22,7 +22,9 @@ struct TimeLimitReached {};
 
 struct Simulation::Impl final : services::MachineHost {
   explicit Impl(SimulationOptions o)
-      : options(std::move(o)), timeline(options.keys), emulation(*this, options.startHundredths) {
+      : options(std::move(o)),
+        timeline(options.keys),
+        emulation(*this, common::SessionStart{options.startHundredths, options.challenge}) {
     // One game holds a few thousand segments a minute; a reserve keeps most runs from reallocating.
     log.reserve(1 << 14);
     emulation.game.setPlayEndedListener([this](const game::GameState& state) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "host/common/challenge.h"
 #include "host/common/run_end.h"
 #include "host/headless/key_script.h"
 #include "services/machine.h"
@@ -26,6 +27,9 @@ struct SimulationOptions {
   // Where the game can only wait for a key, emulated time jumps to just before the next one;
   // off, it passes one read at a time. Either way every key is seen at the same instant.
   bool skipIdleWaits = true;
+  // The day's challenge: the first game's seed reads the day's time of day, whatever
+  // startHundredths says.
+  std::optional<common::ChallengeDay> challenge = std::nullopt;
 };
 
 struct RunOutcome {
@@ -35,7 +39,9 @@ struct RunOutcome {
   services::EmulatedNs emulatedNs = 0;
 };
 
-// A game whose play ended (and whose game-over notice followed): when, and its counts then.
+// A game whose play ended (and whose game-over notice followed): when, and its counts then. The
+// count then is the game's score: F1 still fires over the notice and may hit the missile left
+// standing there, but the game was over.
 struct GameOver {
   services::EmulatedNs atNs = 0;
   float missilesDestroyed = 0;

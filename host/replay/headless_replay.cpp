@@ -26,14 +26,15 @@ Replay headlessReplay(const headless::SimulationOptions& options,
     if (key.atNs > outcome.emulatedNs) break;
     delivered.push_back(key);
   }
-  return recordReplay(options.startHundredths, std::move(delivered),
+  return recordReplay({options.startHundredths, options.challenge}, std::move(delivered),
                       headlessResult(simulation, outcome));
 }
 
 headless::SimulationOptions simulationOptionsOf(const Replay& replay) {
   ReplayFeed feed = feedOf(replay);
   headless::SimulationOptions options;
-  options.startHundredths = feed.startHundredths;
+  options.startHundredths = feed.start.startHundredths;
+  options.challenge = feed.start.challenge;
   options.keys = std::move(feed.keys);
   options.untilNs = feed.untilNs;
   return options;

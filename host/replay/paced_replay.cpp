@@ -10,14 +10,13 @@ namespace host::replay {
 
 using common::RunEnd;
 
-common::PacedFeed pacedFeed(const std::optional<Replay>& replay, bool record) {
+common::PacedFeed pacedFeed(const std::optional<Replay>& replay) {
   common::PacedFeed feed;
   if (replay) {
     ReplayFeed replayed = feedOf(*replay);
     feed.scriptedKeys = std::move(replayed.keys);
     feed.untilNs = replayed.untilNs;
   }
-  feed.keepDeliveredKeys = record;
   return feed;
 }
 
@@ -47,16 +46,18 @@ RunResult pacedResult(const common::Emulation& emulation, const common::PacedHos
           common::stateHash(emulation.game.state()), host.toneHash()};
 }
 
-std::optional<Replay> pacedReplay(std::uint32_t startHundredths, const common::Emulation& emulation,
-                                  const common::PacedHost& host, const PacedOutcome& outcome) {
+std::optional<Replay> pacedReplay(const common::Emulation& emulation, const common::PacedHost& host,
+                                  const PacedOutcome& outcome) {
   if (outcome.end == RunEnd::error) return std::nullopt;
-  return recordReplay(startHundredths, host.deliveredKeys(), pacedResult(emulation, host, outcome));
+  return recordReplay(emulation.start, host.deliveredKeys(), pacedResult(emulation, host, outcome));
 }
 
-Replay pacedReplaySoFar(std::uint32_t startHundredths, const common::PacedHost& host,
+Replay pacedReplaySoFar(const common::SessionStart& start, const common::PacedHost& host,
                         services::EmulatedNs endNs) {
   Replay replay;
-  replay.startHundredths = startHundredths;
+  replay.startHundredths = start.startHundredths;
+  replay.challenge = start.challenge;
+  replay.toneHash = 0;
   replay.keys = host.deliveredKeysSoFar();
   std::erase_if(replay.keys, [endNs](const auto& key) { return key.atNs > endNs; });
   replay.endNs = endNs;

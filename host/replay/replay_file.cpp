@@ -94,6 +94,8 @@ class BodyReader {
     return static_cast<std::size_t>(std::count(rest_.begin(), rest_.end(), '\n'));
   }
 
+  bool nextStartsWith(std::string_view prefix) const { return rest_.starts_with(prefix); }
+
   // The next line's words, or none at the end of the body.
   std::optional<std::vector<std::string_view>> next() {
     if (rest_.empty()) return {};
@@ -165,6 +167,15 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
   if (!hundredths) return reader.error("bad time of day (hundredths since midnight)");
   replay.startHundredths = static_cast<std::uint32_t>(*hundredths);
 
+  if (version >= 2 && reader.nextStartsWith("challenge ")) {
+    auto challenge = field(reader, "challenge", 1);
+    if (auto* error = std::get_if<ReplayError>(&challenge)) return *error;
+    const std::string_view day = std::get<0>(challenge)[0];
+    replay.challenge = common::parseChallengeDay(day);
+    if (!replay.challenge)
+      return reader.error("bad challenge day " + quoted(day) + " (want YYYY-MM-DD)");
+  }
+
   auto end = field(reader, "end", 2);
   if (auto* error = std::get_if<ReplayError>(&end)) return *error;
   const auto endNs = decimal(std::get<0>(end)[0], common::kMaxRunNs);
@@ -218,6 +229,8 @@ std::string formatReplay(const Replay& replay) {
   const int version = replay.toneHash ? kReplayFormatVersion : 1;
   std::string text = std::string(kReplayMagic) + " " + std::to_string(version) + "\n";
   text += "time-of-day " + std::to_string(replay.startHundredths) + "\n";
+  assert(!replay.challenge || replay.toneHash);
+  if (replay.challenge) text += "challenge " + common::challengeDayText(*replay.challenge) + "\n";
   text += "end " + std::to_string(replay.endNs) + " " +
           std::string(common::runEndName(replay.end)) + "\n";
   text += "screen " + hex(replay.screenHash, 16) + "\n";

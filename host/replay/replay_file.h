@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/common/challenge.h"
 #include "host/common/error.h"
 #include "host/common/key_event.h"
 #include "host/common/run_end.h"
@@ -28,7 +29,10 @@ inline constexpr std::size_t kMaxReplayFileBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxKeyEventBytes = 8;  // the longest key, Pause, sends 6
 
 struct Replay {
-  std::uint32_t startHundredths = 0;           // time of day at the program's start
+  std::uint32_t startHundredths = 0;  // time of day at the program's start
+  // A session of the day's challenge (version 2 only): its clock read the day's time of day at
+  // the first game's seed.
+  std::optional<common::ChallengeDay> challenge;
   std::vector<common::KeyEvent> keys;          // as the game took them; times never decrease
   services::EmulatedNs endNs = 0;              // no key lies later; at most common::kMaxRunNs
   common::RunEnd end = common::RunEnd::until;  // never error
@@ -43,7 +47,8 @@ struct Replay {
 using ReplayError = common::Error;
 
 // The file's text, checksum included: version 2, or version 1 for a replay without the tones'
-// fingerprint (as read from such a file). The replay must be well formed (as parseReplay accepts).
+// fingerprint (as read from such a file; it cannot be a challenge). The replay must be well formed
+// (as parseReplay accepts).
 std::string formatReplay(const Replay& replay);
 
 // Reads versions 1 and 2. Checks everything: magic and version, the checksum over the whole text,

@@ -7,10 +7,11 @@ namespace host::replay {
 
 using common::RunEnd;
 
-Replay recordReplay(std::uint32_t startHundredths, std::vector<common::KeyEvent> keys,
+Replay recordReplay(const common::SessionStart& start, std::vector<common::KeyEvent> keys,
                     const RunResult& result) {
   Replay replay;
-  replay.startHundredths = startHundredths;
+  replay.startHundredths = start.startHundredths;
+  replay.challenge = start.challenge;
   replay.keys = std::move(keys);
   replay.endNs = result.endNs;
   replay.end = result.end;
@@ -21,7 +22,8 @@ Replay recordReplay(std::uint32_t startHundredths, std::vector<common::KeyEvent>
 }
 
 ReplayFeed feedOf(const Replay& replay) {
-  return {replay.startHundredths, replay.keys,
+  return {{replay.startHundredths, replay.challenge},
+          replay.keys,
           replay.end == RunEnd::exit ? replay.endNs + 1 : replay.endNs};
 }
 

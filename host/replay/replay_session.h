@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/emulation.h"
 #include "host/common/key_event.h"
 #include "host/common/run_end.h"
 #include "host/replay/replay_file.h"
@@ -23,13 +24,13 @@ struct RunResult {
   friend bool operator==(const RunResult&, const RunResult&) = default;
 };
 
-// The replay of a session started at `startHundredths` that delivered `keys` and ended as
-// `result` says (not on a run-time error).
-Replay recordReplay(std::uint32_t startHundredths, std::vector<common::KeyEvent> keys,
+// The replay of a session started as `start` says that delivered `keys` and ended as `result`
+// says (not on a run-time error).
+Replay recordReplay(const common::SessionStart& start, std::vector<common::KeyEvent> keys,
                     const RunResult& result);
 
 struct ReplayFeed {
-  std::uint32_t startHundredths = 0;
+  common::SessionStart start;
   std::vector<common::KeyEvent> keys;
   // The host stops the run when emulated time reaches this: just past a program's end (a stop at
   // that very instant would come before the program could end), exactly at a closed window's or

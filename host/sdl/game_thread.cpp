@@ -17,8 +17,8 @@ GameThread::GameThread(common::FrameMailbox& mailbox, Events events, const commo
       session_(std::move(session)),
       waiter_(pace),
       host_(mailbox, events_.framePublished, pace, waiter_, framePeriod,
-            replay::pacedFeed(session_.replay, session_.record)),
-      emulation_(host_, session_.startHundredths) {
+            replay::pacedFeed(session_.replay)),
+      emulation_(host_, common::SessionStart{session_.startHundredths, session_.challenge}) {
   host_.attach(emulation_, segments_);
 }
 
@@ -54,7 +54,7 @@ void GameThread::run() {
   const replay::PacedOutcome outcome = replay::runPacedGame(emulation_, host_);
   outcome_ = outcome.program;
   if (session_.record) {
-    recording_ = replay::pacedReplay(session_.startHundredths, emulation_, host_, outcome);
+    recording_ = replay::pacedReplay(emulation_, host_, outcome);
   }
   if (events_.ended) events_.ended();
 }
@@ -64,7 +64,7 @@ services::EmulatedNs GameThread::stoppedAtNs() const {
 }
 
 replay::Replay GameThread::replaySoFar(services::EmulatedNs endNs) const {
-  return replay::pacedReplaySoFar(session_.startHundredths, host_, endNs);
+  return replay::pacedReplaySoFar(emulation_.start, host_, endNs);
 }
 
 std::uint32_t localHundredthsSinceMidnight() {

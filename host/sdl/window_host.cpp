@@ -299,6 +299,7 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
     }
     session.replay = std::get<replay::Replay>(std::move(read));
     session.startHundredths = session.replay->startHundredths;
+    session.challenge = session.replay->challenge;
   } else {
     session.startHundredths = localHundredthsSinceMidnight();
   }
@@ -351,7 +352,7 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
 
   std::optional<Gamepads> pads;
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) pads.emplace(keyboardRepeat(window.sdlWindow()));
-  SessionVideo clips(runnerBesideThisProgram());
+  SessionVideo clips(videoProgramBesideThisProgram());
   EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending, pace,
                  clips, framePeriod);
   loop.run(mailbox);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -121,6 +123,45 @@ TEST(SessionReplay, AWindowKeysOwnCharacterReachesTheGame) {
   EXPECT_EQ(runWith(std::nullopt), RunEnd::exit) << "the US layout's z ends the program";
 }
 
+// Where the first game's missile appears and how it falls, which the game's seed decides.
+std::array<float, 4> firstMissile(const game::GameState& s) {
+  return {s.missileX, s.missileY, s.missileSpeed, s.stepsPerKeyCheck};
+}
+
+// Players who start the program at different times of day and pass the titles at different
+// instants meet the same first missile in the day's challenge, and different ones otherwise.
+TEST(Challenge, EveryPlayerOfTheDayMeetsTheSameFirstMissile) {
+  struct Player {
+    std::uint32_t startHundredths;
+    const char* titles;              // the two presses that pass the title and the author's line
+    services::EmulatedNs playingNs;  // half a second into the alarm before play
+  };
+  const Player players[] = {
+      {kNoonHundredths, "1:space 1.5:space", 2 * services::kNsPerSecond},
+      {23 * 360'000 + 59 * 6'000 + 5'950, "2.37:space 4.01:space", 4'510'000'000},
+      {0, "0.5:space 9.99:space", 10'490'000'000},
+  };
+  const auto missileOf = [](const Player& player, std::optional<ChallengeDay> challenge) {
+    SimulationOptions options;
+    options.startHundredths = player.startHundredths;
+    options.keys = std::get<std::vector<KeyEvent>>(parseKeyScript(player.titles));
+    options.untilNs = player.playingNs;
+    options.challenge = challenge;
+    Simulation simulation(options);
+    simulation.run();
+    return firstMissile(simulation.state());
+  };
+  const ChallengeDay christmas = std::chrono::year(2026) / 12 / 25;
+  const auto met = missileOf(players[0], christmas);
+  EXPECT_NE(met[0], 0.0f) << "a missile is on its way";
+  for (const Player& player : players) {
+    EXPECT_EQ(missileOf(player, christmas), met) << player.titles;
+  }
+  EXPECT_NE(missileOf(players[0], std::chrono::year(2026) / 12 / 26), met) << "the next day";
+  // An ordinary game seeds from the clock as it stands, so these players meet different ones.
+  EXPECT_NE(missileOf(players[1], std::nullopt), missileOf(players[2], std::nullopt));
+}
+
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -228,6 +269,30 @@ TEST_F(ReplayRunnerTest, VerifySaysWhichPartDiffers) {
   EXPECT_NE(longer.out.find("the end"), std::string::npos) << longer.out;
 }
 
+TEST_F(ReplayRunnerTest, AChallengeIsRecordedWithItsDayAndReplaysAsOne) {
+  ASSERT_EQ(run("--challenge 2026-12-25 --time 06:00:00.00 --keys '1:space 2:space 3:f1 5:q 6:n' "
+                "--until 20 --record day.replay --state recorded.json")
+                .status,
+            0);
+  const std::string recorded = file("day.replay");
+  EXPECT_NE(recorded.find("\nchallenge 2026-12-25\n"), std::string::npos) << recorded;
+  Finished verified = run("--replay day.replay --verify --state replayed.json");
+  EXPECT_EQ(verified.out, "replay matches\n") << verified.err;
+  EXPECT_EQ(file("replayed.json"), file("recorded.json"));
+
+  // Played as another day's challenge, or as no challenge, it meets other missiles.
+  const std::pair<std::function<void(Replay&)>, const char*> others[] = {
+      {[](Replay& r) { r.challenge = std::chrono::year(2026) / 12 / 26; }, "another day"},
+      {[](Replay& r) { r.challenge.reset(); }, "no challenge"},
+  };
+  for (const auto& [change, what] : others) {
+    write("other.replay", tampered(recorded, change));
+    verified = run("--replay other.replay --verify");
+    EXPECT_EQ(verified.status, 1) << what;
+    EXPECT_NE(verified.out.find("the final state"), std::string::npos) << what << verified.out;
+  }
+}
+
 TEST_F(ReplayRunnerTest, AnUnreadableReplayOrAClashingOptionExitsWithTwoAndWritesNothing) {
   write("damaged.replay", "intercept-shield-replay 1\ntime-of-day 0\n");
   write("foreign.replay", "\x89PNG\r\n");
@@ -237,6 +302,14 @@ TEST_F(ReplayRunnerTest, AnUnreadableReplayOrAClashingOptionExitsWithTwoAndWrite
       {"--replay missing.replay --state s.json", "cannot read 'missing.replay'"},
       {"--replay foreign.replay --keys 1:a", "'--keys' cannot go with '--replay'"},
       {"--replay foreign.replay --until 3", "'--until' cannot go with '--replay'"},
+      {"--replay foreign.replay --challenge today", "'--challenge' cannot go with '--replay'"},
+      {"--challenge 2026-02-29 --state s.json", "bad challenge day '2026-02-29'"},
+      {"--challenge tomorrow --state s.json", "bad challenge day 'tomorrow'"},
+      // Past the longest run a replay file holds: refused before the run, with nothing written.
+      {"--keys '1:space 1.5:space 5:q 6:n' --until 31622400.000000001 --record s.json",
+       "bad --until '31622400.000000001': the longest run is 31622400 s (366 days)"},
+      {"--keys '9223372035:a' --until 5 --record s.json",
+       "key script: time '9223372035' in '9223372035:a' lies past the longest run"},
       {"--verify --until 1", "'--verify' needs '--replay FILE'"},
       {"--record", "'--record' needs a value"},
   };

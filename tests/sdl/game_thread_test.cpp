@@ -74,6 +74,7 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
     RunEnd recordedEnd;  // a replay's own end, or the host's stop where it was cut
   };
   const Case cases[] = {{"shots and quit", readReplay("shots_and_quit.replay"), RunEnd::exit},
+                        {"impacts and quit", readReplay("impacts_and_quit.replay"), RunEnd::exit},
                         {"cut at 7 s", cutSession(), RunEnd::closed}};
   for (const Case& c : cases) {
     FastGame game({c.replay.startHundredths, c.replay, true});
@@ -88,11 +89,17 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
     EXPECT_EQ(again.end, c.recordedEnd) << c.name;
     EXPECT_EQ(again.screenHash, c.replay.screenHash) << c.name;
     EXPECT_EQ(again.stateHash, c.replay.stateHash) << c.name;
+    // The window heard what the runner heard (a file of the first version holds no sound).
+    if (c.replay.toneHash) {
+      EXPECT_EQ(again.toneHash, c.replay.toneHash) << c.name;
+    }
   }
 }
 
+// A session of the day's challenge, as the window plays one.
 TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSession) {
-  FastGame game({headless::kNoonHundredths, std::nullopt, true});
+  const ChallengeDay christmas = std::chrono::year(2026) / 12 / 25;
+  FastGame game({headless::kNoonHundredths, std::nullopt, true, christmas});
   game.start();
   // Space twice past the title, a shot, two moves, q, and No: each press and release its own
   // event, struck while the game runs at full speed.
@@ -113,6 +120,7 @@ TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSessio
   // Every key taken before the program's end, in the order struck (the game may have ended
   // before the last ones: any key but Y answers its question), and a file the runner accepts.
   EXPECT_EQ(recording.end, RunEnd::exit);
+  EXPECT_EQ(recording.challenge, christmas);
   ASSERT_GE(recording.keys.size(), 4u);
   ASSERT_LE(recording.keys.size(), strikes.size());
   for (std::size_t i = 0; i < recording.keys.size(); ++i) {
