@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "host/common/challenge.h"
 #include "host/replay/headless_replay.h"
 #include "host/replay/replay_file.h"
 
@@ -54,6 +55,13 @@ std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
                        " minutes of play");
 
   VerifiedGame game{BoardKind::open, today, 0};
+  if (session.challenge) {
+    game.board = BoardKind::challenge;
+    game.day = common::challengeDayText(*session.challenge);
+    if (game.day != today)
+      return refused(Refusal::wrongDay,
+                     "the challenge of " + game.day + ", not today's (" + today + ", UTC)");
+  }
 
   const replay::PlayedReplay played = replay::playReplay(session);
   if (!played.check.matches())

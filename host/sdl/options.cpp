@@ -1,5 +1,5 @@
-// --fullscreen, --volume PERCENT, --mute, --record FILE, --replay FILE, --submit URL, --name NAME,
-// --help and --version.
+// --fullscreen, --volume PERCENT, --mute, --record FILE, --replay FILE, --challenge DAY,
+// --submit URL, --name NAME, --help and --version.
 #include "host/sdl/options.h"
 
 #include "host/cli/command_line.h"
@@ -29,6 +29,9 @@ common::CommandLine windowCommandLine(std::string_view programName) {
   line.addFlag("--mute", "no sound");
   line.addValue("--record", "FILE", "write a replay of the session to FILE when it ends");
   line.addValue("--replay", "FILE", "play the session recorded in FILE, then exit");
+  line.addValue("--challenge", "DAY",
+                "play the day's challenge (YYYY-MM-DD, or today in UTC): every player of that day "
+                "meets the same first missiles");
   line.addValue("--submit", "URL",
                 "send the session's replay to the score board at URL when it ends");
   line.addValue("--name", "NAME", "the player's name on the board (with --submit)");
@@ -59,6 +62,15 @@ std::variant<Options, OptionsError> parseOptions(std::span<const std::string_vie
   }
   options.recordPath = line.value("--record");
   options.replayPath = line.value("--replay");
+  if (const auto day = line.value("--challenge")) {
+    options.challenge = *day == "today" ? common::utcDayOf(std::chrono::system_clock::now())
+                                        : common::parseChallengeDay(*day);
+    if (!options.challenge)
+      return OptionsError{"bad challenge day " + common::quoted(*day) +
+                          ": give YYYY-MM-DD or today"};
+    if (options.replayPath)
+      return OptionsError{"--challenge plays a new game; a replay plays as it was recorded"};
+  }
   options.submitUrl = line.value("--submit");
   options.playerName = line.value("--name");
   if (options.submitUrl) {

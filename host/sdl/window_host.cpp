@@ -302,6 +302,7 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
     session.challenge = session.replay->challenge;
   } else {
     session.startHundredths = localHundredthsSinceMidnight();
+    session.challenge = options.challenge;
   }
   return std::nullopt;
 }

@@ -103,6 +103,8 @@ TEST_F(BoardApiTest, EachRefusalSaysWhyAndStoresNothing) {
     return json{{"name", name}, {"replay", replay}}.dump();
   };
   const std::vector<Case> cases = {
+      {"a challenge of another day", body("Ann", quitChallenge(4'300'000, "2026-12-24")), 422,
+       "wrong-day"},
       {"edited", body("Ann", edited), 422, "not-a-replay"},
       {"cut short", body("Ann", cutShort), 422, "not-a-replay"},
       {"not a replay at all", body("Ann", "hello"), 422, "not-a-replay"},
@@ -140,6 +142,28 @@ TEST_F(BoardApiTest, EachRefusalSaysWhyAndStoresNothing) {
   EXPECT_EQ(again.body["id"], first.body["id"]);
   EXPECT_EQ(again.body["name"], "Ann");
   EXPECT_EQ(request(board->port(), "GET", "/api/boards").body["open"].size(), 1u);
+}
+
+TEST_F(BoardApiTest, ChallengesAreRankedApartFromOpenGames) {
+  const auto board = start();
+  // Two players pass the titles at other instants; their challenges are still different replays.
+  const Answer first = submit(board->port(), "Early", quitChallenge(1'000'000, kFixedDay));
+  ASSERT_EQ(first.status, 200) << first.text;
+  EXPECT_EQ(first.body["board"], "challenge");
+  EXPECT_EQ(first.body["day"], kFixedDay);
+  const Answer second = submit(board->port(), "Later", quitChallenge(5'000'000, kFixedDay));
+  ASSERT_EQ(second.status, 200) << second.text;
+  EXPECT_EQ(second.body["rank"], 2);
+  const Answer open = submit(board->port(), "Open", keptReplay("shots_and_quit.replay"));
+  EXPECT_EQ(open.body["board"], "open");
+  EXPECT_EQ(open.body["rank"], 1);
+
+  const Answer boards = request(board->port(), "GET", "/api/boards");
+  ASSERT_EQ(boards.body["challenge"].size(), 2u);
+  EXPECT_EQ(boards.body["challenge"][0]["name"], "Early");
+  EXPECT_EQ(boards.body["challenge"][1]["name"], "Later");
+  ASSERT_EQ(boards.body["open"].size(), 1u);
+  EXPECT_EQ(boards.body["open"][0]["name"], "Open");
 }
 
 TEST_F(BoardApiTest, AnAddressPastItsSubmissionsOfTheMinuteIsToldToWait) {

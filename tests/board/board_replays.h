@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "host/common/challenge.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
 #include "host/replay/headless_replay.h"
@@ -17,9 +18,11 @@ namespace board_test {
 // The text of the replay of a session that starts at `startHundredths` and strikes the keys of
 // `script` ("1:space 1.5:space 5:q 8:n"), stopped by the program's end or at `untilSeconds`.
 inline std::string recordSession(std::uint32_t startHundredths, const std::string& script,
-                                 int untilSeconds = 600) {
+                                 int untilSeconds = 600,
+                                 const std::string& challengeDay = std::string()) {
   host::headless::SimulationOptions options;
   options.startHundredths = startHundredths;
+  if (!challengeDay.empty()) options.challenge = host::common::parseChallengeDay(challengeDay);
   options.keys =
       std::get<std::vector<host::common::KeyEvent>>(host::headless::parseKeyScript(script));
   options.untilNs = untilSeconds * services::kNsPerSecond;
@@ -31,6 +34,11 @@ inline std::string recordSession(std::uint32_t startHundredths, const std::strin
 // A short game ended by Q, then No: no missile destroyed. Each start gives another replay.
 inline std::string quitGame(std::uint32_t startHundredths) {
   return recordSession(startHundredths, "1:space 1.5:space 5:q 8:n");
+}
+
+// A challenge of `day` ended by Q at once: every player of the day who does so plays the same game.
+inline std::string quitChallenge(std::uint32_t startHundredths, const std::string& day) {
+  return recordSession(startHundredths, "1:space 1.5:space 5:q 8:n", 600, day);
 }
 
 // A file the tree keeps, under tests/replays/.

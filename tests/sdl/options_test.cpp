@@ -54,6 +54,19 @@ TEST(Options, RecordAndReplayTakeTheFileThatFollowsOrIsJoinedByAnEqualsSign) {
   EXPECT_EQ(std::get<Options>(parse({})).recordPath, std::nullopt);
 }
 
+TEST(Options, ChallengeTakesADayAndNoReplay) {
+  const auto parsed = parse({"--challenge", "2026-12-25"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  EXPECT_EQ(std::get<Options>(parsed).challenge, common::parseChallengeDay("2026-12-25"));
+  EXPECT_FALSE(std::get<Options>(parse({})).challenge);
+  for (const std::vector<std::string_view>& bad :
+       {std::vector<std::string_view>{"--challenge", "2026-02-30"},
+        {"--challenge", "tomorrow"},
+        {"--challenge", "2026-12-25", "--replay", "old.replay"}}) {
+    EXPECT_TRUE(std::holds_alternative<OptionsError>(parse(bad))) << bad[1];
+  }
+}
+
 TEST(Options, SubmitTakesTheBoardsAddressAndTheNameItGoesBy) {
   const auto parsed = parse({"--submit", "http://127.0.0.1:8023/", "--name", "Ann"});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import {
   SITE, SOURCE_DIR, differingPixels, launchBrowser, nativeScreen, openPage, scratchDir, screenOf,
-  servePage, waitForScreen,
+  servePage, waitForSameScreen,
 } from './harness.mjs';
 
 const BOARD = join(process.env.CIS_BUILD_DIR ?? join(SOURCE_DIR, 'build/dev'), 'intercept-shield-board');
@@ -70,23 +70,32 @@ describe('the score board in the page', { concurrency: true }, () => {
     assert.equal(await page.$$eval('#board b', (bold) => bold.length), 0);
     assert.equal(await page.isDisabled('#board-submit'), true);
 
-    // A game: both titles, Q at once, N to the question; the keys wait in the keyboard's buffer.
-    await waitForScreen(page, (screen) => differingPixels(screen, title) === 0);
-    for (const key of ['Space', 'Space', 'q', 'n']) await page.keyboard.press(key);
-    await page.waitForFunction(() => document.body.dataset.ended === 'program', null, { timeout: 30000 });
+    // A game that ends at once: both titles, Q, N to the question (the keys wait in the
+    // keyboard's buffer); then today's challenge, played the same way.
+    const quickGame = async () => {
+      await waitForSameScreen(page, 'title', title);
+      for (const key of ['Space', 'Space', 'q', 'n']) await page.keyboard.press(key);
+      await page.waitForFunction(() => document.body.dataset.ended === 'program', null, { timeout: 30000 });
+    };
+    await quickGame();
+    await page.click('#board-challenge');
+    await page.waitForFunction(() => document.body.dataset.session === 'game');
+    await quickGame();
     const played = await screenOf(page);
 
     await page.fill('#board-player', 'Tester');
     await page.click('#board-submit');
     await page.waitForFunction(() => document.body.dataset.boardAnswer, null, { timeout: 30000 });
     assert.equal(await page.evaluate(() => document.body.dataset.boardAnswer), 'ranked');
-    assert.match(await page.textContent('#board-result'), /Ranked #2 on the open board with 0 missiles/);
-    assert.deepEqual(await boardCells(page), [['1', '<b>Bold</b>', '1'], ['2', 'Tester', '0']]);
+    assert.match(await page.textContent('#board-result'), /Ranked #1 on the challenge board with 0 missiles/);
+    assert.match(await page.evaluate(() => window.cisPage.recording()), /^challenge \d{4}-\d\d-\d\d$/m);
+    // The challenge's list comes first.
+    assert.deepEqual(await boardCells(page), [['1', 'Tester', '0'], ['1', '<b>Bold</b>', '1']]);
 
     // The name is remembered for the next visit; the entry plays back as it was played.
-    await page.click('#board tbody tr:nth-child(2) a');
+    await page.click('#board section:first-of-type tbody tr a');
     await page.waitForFunction(() => document.body.dataset.ended === 'replay', null, { timeout: 30000 });
-    assert.equal(await page.textContent('#notice'), 'The replay ended.');
+    assert.match(await page.textContent('#notice'), /ended: it matches its recording\./);
     assert.equal(differingPixels(await screenOf(page), played), 0, 'the watched game ends as played');
     assert.equal(await page.inputValue('#board-player'), 'Tester');
     assert.deepEqual(page.errors, []);

@@ -90,7 +90,14 @@ async function setUpBoard() {
   const send = element('button', { id: 'board-submit', textContent: 'Submit my game', disabled: true, tabIndex: -1 });
   const result = element('p', { id: 'board-result', role: 'status' });
   const form = element('form', { id: 'board-form' }, name, send, result);
-  panel.replaceChildren(element('h2', { textContent: `Today's board, ${boards.day}` }), lists, form);
+  // Every player of the day meets the same first missiles in it.
+  const challenge = element('button', { id: 'board-challenge', textContent: "Today's challenge" });
+  challenge.addEventListener('click', (event) => {
+    if (event.detail > 0) challenge.blur();
+    window.dispatchEvent(new CustomEvent('cis-challenge', { detail: boards.day }));
+  });
+  panel.replaceChildren(element('h2', { textContent: `Today's board, ${boards.day}` }), challenge,
+    lists, form);
   panel.hidden = false;
   document.body.classList.add('with-board');
   // The picture fits its area anew.
