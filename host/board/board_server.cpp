@@ -1,6 +1,7 @@
 #include "host/board/board_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <condition_variable>
 #include <deque>
@@ -68,8 +69,16 @@ class BoundedConnectionQueue final : public httplib::TaskQueue {
 
 }  // namespace
 
+// httplib listens with a backlog of 5, compiled into its library: a burst of new connections
+// beyond it waits a second for the client's SYN to be sent again. Listening again on the same
+// socket only widens the backlog.
+class BoardServer::Listener final : public httplib::Server {
+ public:
+  void widenBacklog(int connections) { ::listen(svr_sock_, connections); }
+};
+
 BoardServer::BoardServer(BoardApi& api, ServerOptions options)
-    : api_(api), options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {
+    : api_(api), options_(std::move(options)), http_(std::make_unique<Listener>()) {
   const std::size_t threads = options_.connectionThreads;
   const std::size_t queue = options_.connectionQueue;
   http_->new_task_queue = [threads, queue] { return new BoundedConnectionQueue(threads, queue); };
@@ -105,8 +114,11 @@ BoardServer::BoardServer(BoardApi& api, ServerOptions options)
 BoardServer::~BoardServer() = default;
 
 int BoardServer::bind() {
-  if (options_.port == 0) return http_->bind_to_any_port(options_.address);
-  return http_->bind_to_port(options_.address, options_.port) ? options_.port : -1;
+  const int port = options_.port == 0 ? http_->bind_to_any_port(options_.address)
+                   : http_->bind_to_port(options_.address, options_.port) ? options_.port
+                                                                          : -1;
+  if (port >= 0) http_->widenBacklog(static_cast<int>(options_.connectionQueue));
+  return port;
 }
 
 void BoardServer::serve() {

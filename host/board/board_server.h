@@ -40,9 +40,11 @@ class BoardServer {
   void stop();
 
  private:
+  class Listener;
+
   BoardApi& api_;
   const ServerOptions options_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<Listener> http_;
   std::atomic<bool> finished_ = false;
 };
 

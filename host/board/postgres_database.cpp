@@ -48,6 +48,9 @@ class PostgresDatabase final : public SqlDatabase {
       PQfinish(connection_);
       throw StoreError("cannot reach the PostgreSQL server: " + message);
     }
+    // The server's notices ("already exists, skipping") are no news to anyone.
+    PQsetNoticeProcessor(
+        connection_, [](void*, const char*) {}, nullptr);
   }
   ~PostgresDatabase() override { PQfinish(connection_); }
   PostgresDatabase(const PostgresDatabase&) = delete;

@@ -86,8 +86,9 @@ class PostgresServer {
     for (const std::string& word : words)
       argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    // The server's own output would only clutter the test's.
-    freopen("/dev/null", "w", stdout);
+    // The server's own output would only clutter the test's: it goes to a log in the folder.
+    const std::string log = (folder_.path() / "server.log").string();
+    if (!freopen(log.c_str(), "a", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
