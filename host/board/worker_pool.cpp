@@ -2,7 +2,8 @@
 
 namespace host::board {
 
-WorkerPool::WorkerPool(std::size_t workers, std::size_t queueLength) : queueLength_(queueLength) {
+WorkerPool::WorkerPool(std::size_t workers, std::size_t queueLength)
+    : queueLength_(queueLength), idle_(workers) {
   threads_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i)
     threads_.emplace_back([this] { work(); });
@@ -21,7 +22,8 @@ WorkerPool::~WorkerPool() {
 bool WorkerPool::tryPost(std::function<void()> job) {
   {
     const std::lock_guard lock(mutex_);
-    if (stopping_ || jobs_.size() >= queueLength_) return false;
+    // An idle worker takes a job at once; the queue holds only what waits beyond them.
+    if (stopping_ || jobs_.size() >= idle_ + queueLength_) return false;
     jobs_.push_back(std::move(job));
   }
   ready_.notify_one();
@@ -37,8 +39,11 @@ void WorkerPool::work() {
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      --idle_;
     }
     job();
+    const std::lock_guard lock(mutex_);
+    ++idle_;
   }
 }
 

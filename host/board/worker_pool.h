@@ -20,7 +20,7 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // False when the queue is full: the job will not run.
+  // False when every worker is busy and `queueLength` jobs wait already: the job will not run.
   bool tryPost(std::function<void()> job);
 
   std::size_t workers() const { return threads_.size(); }
@@ -32,6 +32,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
+  std::size_t idle_;  // workers not running a job
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

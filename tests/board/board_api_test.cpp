@@ -2,6 +2,7 @@
 // again and ranked by what its game did, and each way a submission is refused.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,26 @@ TEST_F(BoardApiTest, AnAddressPastItsSubmissionsOfTheMinuteIsToldToWait) {
   EXPECT_EQ(limited.body["error"], "too-many");
   // Reading the boards is not limited.
   EXPECT_EQ(request(board->port(), "GET", "/api/boards").status, 200);
+}
+
+// Every worker busy and the queue full: a submission is turned away at once, not held.
+TEST_F(BoardApiTest, ASubmissionFindingEveryWorkerAndTheQueueTakenIsAnswered503) {
+  host::board::ScoreStore store(host::board::openSqlite((folder_.path() / "b.sqlite").string()));
+  host::board::WorkerPool verifiers(1, 0);
+  host::board::RateLimiter limiter(1000);
+  host::board::BoardApi api(store, verifiers, limiter, {}, fixedNow);
+  std::promise<void> release;
+  std::promise<void> started;
+  ASSERT_TRUE(verifiers.tryPost([&, held = release.get_future().share()] {
+    started.set_value();
+    held.wait();
+  }));
+  started.get_future().wait();
+  const std::string body = json{{"name", "Ann"}, {"replay", quitGame(8'000'000)}}.dump();
+  const auto busy = api.handle({"POST", "/api/submissions", body, "127.0.0.1"});
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(json::parse(busy.body)["error"], "busy");
+  release.set_value();
 }
 
 TEST_F(BoardApiTest, TheFileKeepsTheBoardAcrossARestart) {

@@ -10,6 +10,13 @@ namespace {
 
 using host::board::WorkerPool;
 
+TEST(WorkerPool, WithoutAQueueAnIdleWorkerStillTakesAJob) {
+  std::promise<void> ran;
+  WorkerPool pool(1, 0);
+  ASSERT_TRUE(pool.tryPost([&] { ran.set_value(); }));
+  ran.get_future().wait();
+}
+
 TEST(WorkerPool, AFullQueueRefusesAndEveryAcceptedJobRuns) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
