@@ -31,7 +31,7 @@ WebSession::WebSession(Options options, void (*framePublished)())
             publishedGeneration_ = emulation_.machine.screen.generation();
             framePublished();
           },
-          pace_, waiter_, kFramePeriod, replay::pacedFeed(options_.replay, !options_.replay)),
+          pace_, waiter_, kFramePeriod, replay::pacedFeed(options_.replay)),
       emulation_(host_, startOf(options_)),
       audio_(segments_, pace_) {
   host_.attach(emulation_, segments_);
