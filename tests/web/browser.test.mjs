@@ -486,15 +486,17 @@ describe('the page', { concurrency: 3 }, () => {
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
     await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
     // One poll sees the control moved, the next sees it back.
-    const flick = async (move) => {
-      await page.evaluate((source) => {
+    const flick = async (move, arg) => {
+      await page.evaluate(([source, a]) => {
         const moved = window.idlePad();
-        (0, eval)(`(${source})`)(moved);
+        (0, eval)(`(${source})`)(moved, a);
         window.padStates.push(moved, window.idlePad());
-      }, move.toString());
+      }, [move.toString(), arg]);
       await page.waitForFunction(() => window.padStates.length === 0);
     };
-    await startPlaying(page, () => flick((pad) => { pad.buttons[9].pressed = true; }));  // Start
+    // B passes the first title, as any button but the south one, Start and Back does; Start the second.
+    const titleButtons = [1, 9];
+    await startPlaying(page, () => flick((pad, index) => { pad.buttons[index].pressed = true; }, titleButtons.shift()));
     const { x, y } = cursorAtStart;
     await flick((pad) => { pad.axes[0] = -1; });
     await waitForCursor(page, x - 8, y);  // the left stick steers
