@@ -28,6 +28,7 @@
 #include "host/common/quoted.h"
 #include "host/replay/replay_file.h"
 #include "host/sdl/audio_output.h"
+#include "host/sdl/board_submission.h"
 #include "host/sdl/game_thread.h"
 #include "host/sdl/gamepads.h"
 #include "host/sdl/key_mapping.h"
@@ -333,7 +334,7 @@ class EventLoop {
 // recording's path that can be written. A status to exit with when not.
 std::optional<int> prepareSession(const Options& options, GameThread::Session& session,
                                   std::optional<common::OutputFile>& record) {
-  session.record = options.recordPath.has_value();
+  session.record = options.recordPath.has_value() || options.submitUrl.has_value();
   if (options.recordPath) {
     // Found now, not when the session is over and the whole recording would be lost; a pipe is
     // opened now, and refused if no one reads it rather than waited on.
@@ -355,6 +356,7 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
     session.challenge = session.replay->challenge;
   } else {
     session.startHundredths = localHundredthsSinceMidnight();
+    session.challenge = options.challenge;
   }
   return std::nullopt;
 }
@@ -507,7 +509,10 @@ int runInWindow(const Options& options) {
   if (!played.played) return kExitNoWindow;
   const services::ProgramEnd& outcome = played.outcome;
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
-  return keepRecording(played.recording, outcome.exitCode, record);
+  const int status = keepRecording(played.recording, outcome.exitCode, record);
+  if (options.submitUrl && played.recording)
+    return submitRecording(*options.submitUrl, *options.playerName, *played.recording, status);
+  return status;
 }
 
 void endProcess(int status) {

@@ -1,5 +1,5 @@
 # Checks an installed tree: both programs running, the launcher entry and the metainfo valid, the
-# icons at their sizes, the man pages clean, the licence, and one version everywhere. Sourced by
+# icons at their sizes, the man pages clean, the board's service, the licence, and one version everywhere. Sourced by
 # install_test.sh and package_test.sh; calls fail() for each fault.
 #
 #   check_tree ROOT WITH_WINDOW(0|1) [BINDIR [WITH_VIDEO(0|1)]]   ROOT: the prefix; BINDIR: the
@@ -39,7 +39,7 @@ check_tree() {
   esac
   version=${version#intercept-shield-sim }
 
-  pages=intercept-shield-sim
+  pages="intercept-shield-sim intercept-shield-board"
   [ "$with_window" = 1 ] && pages="$pages intercept-shield"
   for page in $pages; do
     file=$root/share/man/man6/$page.6
@@ -51,6 +51,20 @@ check_tree() {
       [ -z "$warnings" ] || fail "$page(6): $warnings"
     fi
   done
+
+  board=$root/$bindir/intercept-shield-board
+  [ "$("$board" --version 2>/dev/null)" = "intercept-shield-board $version" ] ||
+    fail "no $bindir/intercept-shield-board of version $version"
+  unit=$root/lib/systemd/system/intercept-shield-board.service
+  if [ ! -f "$unit" ]; then
+    fail "no lib/systemd/system/intercept-shield-board.service"
+  else
+    grep -q "^ExecStart=/.*/$bindir/intercept-shield-board " "$unit" ||
+      fail "the service does not start $bindir/intercept-shield-board: $(grep ^ExecStart "$unit")"
+    for setting in DynamicUser=yes ProtectSystem=strict NoNewPrivileges=yes StateDirectory=; do
+      grep -q "^$setting" "$unit" || fail "the service lacks $setting"
+    done
+  fi
 
   icons=$root/share/icons/hicolor
   for size in 48 64 128 256; do

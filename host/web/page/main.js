@@ -142,6 +142,14 @@ function newGame() {
   return run({ replay: null });
 }
 
+// The score board's "Today's challenge" (board.js): a new game of the day's challenge, whose day
+// ("YYYY-MM-DD") the board gives.
+window.addEventListener('cis-challenge', (event) => {
+  const error = game.ccall('cis_set_challenge', 'string', ['string'], [String(event.detail)]);
+  if (error) say(`no challenge: ${error}`);
+  else newGame();
+});
+
 // Checks the file first: a damaged one says so and leaves the session as it was.
 async function playReplay(bytesPromise, name) {
   let bytes;
