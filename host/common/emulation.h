@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/game.h"
+#include "host/common/session_hash.h"
 #include "services/machine.h"
 #include "services/machine_host.h"
 #include "sound/music_player.h"
@@ -15,7 +16,17 @@ namespace host::common {
 struct Emulation {
   // `host` hears of every move of the machine's clock; the time of day starts at `startHundredths`.
   Emulation(services::MachineHost& host, std::uint32_t startHundredths)
-      : machine(host, startHundredths) {}
+      : machine(host, startHundredths) {
+    // What a wait must leave as it was, for the builds that check the idle skip.
+    machine.clock.setStateDigest([this] {
+      std::uint64_t digest = kFnvOffsetBasis;
+      for (const std::uint64_t part : {stateHash(game.state()), screenHash(machine.screen),
+                                       std::uint64_t{machine.random.seed()}}) {
+        digest = (digest ^ part) * kFnvPrime;  // one changed part always changes the digest
+      }
+      return digest;
+    });
+  }
   Emulation(const Emulation&) = delete;
   Emulation& operator=(const Emulation&) = delete;
 

@@ -64,7 +64,7 @@ class PacedHost final : public services::MachineHost {
   void timeAdvanced(services::EmulatedNs nowNs) override;
   // Game thread, when the game can only wait: sleeps until the player strikes a key, a quit is
   // requested, a frame is due or the feed's next event comes, and lets time jump to then.
-  services::EmulatedNs quietUntil(services::EmulatedNs nowNs) override;
+  services::EmulatedNs waitForNextEvent(services::EmulatedNs nowNs) override;
   void timeSkipped(services::EmulatedNs nowNs) override;
 
   // Any thread: the game thread stops at its next look at the clock, even from a sleep.
