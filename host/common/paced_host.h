@@ -17,9 +17,10 @@
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
 #include "host/common/replay_file.h"
+#include "host/common/segment_queue.h"
+#include "host/common/spsc_queue.h"
 #include "host/common/timeline.h"
 #include "services/machine_host.h"
-#include "services/spsc_queue.h"
 #include "sound/segment_renderer.h"
 
 namespace host::common {
@@ -33,7 +34,7 @@ inline constexpr services::EmulatedNs kMaxLeadNs = 16 * services::kNsPerMs;
 // two looks of the game thread (a millisecond apart); a key that finds it full is dropped, as the
 // machine's own buffer drops one. The input thread pushes, the game thread pops.
 inline constexpr std::size_t kKeyQueueCapacity = 64;
-using KeyQueue = services::SpscQueue<KeyBytes, kKeyQueueCapacity>;
+using KeyQueue = SpscQueue<KeyBytes, kKeyQueueCapacity>;
 
 // What the game is fed besides the player's keys.
 struct PacedFeed {
@@ -54,7 +55,7 @@ class PacedHost final : public services::MachineHost {
 
   // The emulation to publish, give keys to and tick, and where the segments it takes go (to the
   // audio output); set once, before the game runs.
-  void attach(Emulation& emulation, sound::SegmentQueue& segments) {
+  void attach(Emulation& emulation, SegmentQueue& segments) {
     emulation_ = &emulation;
     segments_ = &segments;
   }
@@ -107,7 +108,7 @@ class PacedHost final : public services::MachineHost {
   services::EmulatedNs untilNs_;
   bool keepDeliveredKeys_;
   Emulation* emulation_ = nullptr;
-  sound::SegmentQueue* segments_ = nullptr;
+  SegmentQueue* segments_ = nullptr;
 
   // Game thread only.
   Timeline timeline_;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace host::sdl {
@@ -36,11 +37,18 @@ std::atomic<bool> deviceLeftOpen{false};
 
 }  // namespace
 
+// How the game thread resumes a sleeping device, until this output goes away.
+struct AudioOutput::DeviceWake {
+  std::mutex mutex;
+  SDL_AudioDeviceID device = 0;
+  bool armed = true;
+};
+
 bool audioDeviceLeftOpen() {
   return deviceLeftOpen.load();
 }
 
-AudioOutput::AudioOutput(sound::SegmentQueue& segments, common::PaceClock& pace, float gain)
+AudioOutput::AudioOutput(common::SegmentQueue& segments, common::PaceClock& pace, float gain)
     : stream_(segments, pace), gain_(gain) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec wanted{};
@@ -55,11 +63,27 @@ AudioOutput::AudioOutput(sound::SegmentQueue& segments, common::PaceClock& pace,
   }
   if (device_ == 0) {
     std::fprintf(stderr, "intercept-shield: no sound (%s); playing silently\n", SDL_GetError());
+    return;
   }
+  // The next segment resumes a device that went to sleep on silence. Pausing takes the lock that
+  // SDL's audio thread holds while it calls back, so a wake that comes while the callback is
+  // still putting the device to sleep waits for it, and the device is never left asleep with a
+  // segment waiting. The wake outlives this object in the queue; disarmed, it does nothing.
+  wake_ = std::make_shared<DeviceWake>();
+  wake_->device = device_;
+  segments.setWake([wake = wake_] {
+    const std::lock_guard lock(wake->mutex);
+    if (wake->armed) SDL_PauseAudioDevice(wake->device, 0);
+  });
 }
 
 AudioOutput::~AudioOutput() {
   if (device_ != 0) {
+    {
+      // From here on the game thread's next segment cannot resume the device.
+      const std::lock_guard lock(wake_->mutex);
+      wake_->armed = false;
+    }
     // Pausing takes the lock that SDL's audio thread holds only while it calls back, never while
     // it writes: so it returns at once even from a stalled device, and no callback can reach
     // this object afterwards, should the device ever wake.
@@ -83,8 +107,11 @@ void AudioOutput::deviceCallback(void* self, Uint8* stream, int lengthBytes) {
 }
 
 void AudioOutput::fill(std::span<std::int16_t> out) {
-  stream_.render(out, common::PaceClock::Clock::now());
+  const bool asleep = stream_.render(out, common::PaceClock::Clock::now());
   filter_.process(out, gain_);
+  // On SDL's audio thread, in the callback, pausing takes no lock of its own: SDL already holds
+  // the device's. While paused, SDL feeds the device silence without calling back.
+  if (asleep) SDL_PauseAudioDevice(device_, 1);
 }
 
 }  // namespace host::sdl

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/common/segment_queue.h"
 #include "host/headless/simulation.h"
 #include "host/video/video_encoder.h"
 #include "services/emulated_time.h"
@@ -56,7 +57,7 @@ class RunFilm {
   std::int64_t soundStart_;  // the sample that plays with the clip's first frame
   std::int64_t soundEnd_;
   sound::SegmentRenderer renderer_;
-  sound::SegmentQueue segments_;
+  common::SegmentQueue segments_;
   std::size_t segmentsQueued_ = 0;  // of the simulation's tone log
   std::vector<std::int16_t> samples_;
   std::vector<std::uint8_t> rgb_;

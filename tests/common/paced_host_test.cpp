@@ -24,7 +24,7 @@ struct PacedMachine {
   PacedHost host{mailbox, [this] { ++publications; }, pace, waiter, 16ms};
   Emulation emulation{host, 0};
   services::Machine& machine = emulation.machine;
-  sound::SegmentQueue segments;
+  SegmentQueue segments;
   PacedMachine() { host.attach(emulation, segments); }
 };
 
@@ -115,7 +115,7 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
       pace, waiter, 16ms);
   Emulation emulation(host, 0);
   services::Machine& machine = emulation.machine;
-  sound::SegmentQueue segments;
+  SegmentQueue segments;
   host.attach(emulation, segments);
 
   machine.screen.setGraphicsMode();

@@ -1,0 +1,64 @@
+// The tone segments on their way from the game thread's playback to the audio thread, and the
+// audio side's sleep while nothing sounds: a silent stream need not wake the audio thread's
+// callback ninety times a second, as long as the next segment wakes it before it is due.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "host/common/spsc_queue.h"
+#include "sound/timed_segment.h"
+
+namespace host::common {
+
+// One segment a tick at most: about 0.9 s of the shortest notes, far beyond the audio's latency.
+inline constexpr std::size_t kSegmentQueueCapacity = 512;
+
+// The game thread pushes each segment as its playback takes it; the audio thread takes them as
+// their first samples come. Where only one thread uses it, it is a plain first-in first-out
+// queue that never sleeps.
+class SegmentQueue {
+ public:
+  // Before either thread runs: what wakes the consumer from its sleep (resumes its device). It
+  // runs on the pushing thread.
+  void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
+
+  // Producer: false (and the segment dropped) when the queue is full. Wakes a sleeping consumer.
+  bool push(const sound::TimedSegment& segment) {
+    const bool queued = queue_.push(segment);
+    // Paired with the fence in sleepUnlessPending: either that sees this segment, or this sees
+    // the consumer asleep.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (asleep_.load(std::memory_order_relaxed) && asleep_.exchange(false) && wake_) wake_();
+    return queued;
+  }
+
+  // Consumer: the oldest segment, left in the queue; null when empty. Valid until pop().
+  const sound::TimedSegment* front() const { return queue_.front(); }
+  void pop() { queue_.pop(); }
+  std::optional<sound::TimedSegment> tryPop() { return queue_.tryPop(); }
+  // Either side: how many segments wait.
+  std::size_t size() const { return queue_.size(); }
+
+  // Consumer: goes to sleep unless a segment waits; true if it did, and then the next push calls
+  // the wake. A consumer whose wake can run before it has finished going to sleep must make the
+  // wake wait for that (an audio device's lock does).
+  bool sleepUnlessPending() {
+    asleep_.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (queue_.front() == nullptr) return true;
+    asleep_.store(false,
+                  std::memory_order_relaxed);  // a push that saw it asleep wakes it: harmless
+    return false;
+  }
+
+ private:
+  SpscQueue<sound::TimedSegment, kSegmentQueueCapacity> queue_;
+  std::atomic<bool> asleep_{false};
+  std::function<void()> wake_;
+};
+
+}  // namespace host::common
