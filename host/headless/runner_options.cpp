@@ -13,8 +13,8 @@ namespace {
 constexpr std::string_view kProgram = "intercept-shield-sim";
 
 // One place for the options: the parser and --help both come from it.
-common::CommandLine runnerCommandLine() {
-  common::CommandLine line(
+cli::CommandLine runnerCommandLine() {
+  cli::CommandLine line(
       std::string(kProgram),
       "Runs the game on a virtual clock, with scripted key presses, and writes what it showed,\n"
       "played and held when the run stopped.",
@@ -29,7 +29,8 @@ common::CommandLine runnerCommandLine() {
       "a video that this build cannot encode.");
   line.addValue("--time", "HH:MM:SS.hh",
                 "time of day when the program starts (default 12:00:00.00)");
-  line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY");
+  line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY",
+                cli::CommandLine::EmptyValue::allowed);
   line.addValue("--until", "SECONDS", "stop after that much emulated time (default 600)");
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
   line.addValue("--audio", "FILE.wav", "the speaker from start to stop, 48 kHz mono 16-bit");
@@ -57,7 +58,7 @@ std::optional<std::uint32_t> digits(std::string_view text) {
 }
 
 std::optional<int> videoSide(std::string_view text) {
-  const auto value = common::wholeNumber(text);
+  const auto value = cli::wholeNumber(text);
   // Even sides: the encoders keep colour at half the resolution.
   if (!value || *value < 2 || *value > video::kMaxVideoSide || *value % 2 != 0) return std::nullopt;
   return value;
@@ -65,8 +66,8 @@ std::optional<int> videoSide(std::string_view text) {
 
 // The seconds that option `name` gives into `into`, which keeps its value when it is not given.
 template <typename Seconds>
-std::optional<RunnerOptionsError> readSeconds(const common::CommandLine& line,
-                                              const std::string& name, Seconds& into) {
+std::optional<RunnerOptionsError> readSeconds(const cli::CommandLine& line, const std::string& name,
+                                              Seconds& into) {
   const auto text = line.value(name);
   if (!text) return std::nullopt;
   const auto ns = common::parseDecimalSeconds(*text);
@@ -77,8 +78,7 @@ std::optional<RunnerOptionsError> readSeconds(const common::CommandLine& line,
   return std::nullopt;
 }
 
-std::optional<RunnerOptionsError> readVideo(const common::CommandLine& line,
-                                            RunnerOptions& options) {
+std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, RunnerOptions& options) {
   const auto path = line.value("--video");
   if (!path) {
     for (const char* name : {"--video-size", "--video-from", "--video-to"}) {
@@ -142,7 +142,7 @@ std::optional<video::VideoSize> parseVideoSize(std::string_view text) {
 
 std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     std::span<const std::string_view> arguments) {
-  common::CommandLine line = runnerCommandLine();
+  cli::CommandLine line = runnerCommandLine();
   if (auto error = line.parse(arguments)) return *error;
   RunnerOptions options;
   options.help = line.helpAsked();

@@ -121,11 +121,6 @@ int Window::refreshHz() const {
   return kDefaultRefreshHz;
 }
 
-const char* Window::rendererName() const {
-  SDL_RendererInfo info{};
-  return SDL_GetRendererInfo(renderer_.get(), &info) == 0 ? info.name : "unknown";
-}
-
 bool Window::outputSize(int& width, int& height) {
   if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0) return false;
   if (!windowValid_) {
@@ -201,8 +196,8 @@ void Window::present(const common::Frame& frame) {
   SDL_RenderPresent(renderer_.get());
 }
 
-common::FrameConverter::RowRange Window::uploadChangedRows(const common::Frame& frame) {
-  const common::FrameConverter::RowRange changed = scaler_->update(frame.pixels, frame.palette);
+common::ColumnScaler::RowRange Window::uploadChangedRows(const common::Frame& frame) {
+  const common::ColumnScaler::RowRange changed = scaler_->update(frame.pixels, frame.palette);
   if (changed.first == changed.end) return changed;
   const SDL_Rect rows{0, changed.first, scaler_->width(), changed.end - changed.first};
   void* pixels = nullptr;
@@ -215,7 +210,7 @@ common::FrameConverter::RowRange Window::uploadChangedRows(const common::Frame& 
 }
 
 void Window::presentOnCpu(const common::Frame& frame) {
-  const common::FrameConverter::RowRange changed = uploadChangedRows(frame);
+  const common::ColumnScaler::RowRange changed = uploadChangedRows(frame);
   if (software_ && windowValid_) {
     // The window still shows the rest: only the changed rows are copied to it.
     if (changed.first == changed.end) return;

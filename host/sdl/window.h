@@ -51,8 +51,6 @@ class Window {
   void repaintAll() { windowValid_ = false; }
   // The display's refresh rate, 60 Hz where it does not say.
   int refreshHz() const;
-  bool softwareRendering() const { return software_; }
-  const char* rendererName() const;
   // Where the picture stood at the last present, in the output's pixels.
   const common::PictureRect& picture() const { return picture_; }
   SDL_Window* sdlWindow() const { return window_.get(); }
@@ -64,7 +62,7 @@ class Window {
   bool preparePicture(const common::PictureRect& picture);
   void drawBars(int outputWidth, int outputHeight, const services::Rgb& border);
   // Converts the frame's changed rows into the texture; says which rows they were.
-  common::FrameConverter::RowRange uploadChangedRows(const common::Frame& frame);
+  common::ColumnScaler::RowRange uploadChangedRows(const common::Frame& frame);
   void presentOnCpu(const common::Frame& frame);
   void presentInTwoStages(const common::Frame& frame);
 

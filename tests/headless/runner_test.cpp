@@ -154,6 +154,19 @@ TEST_F(RunnerTest, WritesExactlyTheFilesNamedInEitherSpelling) {
   EXPECT_NE(state["stop"], "error");
 }
 
+// A script that builds its key list may give an empty one: that is no keys, in either spelling.
+TEST_F(RunnerTest, AnEmptyKeyScriptIsNoKeys) {
+  ASSERT_EQ(run({"--until", "2", "--state", "none.json"}).status, 0);
+  const std::string none = slurp(dir_ / "work" / "none.json");
+  for (const auto& keys : {std::vector<std::string>{"--keys", ""}, {"--keys="}}) {
+    std::vector<std::string> arguments = keys;
+    arguments.insert(arguments.end(), {"--until", "2", "--state", "empty.json"});
+    const Finished finished = run(arguments);
+    EXPECT_EQ(finished.status, 0) << keys.front() << ": " << finished.err;
+    EXPECT_EQ(slurp(dir_ / "work" / "empty.json"), none) << keys.front();
+  }
+}
+
 TEST_F(RunnerTest, AFileThatCannotBeWrittenExitsWithOne) {
   const Finished finished = run({"--until", "0.1", "--state", "no-such-folder/state.json"});
   EXPECT_EQ(finished.status, 1);
