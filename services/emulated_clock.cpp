@@ -20,9 +20,11 @@ bool EmulatedClock::checksIdleSkips() {
 }
 
 std::int64_t EmulatedClock::waitForQuietTurns(EmulatedNs periodNs) {
-  if (kCheckIdleSkip && !turnWatched(periodNs)) return 0;
   const EmulatedNs quietNs = host_->waitForNextEvent(nowNs_) - nowNs_;
-  return quietNs > 0 ? (quietNs - 1) / periodNs : 0;
+  const std::int64_t turns = quietNs > 0 ? (quietNs - 1) / periodNs : 0;
+  // Checked only where there is something to skip: a loop that may not skip costs nothing more.
+  if (kCheckIdleSkip && turns > 0 && !turnWatched(periodNs)) return 0;
+  return turns;
 }
 
 bool EmulatedClock::turnWatched(EmulatedNs periodNs) {

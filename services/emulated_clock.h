@@ -8,7 +8,8 @@
 // reads the keyboard repeats itself exactly, and the keyboard may let whole turns of it pass at
 // once (waitForQuietTurns, skip). Builds that check the skip (CIS_CHECK_IDLE_SKIP, on in the
 // sanitizer builds) watch one turn for real before every skip and stop the program if the state
-// digest came out of it changed.
+// digest came out of it changed: a turn that leaves everything as it was, reading no time, is
+// one that every later turn repeats.
 #pragma once
 
 #include <cstdint>
