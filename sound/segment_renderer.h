@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "sound/square_wave.h"
 #include "sound/timed_segment.h"
@@ -20,6 +21,19 @@ template <typename Queue>
 concept PendingSegments = requires(Queue& queue) {
   { queue.front() } -> std::convertible_to<const TimedSegment*>;
   queue.pop();
+};
+
+// The tone log read in order as a renderer's pending segments, where the renderer runs beside
+// the log on the same thread (a video of a run): the log itself is the queue.
+class ToneLogCursor {
+ public:
+  explicit ToneLogCursor(const std::vector<TimedSegment>& log) : log_(&log) {}
+  const TimedSegment* front() const { return next_ < log_->size() ? &(*log_)[next_] : nullptr; }
+  void pop() { ++next_; }
+
+ private:
+  const std::vector<TimedSegment>* log_;
+  std::size_t next_ = 0;
 };
 
 class SegmentRenderer {

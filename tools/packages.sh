@@ -6,9 +6,10 @@ build_packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev nlohmann
 
 # To build and run every test (./check): the test and benchmark libraries (./check builds the
 # benchmarks, bench/run-all runs them), clang for the fuzzers, the X server and tools that drive
-# the window, and the tools that check the install and the Debian package.
+# the window, ffmpeg to decode its clips, and the tools that check the install and the Debian
+# package.
 test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-dev python3 xvfb xdotool x11-apps
-               desktop-file-utils appstream dpkg-dev lintian groff-base)
+               ffmpeg desktop-file-utils appstream dpkg-dev lintian groff-base)
 
 # Only to run the benchmarks (bench/run-all): the X test extension of the key-to-photon probe,
 # the PC emulator with its assembler and a screenshot tool for the side-by-side comparison, and

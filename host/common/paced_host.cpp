@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/common/replay_feed.h"
 #include "services/program_end.h"
 
 namespace host::common {
@@ -18,17 +17,6 @@ constexpr services::EmulatedNs kCheckIntervalNs = services::kNsPerMs;
 
 }  // namespace
 
-PacedFeed pacedFeed(const std::optional<Replay>& replay, bool record) {
-  PacedFeed feed;
-  if (replay) {
-    ReplayFeed replayed = replayFeed(*replay);
-    feed.scriptedKeys = std::move(replayed.keys);
-    feed.untilNs = replayed.untilNs;
-  }
-  feed.keepDeliveredKeys = record;
-  return feed;
-}
-
 PacedHost::PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished,
                      const PaceClock& pace, PaceWaiter& waiter,
                      std::chrono::nanoseconds framePeriod, PacedFeed feed)
@@ -38,7 +26,6 @@ PacedHost::PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished
       waiter_(&waiter),
       framePeriodNs_(framePeriod.count()),
       untilNs_(feed.untilNs),
-      keepDeliveredKeys_(feed.keepDeliveredKeys),
       timeline_(std::move(feed.scriptedKeys)) {}
 
 void PacedHost::timeAdvanced(services::EmulatedNs nowNs) {
@@ -75,17 +62,17 @@ void PacedHost::runTimelineTo(services::EmulatedNs horizonNs) {
 void PacedHost::runTick(std::int64_t tick) {
   if (emulation_ == nullptr) return;
   if (const auto segment = emulation_->playback.tick()) {
+    const sound::TimedSegment entry{tick, *segment};
+    toneHash_.add(entry);
     // A full queue means nothing plays the segments (no audio output): they are not needed.
-    segments_->push(sound::TimedSegment{tick, *segment});
+    segments_->push(entry);
   }
 }
 
 void PacedHost::deliver(const KeyEvent& event) {
   deliverKey(emulation_->machine.keyboard, event);
-  if (keepDeliveredKeys_) {
-    const std::lock_guard lock(deliveredMutex_);
-    delivered_.push_back(event);
-  }
+  const std::lock_guard lock(deliveredMutex_);
+  delivered_.push_back(event);
 }
 
 std::vector<KeyEvent> PacedHost::deliveredKeysSoFar() const {

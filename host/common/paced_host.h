@@ -16,8 +16,8 @@
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
-#include "host/common/replay_file.h"
 #include "host/common/segment_queue.h"
+#include "host/common/session_hash.h"
 #include "host/common/spsc_queue.h"
 #include "host/common/timeline.h"
 #include "services/machine_host.h"
@@ -40,12 +40,7 @@ using KeyQueue = SpscQueue<KeyBytes, kKeyQueueCapacity>;
 struct PacedFeed {
   std::vector<KeyEvent> scriptedKeys;       // each at its instant (a replay's)
   services::EmulatedNs untilNs = kNeverNs;  // reaching it, the host ends the game
-  bool keepDeliveredKeys = false;           // for a recording of the session
 };
-
-// The feed of a session: a recorded one's keys and end, as the headless runner reads a replay; none
-// for a player's session, whose delivered keys are kept if `record`.
-PacedFeed pacedFeed(const std::optional<Replay>& replay, bool record);
 
 class PacedHost final : public services::MachineHost {
  public:
@@ -75,14 +70,17 @@ class PacedHost final : public services::MachineHost {
   bool keyStruck(const KeyBytes& key);
 
   // Game thread, once the game is over: whether this host ended it (a quit or the feed's end)
-  // rather than the program itself, and the key events delivered, with their instants, if kept.
+  // rather than the program itself, and the key events delivered, with their instants: always
+  // kept, since a recording and a clip of the session (F12) are both made from them.
   bool endedTheGame() const { return endedTheGame_; }
   // When this host ended it: the instant of its look at the clock, or the feed's end itself (as
   // the headless runner's time limit), though the service call that crossed it has done its work.
   services::EmulatedNs endedAtNs() const { return endedAtNs_; }
   const std::vector<KeyEvent>& deliveredKeys() const { return delivered_; }
-  // Any thread: a copy of the key events delivered so far, if kept (for a video of the session
-  // while it goes on).
+  // Game thread: the fingerprint of every segment playback took so far, with its tick.
+  std::uint64_t toneHash() const { return toneHash_.value(); }
+  // Any thread: a copy of the key events delivered so far (for a video of the session while it
+  // goes on).
   std::vector<KeyEvent> deliveredKeysSoFar() const;
 
  private:
@@ -106,7 +104,6 @@ class PacedHost final : public services::MachineHost {
   PaceWaiter* waiter_;
   services::EmulatedNs framePeriodNs_;
   services::EmulatedNs untilNs_;
-  bool keepDeliveredKeys_;
   Emulation* emulation_ = nullptr;
   SegmentQueue* segments_ = nullptr;
 
@@ -114,6 +111,7 @@ class PacedHost final : public services::MachineHost {
   Timeline timeline_;
   mutable std::mutex deliveredMutex_;  // the game thread appends, another thread may copy
   std::vector<KeyEvent> delivered_;
+  ToneLogHash toneHash_;
   services::EmulatedNs nextCheckNs_ = 0;  // emulated time of the next look at the clock
   services::EmulatedNs lastPublishPaceNs_ = 0;
   std::uint64_t publishedGeneration_ = 0;

@@ -1,9 +1,13 @@
 // Reads the headless runner's command line.
 #include "host/headless/runner_options.h"
 
+#include <chrono>
+
 #include "host/cli/command_line.h"
+#include "host/common/challenge.h"
 #include "host/common/decimal_seconds.h"
 #include "host/common/quoted.h"
+#include "host/common/run_end.h"
 #include "host/headless/key_script.h"
 
 namespace host::headless {
@@ -29,20 +33,33 @@ cli::CommandLine runnerCommandLine() {
       "a video that this build cannot encode.");
   line.addValue("--time", "HH:MM:SS.hh",
                 "time of day when the program starts (default 12:00:00.00)");
+  line.addValue("--challenge", "DAY",
+                "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
+                "day's missiles, whatever --time says");
   line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY",
                 cli::CommandLine::EmptyValue::allowed);
-  line.addValue("--until", "SECONDS", "stop after that much emulated time (default 600)");
+  line.addValue("--until", "SECONDS",
+                "stop after that much emulated time (default 600, at most 366 days)");
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
-  line.addValue("--audio", "FILE.wav", "the speaker from start to stop, 48 kHz mono 16-bit");
+  line.addValue("--audio", "FILE.wav",
+                "the speaker from start to stop, 48 kHz mono 16-bit (see --audio-sound)");
+  line.addValue("--audio-sound", "raw|speaker",
+                "raw (default): the bare square wave; speaker: through the small\n"
+                "speaker's filter, as the window plays it and videos carry it");
   line.addValue("--tones", "FILE.tsv", "every tone segment as playback took it");
   line.addValue("--state", "FILE.json", "the game's variables and how the run stopped");
-  line.addValue("--video", "FILE", "the run as a video: 60 frames a second, with the sound");
-  line.addValue("--video-size", "WxH", "the video's picture size (default 960x720, 4:3)");
-  line.addValue("--video-from", "SECONDS", "the video starts at that time of the run");
-  line.addValue("--video-to", "SECONDS", "the video ends at that time of the run");
-  line.addValue("--record", "FILE", "a replay of this run: time of day, keys, end, screen, state");
+  line.addValue(std::string(common::kVideoOption), "FILE",
+                "the run as a video: 60 frames a second, with the sound as the window plays it");
+  line.addValue(std::string(common::kVideoSizeOption), "WxH",
+                "the video's picture size (default 960x720, 4:3)");
+  line.addValue(std::string(common::kVideoFromOption), "SECONDS",
+                "the video starts at that time of the run");
+  line.addValue(std::string(common::kVideoToOption), "SECONDS",
+                "the video ends at that time of the run");
+  line.addValue("--record", "FILE",
+                "a replay of this run: time of day, keys, end, screen, state, sound");
   line.addValue("--replay", "FILE", "run a recorded session instead of --time, --keys, --until");
-  line.addFlag("--verify", "with --replay: say whether the final screen and state match");
+  line.addFlag("--verify", "with --replay: say whether the end, screen, state and sound match");
   line.addFlag("--version", "show the version and exit");
   return line;
 }
@@ -60,7 +77,8 @@ std::optional<std::uint32_t> digits(std::string_view text) {
 std::optional<int> videoSide(std::string_view text) {
   const auto value = cli::wholeNumber(text);
   // Even sides: the encoders keep colour at half the resolution.
-  if (!value || *value < 2 || *value > video::kMaxVideoSide || *value % 2 != 0) return std::nullopt;
+  if (!value || *value < 2 || *value > common::kMaxVideoSide || *value % 2 != 0)
+    return std::nullopt;
   return value;
 }
 
@@ -74,42 +92,69 @@ std::optional<RunnerOptionsError> readSeconds(const cli::CommandLine& line, cons
   if (!ns) {
     return RunnerOptionsError{"bad " + name + " " + common::quoted(*text) + " (want seconds)"};
   }
+  // What a replay of the run could not hold is refused before the run.
+  if (*ns > common::kMaxRunNs) {
+    return RunnerOptionsError{"bad " + name + " " + common::quoted(*text) +
+                              ": the longest run is " + std::string(common::kMaxRunText)};
+  }
   into = *ns;
   return std::nullopt;
 }
 
-std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, RunnerOptions& options) {
-  const auto path = line.value("--video");
+std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line,
+                                            RunnerOptions& options) {
+  const std::string videoOption(common::kVideoOption);
+  const auto path = line.value(videoOption);
   if (!path) {
-    for (const char* name : {"--video-size", "--video-from", "--video-to"}) {
-      if (line.given(name))
+    for (const std::string_view name :
+         {common::kVideoSizeOption, common::kVideoFromOption, common::kVideoToOption}) {
+      if (line.given(std::string(name)))
         return RunnerOptionsError{common::quoted(name) + " needs '--video FILE'"};
     }
     return std::nullopt;
   }
-  VideoRequest request;
+  common::VideoRequest request;
   request.path = *path;
-  const auto format = video::videoFormatFor(*path);
+  const auto format = common::videoFormatFor(*path);
   if (!format) {
     return RunnerOptionsError{"cannot tell the kind of video from " + common::quoted(*path) +
                               ": give a name ending in .webm, .mp4, .webp or .apng"};
   }
   request.format = *format;
-  if (const auto text = line.value("--video-size")) {
+  const std::string sizeOption(common::kVideoSizeOption);
+  if (const auto text = line.value(sizeOption)) {
     const auto size = parseVideoSize(*text);
     if (!size) {
-      return RunnerOptionsError{"bad --video-size " + common::quoted(*text) +
+      return RunnerOptionsError{"bad " + sizeOption + " " + common::quoted(*text) +
                                 " (want WxH, even sides up to 4096, e.g. 960x720)"};
     }
     request.size = *size;
   }
-  if (auto error = readSeconds(line, "--video-from", request.fromNs)) return error;
-  if (auto error = readSeconds(line, "--video-to", request.toNs)) return error;
+  const std::string fromOption(common::kVideoFromOption);
+  const std::string toOption(common::kVideoToOption);
+  if (auto error = readSeconds(line, fromOption, request.fromNs)) return error;
+  if (auto error = readSeconds(line, toOption, request.toNs)) return error;
   if (request.toNs && *request.toNs <= request.fromNs) {
-    return RunnerOptionsError{"bad --video-to " + common::quoted(*line.value("--video-to")) +
+    return RunnerOptionsError{"bad " + toOption + " " + common::quoted(*line.value(toOption)) +
                               ": the video would end before it starts"};
   }
   options.video = std::move(request);
+  return std::nullopt;
+}
+
+std::optional<RunnerOptionsError> readAudioSound(const cli::CommandLine& line,
+                                                 RunnerOptions& options) {
+  const auto text = line.value("--audio-sound");
+  if (!text) return std::nullopt;
+  if (!options.audioPath) return RunnerOptionsError{"'--audio-sound' needs '--audio FILE'"};
+  if (*text == "raw") {
+    options.audioSound = AudioSound::raw;
+  } else if (*text == "speaker") {
+    options.audioSound = AudioSound::speaker;
+  } else {
+    return RunnerOptionsError{"bad --audio-sound " + common::quoted(*text) +
+                              " (want raw or speaker)"};
+  }
   return std::nullopt;
 }
 
@@ -131,13 +176,13 @@ std::optional<std::uint32_t> parseTimeOfDay(std::string_view text) {
   return ((*hours * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
 }
 
-std::optional<video::VideoSize> parseVideoSize(std::string_view text) {
+std::optional<common::VideoSize> parseVideoSize(std::string_view text) {
   const auto by = text.find('x');
   if (by == std::string_view::npos) return std::nullopt;
   const auto width = videoSide(text.substr(0, by));
   const auto height = videoSide(text.substr(by + 1));
   if (!width || !height) return std::nullopt;
-  return video::VideoSize{*width, *height};
+  return common::VideoSize{*width, *height};
 }
 
 std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
@@ -156,6 +201,15 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     }
     options.simulation.startHundredths = *hundredths;
   }
+  if (const auto text = line.value("--challenge")) {
+    options.simulation.challenge = *text == "today"
+                                       ? common::utcDayOf(std::chrono::system_clock::now())
+                                       : common::parseChallengeDay(*text);
+    if (!options.simulation.challenge) {
+      return RunnerOptionsError{"bad challenge day " + common::quoted(*text) +
+                                " (want YYYY-MM-DD or today)"};
+    }
+  }
   if (const auto text = line.value("--keys")) {
     auto keys = parseKeyScript(*text);
     if (auto* error = std::get_if<KeyScriptError>(&keys)) {
@@ -171,10 +225,11 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   options.recordPath = line.value("--record");
   options.replayPath = line.value("--replay");
   options.verify = line.given("--verify");
+  if (auto error = readAudioSound(line, options)) return *error;
   if (auto error = readVideo(line, options)) return *error;
 
   if (options.replayPath) {
-    for (const char* taken : {"--time", "--keys", "--until", "--record"}) {
+    for (const char* taken : {"--time", "--challenge", "--keys", "--until", "--record"}) {
       if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
                                   " cannot go with '--replay', whose file holds the session"};
