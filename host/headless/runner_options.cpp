@@ -101,8 +101,7 @@ std::optional<RunnerOptionsError> readSeconds(const cli::CommandLine& line, cons
   return std::nullopt;
 }
 
-std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line,
-                                            RunnerOptions& options) {
+std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, RunnerOptions& options) {
   const std::string videoOption(common::kVideoOption);
   const auto path = line.value(videoOption);
   if (!path) {
