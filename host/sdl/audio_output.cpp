@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -37,11 +38,13 @@ std::atomic<bool> deviceLeftOpen{false};
 
 }  // namespace
 
-// How the game thread resumes a sleeping device, until this output goes away.
+// The audio thread asleep in the callback, and its wake: the game thread's next segment, or the
+// output's end.
 struct AudioOutput::DeviceWake {
   std::mutex mutex;
-  SDL_AudioDeviceID device = 0;
-  bool armed = true;
+  std::condition_variable woken;
+  bool wakePending = false;  // a push came since the stream went to sleep
+  bool closing = false;      // no more sleeps: the device is about to close
 };
 
 bool audioDeviceLeftOpen() {
@@ -65,24 +68,24 @@ AudioOutput::AudioOutput(common::SegmentQueue& segments, common::PaceClock& pace
     std::fprintf(stderr, "intercept-shield: no sound (%s); playing silently\n", SDL_GetError());
     return;
   }
-  // The next segment resumes a device that went to sleep on silence. Pausing takes the lock that
-  // SDL's audio thread holds while it calls back, so a wake that comes while the callback is
-  // still putting the device to sleep waits for it, and the device is never left asleep with a
-  // segment waiting. The wake outlives this object in the queue; disarmed, it does nothing.
+  // The next segment wakes the audio thread from its sleep in the callback. A wake that comes
+  // before the callback has begun to wait is kept for it, so none is lost.
   wake_ = std::make_shared<DeviceWake>();
-  wake_->device = device_;
   segments.setWake([wake = wake_] {
     const std::lock_guard lock(wake->mutex);
-    if (wake->armed) SDL_PauseAudioDevice(wake->device, 0);
+    wake->wakePending = true;
+    wake->woken.notify_one();
   });
 }
 
 AudioOutput::~AudioOutput() {
   if (device_ != 0) {
     {
-      // From here on the game thread's next segment cannot resume the device.
+      // A callback asleep would hold SDL's device lock, which pausing and closing take: it
+      // returns now, and sleeps no more.
       const std::lock_guard lock(wake_->mutex);
-      wake_->armed = false;
+      wake_->closing = true;
+      wake_->woken.notify_one();
     }
     // Pausing takes the lock that SDL's audio thread holds only while it calls back, never while
     // it writes: so it returns at once even from a stalled device, and no callback can reach
@@ -109,9 +112,17 @@ void AudioOutput::deviceCallback(void* self, Uint8* stream, int lengthBytes) {
 void AudioOutput::fill(std::span<std::int16_t> out) {
   const bool asleep = stream_.render(out, common::PaceClock::Clock::now());
   filter_.process(out, gain_);
-  // On SDL's audio thread, in the callback, pausing takes no lock of its own: SDL already holds
-  // the device's. While paused, SDL feeds the device silence without calling back.
-  if (asleep) SDL_PauseAudioDevice(device_, 1);
+  if (asleep) sleepUntilWoken();
+}
+
+void AudioOutput::sleepUntilWoken() {
+  // SDL's audio thread waits here, in the callback, and costs nothing: pausing the device would
+  // leave it feeding the device silence ninety times a second. The device runs dry meanwhile
+  // (its sound server plays silence), and takes up again from the next callback, which the stream
+  // places on the pace clock afresh.
+  std::unique_lock lock(wake_->mutex);
+  wake_->woken.wait(lock, [this] { return wake_->wakePending || wake_->closing; });
+  wake_->wakePending = false;
 }
 
 }  // namespace host::sdl

@@ -1,7 +1,7 @@
 // The speaker on the sound card: an SDL audio device at 48 kHz whose callback renders the tone
 // segments that the game thread's playback took, a fixed latency after their ticks, shapes them,
 // and sets the pace clock by its sample clock. Without a device the game keeps the wall clock's
-// pace, in silence. After a stretch of silence the device sleeps (paused) until the game thread
+// pace, in silence. After a stretch of silence the audio thread sleeps until the game thread
 // pushes the next segment.
 #pragma once
 
@@ -38,6 +38,7 @@ class AudioOutput {
   struct DeviceWake;
   static void deviceCallback(void* self, Uint8* stream, int lengthBytes);
   void fill(std::span<std::int16_t> out);
+  void sleepUntilWoken();
 
   common::AudioStream stream_;
   sound::SpeakerFilter filter_;

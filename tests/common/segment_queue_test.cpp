@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -26,31 +27,35 @@ TEST(SegmentQueue, ASleepingConsumerIsWokenByTheNextSegmentOnly) {
 }
 
 // Each segment pushed only once the one before was taken, so that every push races the
-// consumer's going to sleep on the empty queue: a lost wake leaves the consumer asleep with the
-// segment waiting, which the producer sees.
+// consumer's going to sleep on the empty queue. The consumer sleeps as the window's audio thread
+// does: on a condition, with a wake that comes before it waits kept for it. A lost wake leaves it
+// asleep with the segment waiting, which the producer sees.
 TEST(SegmentQueue, EverySegmentWakesAConsumerThatSleepsWheneverItFindsNone) {
   constexpr int kSegments = 20'000;
   SegmentQueue queue;
-  // The device's lock, as SDL's audio thread holds it through a callback: the wake waits for a
-  // callback that is putting the device to sleep.
-  std::mutex deviceLock;
-  std::atomic<bool> awake{true};
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool wakePending = false;
+  bool sleeping = false;
+  bool stop = false;
   std::atomic<int> received{0};
-  std::atomic<bool> stop{false};
   queue.setWake([&] {
-    const std::lock_guard lock(deviceLock);
-    awake.store(true);
+    const std::lock_guard lock(mutex);
+    wakePending = true;
+    sleeping = false;
+    woken.notify_one();
   });
   std::thread consumer([&] {
-    while (!stop.load()) {
-      if (!awake.load()) {
-        std::this_thread::yield();
-        continue;
-      }
-      const std::lock_guard lock(deviceLock);
+    for (;;) {
       while (queue.tryPop())
         received.fetch_add(1);
-      if (queue.sleepUnlessPending()) awake.store(false);
+      if (!queue.sleepUnlessPending()) continue;
+      std::unique_lock lock(mutex);
+      sleeping = !wakePending;
+      woken.wait(lock, [&] { return wakePending || stop; });
+      wakePending = false;
+      sleeping = false;
+      if (stop) return;
     }
   });
   int lostWakes = 0;
@@ -58,14 +63,21 @@ TEST(SegmentQueue, EverySegmentWakesAConsumerThatSleepsWheneverItFindsNone) {
     ASSERT_TRUE(queue.push({i, {}}));
     // Once push returns, the consumer is awake or has taken the segment.
     while (received.load() <= i) {
-      if (!awake.load() && received.load() <= i) {
-        ++lostWakes;
-        break;
+      {
+        const std::lock_guard lock(mutex);
+        if (sleeping && received.load() <= i) {
+          ++lostWakes;
+          break;
+        }
       }
       std::this_thread::yield();
     }
   }
-  stop.store(true);
+  {
+    const std::lock_guard lock(mutex);
+    stop = true;
+    woken.notify_one();
+  }
   consumer.join();
   EXPECT_EQ(lostWakes, 0);
 }
