@@ -29,10 +29,10 @@ class SegmentQueue {
   // Producer: false (and the segment dropped) when the queue is full. Wakes a sleeping consumer.
   bool push(const sound::TimedSegment& segment) {
     const bool queued = queue_.push(segment);
-    // Paired with the fence in sleepUnlessPending: either that sees this segment, or this sees
-    // the consumer asleep.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (asleep_.load(std::memory_order_relaxed) && asleep_.exchange(false) && wake_) wake_();
+    // Both sides change `asleep_` by read-modify-write, so one of the two reads the other's
+    // write: the consumer then sees this segment (it read ours, after the push), or this sees
+    // the consumer asleep (we read its).
+    if (asleep_.exchange(false, std::memory_order_acq_rel) && wake_) wake_();
     return queued;
   }
 
@@ -47,8 +47,7 @@ class SegmentQueue {
   // the wake. A consumer whose wake can run before it has finished going to sleep must make the
   // wake wait for that (an audio device's lock does).
   bool sleepUnlessPending() {
-    asleep_.store(true, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    asleep_.exchange(true, std::memory_order_acq_rel);
     if (queue_.front() == nullptr) return true;
     asleep_.store(false,
                   std::memory_order_relaxed);  // a push that saw it asleep wakes it: harmless
