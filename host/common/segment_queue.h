@@ -18,8 +18,8 @@ namespace host::common {
 inline constexpr std::size_t kSegmentQueueCapacity = 512;
 
 // The game thread pushes each segment as its playback takes it; the audio thread takes them as
-// their first samples come. Where only one thread uses it, it is a plain first-in first-out
-// queue that never sleeps.
+// their first samples come. Where only one thread uses it (the page), nothing sets a wake, and it
+// is a plain first-in first-out queue that never sleeps.
 class SegmentQueue {
  public:
   // Before either thread runs: what wakes the consumer from its sleep (resumes its device). It
@@ -43,14 +43,15 @@ class SegmentQueue {
   // Either side: how many segments wait.
   std::size_t size() const { return queue_.size(); }
 
-  // Consumer: goes to sleep unless a segment waits; true if it did, and then the next push calls
-  // the wake. A consumer whose wake can run before it has finished going to sleep must make the
-  // wake wait for that (an audio device's lock does).
+  // Consumer: goes to sleep unless a segment waits, or nothing could wake it (no wake set); true
+  // if it did, and then the next push calls the wake. A consumer whose wake can run before it has
+  // begun to wait must keep that wake for its wait.
   bool sleepUnlessPending() {
+    if (!wake_) return false;
     asleep_.exchange(true, std::memory_order_acq_rel);
     if (queue_.front() == nullptr) return true;
-    asleep_.store(false,
-                  std::memory_order_relaxed);  // a push that saw it asleep wakes it: harmless
+    // A push that saw it asleep meanwhile wakes it anyway: a wake too many, which costs nothing.
+    asleep_.store(false, std::memory_order_relaxed);
     return false;
   }
 
