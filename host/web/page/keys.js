@@ -64,6 +64,13 @@ export class KeyInput {
     return known;
   }
 
+  // One stroke of a key, down and up at once.
+  strike(code, key) {
+    this.onFirstKey();
+    this.send(code, key, 0, true);
+    this.send(code, key, 0, false);
+  }
+
   // A key held from a touch control or a gamepad: down now, again while held, up on release.
   press(code, key) {
     if (this.held.has(code)) return;
