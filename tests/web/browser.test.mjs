@@ -563,6 +563,29 @@ describe('the page', { concurrency: 3 }, () => {
     }
   });
 
+  test('at the title, waiting for a key, the page puts nothing into its canvas', async () => {
+    const context = await newTestContext(browser);
+    // Every write into any canvas of the page, counted where the browser takes it.
+    await context.addInitScript(() => {
+      window.canvasWrites = 0;
+      const proto = CanvasRenderingContext2D.prototype;
+      for (const name of ['putImageData', 'drawImage']) {
+        const write = proto[name];
+        proto[name] = function countedWrite(...args) { ++window.canvasWrites; return write.apply(this, args); };
+      }
+    });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForSameScreen(page, 'title', title);
+    await page.waitForFunction(() => (window.cisPage.pauseState() & 2) !== 0);  // all of it published
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const before = await page.evaluate(() => window.canvasWrites);
+    assert.ok(before > 0, 'the title was drawn');
+    await page.waitForTimeout(1000);
+    assert.equal(await page.evaluate(() => window.canvasWrites), before);
+    await context.close();
+  });
+
   test('a tap on the picture passes the titles, and never answers the play-again question', async () => {
     const page = await openPage(browser, server.url,
       { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
