@@ -136,8 +136,9 @@ class EventLoop {
     while (!finished_) {
       std::optional<Clock::time_point> wakeAt;
       if (needsPresent_) wakeAt = nextPresent;
-      if (const auto repeat = pads_ != nullptr ? pads_->nextRepeat() : std::nullopt) {
-        wakeAt = wakeAt ? std::min(*wakeAt, *repeat) : *repeat;
+      if (const auto repeat = pads_ != nullptr ? pads_->untilNextRepeat() : std::nullopt) {
+        const Clock::time_point due = Clock::now() + *repeat;
+        wakeAt = wakeAt ? std::min(*wakeAt, due) : due;
       }
       int timeoutMs = kIdleWaitMs;
       if (wakeAt) {
@@ -153,7 +154,7 @@ class EventLoop {
       if (finished_) break;
       const Clock::time_point now = Clock::now();
       if (pads_ != nullptr) {
-        pads_->repeatDue(now, padKeys_);
+        pads_->repeatDue(padKeys_);
         strikePadKeys();
       }
       if (needsPresent_ && now >= nextPresent) {
@@ -183,7 +184,7 @@ class EventLoop {
         handleKey(event.key);
         break;
       default:
-        if (pads_ != nullptr && pads_->handle(event, Clock::now(), padKeys_)) {
+        if (pads_ != nullptr && pads_->handle(event, padKeys_)) {
           strikePadKeys();
           break;
         }
@@ -325,7 +326,7 @@ struct SessionResult {
 };
 
 SessionResult playSession(Window& window, GameThread::Session session, const Options& options,
-                          Clock::time_point start) {
+                          Clock::time_point start, const Gamepads::Now& padClock) {
   SessionResult result;
   const Uint32 wakeType = SDL_RegisterEvents(1);
   if (wakeType == static_cast<Uint32>(-1)) {
@@ -349,7 +350,9 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   game.start();
 
   std::optional<Gamepads> pads;
-  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) pads.emplace(keyboardRepeat(window.sdlWindow()));
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) {
+    pads.emplace(keyboardRepeat(window.sdlWindow()), padClock);
+  }
   SessionVideo clips(runnerBesideThisProgram());
   EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending, pace,
                  clips, framePeriod);
@@ -386,6 +389,10 @@ int keepRecording(const Options& options, const std::optional<common::Replay>& r
 }  // namespace
 
 int runInWindow(const Options& options) {
+  return runInWindow(options, Gamepads::Clock::now);
+}
+
+int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   const Clock::time_point start = Clock::now();
   GameThread::Session session;
   if (const auto status = prepareSession(options, session)) return *status;
@@ -406,7 +413,7 @@ int runInWindow(const Options& options) {
   }
   SDL_StopTextInput();  // keys come as key events; no input method is needed
 
-  const SessionResult played = playSession(*window, std::move(session), options, start);
+  const SessionResult played = playSession(*window, std::move(session), options, start, padClock);
   if (!played.played) return kExitNoWindow;
   const services::ProgramEnd& outcome = played.outcome;
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());

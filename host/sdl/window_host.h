@@ -1,6 +1,7 @@
 // The whole program in a window: the window thread's event loop around the game and audio threads.
 #pragma once
 
+#include "host/sdl/gamepads.h"
 #include "host/sdl/options.h"
 
 namespace host::sdl {
@@ -10,6 +11,8 @@ namespace host::sdl {
 // the exit status: 0 for a normal end, 1 for a run-time error, no display or a replay that could
 // not be written, 2 for a replay file that cannot be read or is damaged.
 int runInWindow(const Options& options);
+// The same, with the game controllers' held keys repeating by `padClock` (a test's clock).
+int runInWindow(const Options& options, const Gamepads::Now& padClock);
 
 // Ends the process with the status runInWindow returned, as exit() does; but where a stalled
 // sound device was left open, without exit()'s flush of the files it keeps open, which would

@@ -15,13 +15,14 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, XSession, ega_rgb  # noqa: E402
+from xsession import PATIENCE_S, Checks, XSession, ega_rgb, wait_for  # noqa: E402
+from play_test import text_in  # noqa: E402
 
 TITLE_RED = ega_rgb(4)
 check = Checks()
 
 
-def title_shown(x, window, timeout=10.0):
+def title_shown(x, window, timeout=PATIENCE_S):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         # The title's letters, red, in the first text row over columns 27-54.
@@ -65,22 +66,22 @@ def record_a_game(x, program, replay):
     x.run("xdotool", "mousemove", "600", "500")
     x.focus(window)
     check(title_shown(x, window), "the title shows")
+    # The keys wait in the keyboard's buffer, or for the handlers the game has bound, and act
+    # in order whenever the game gets to them: what the replay must show is what they did.
     x.key("space")
-    time.sleep(0.5)
     x.key("space")
-    time.sleep(2.8)  # the alarm before play
+    wait_for(x, window, lambda s: text_in(s, 1, 5, 20) > 60)  # the instructions
     for key in ("KP_Left", "Up", "KP_Left", "F1"):
         x.key(key)
         time.sleep(0.3)
-    time.sleep(1.2)
     for key in ("Right", "Right", "Down", "F1"):
         x.key(key)
         time.sleep(0.3)
-    time.sleep(1.2)
     x.key("q")
-    time.sleep(2.5)  # the game-over notice before the question
+    # The game-over notice, then the question, which the n answers.
+    wait_for(x, window, lambda s: text_in(s, 25, 1, 9) > 40)
     x.key("n")
-    code, err = finish(game, 10)
+    code, err = finish(game, PATIENCE_S)
     return check(code == 0 and os.path.exists(replay),
                  "a recorded game ends with 0 and leaves its replay (got %s)\n%s" % (code, err))
 
@@ -104,7 +105,7 @@ def main():
             sent = time.monotonic()
             replaying = start(x, program, "--replay", game_replay)
             x.find_window(replaying)
-            code, err = finish(replaying, recorded_s + 15)
+            code, err = finish(replaying, recorded_s + PATIENCE_S)
             took = time.monotonic() - sent
             check(code == 0 and took >= recorded_s - 1,
                   "the window's replay runs to the end (%.1f s of %.1f s) and exits 0 (got %s)\n%s"
@@ -117,9 +118,10 @@ def main():
         x.focus(window)
         title_shown(x, window)
         x.key("space")
-        time.sleep(0.7)
+        # The key is in the session once the game has shown what it does.
+        wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0)
         game.send_signal(signal.SIGTERM)
-        code, err = finish(game, 5)
+        code, err = finish(game, PATIENCE_S)
         end = end_line(closed_replay) if os.path.exists(closed_replay) else []
         check(code == 0 and len(end) == 3 and end[2] == "closed",
               "SIGTERM ends a recorded session with 0, kept as closed (got %s, %s)\n%s"
@@ -136,19 +138,18 @@ def main():
             data[data.index(b"time-of-day ") + 12] ^= 1
             with open(damaged, "wb") as f:
                 f.write(data)
-            code, err = finish(start(x, program, "--replay", damaged), 10)
+            code, err = finish(start(x, program, "--replay", damaged), PATIENCE_S)
             check(code == 2 and damaged in err,
                   "a damaged replay is refused with 2 and a message naming it (got %s: %s)"
                   % (code, err.strip()))
 
-        # A recording that could not be kept is found before the window opens, not at the end.
+        # A recording that could not be kept is found before the window opens, not at the end:
+        # a window would wait at the title for good.
         unwritable = os.path.join(x.tmp, "no-such-folder", "session.replay")
-        sent = time.monotonic()
-        code, err = finish(start(x, program, "--record", unwritable), 10)
-        took = time.monotonic() - sent
-        check(code == 2 and unwritable in err and "No such file" in err and took < 5,
-              "--record to a path that cannot be written exits 2 at once, saying why "
-              "(got %s after %.1f s: %s)" % (code, took, err.strip()))
+        code, err = finish(start(x, program, "--record", unwritable), PATIENCE_S)
+        check(code == 2 and unwritable in err and "No such file" in err,
+              "--record to a path that cannot be written exits 2 before play, saying why "
+              "(got %s: %s)" % (code, err.strip()))
 
     return check.exit_status()
 

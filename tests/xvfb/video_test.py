@@ -12,8 +12,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, XSession, stop, wait_for_files  # noqa: E402
-from play_test import text_in, wait_for  # noqa: E402
+from xsession import PATIENCE_S, Checks, XSession, stop, wait_for, wait_for_files  # noqa: E402
+from play_test import text_in  # noqa: E402
 
 check = Checks()
 
@@ -28,12 +28,12 @@ def main(program):
         try:
             window = x.find_window(game)
             x.focus(window)
-            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60, 10)
+            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60)
             check(text_in(shot, 1, 27, 54) > 60, "the title stands")
             x.key("F12")
             time.sleep(1.5)
             x.key("F12")
-            wait_for_files(folder, ".webm", 30, poll=0.1)
+            wait_for_files(folder, ".webm", 2 * PATIENCE_S, poll=0.1)
             names = os.listdir(folder) if os.path.isdir(folder) else []
             if check(len(names) == 1, "one clip, and nothing else, in the videos folder: %s" % names):
                 name = names[0]
@@ -45,7 +45,7 @@ def main(program):
             shot = x.capture(window)
             check(text_in(shot, 1, 27, 54) > 60, "the game did not take F12 as its key")
         finally:
-            err = stop(game, 30)
+            err = stop(game, PATIENCE_S)
         check(b"video saved to " + folder.encode() in err, "standard error says where")
         leftovers = [n for n in os.listdir(x.tmp) if n.startswith("intercept-shield-clip")]
         check(not leftovers, "no replay left in the temporary folder: %s" % leftovers)
