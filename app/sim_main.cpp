@@ -9,14 +9,14 @@
 
 #include "app/version.h"
 #include "host/common/output_file.h"
-#include "host/common/replay_file.h"
 #include "host/headless/runner_options.h"
-#include "host/headless/session_replay.h"
 #include "host/headless/simulation.h"
 #include "host/headless/state_writer.h"
 #include "host/headless/tone_log_writer.h"
 #include "host/headless/wav_writer.h"
 #include "host/png/png_writer.h"
+#include "host/replay/headless_replay.h"
+#include "host/replay/replay_file.h"
 #include "sound/square_wave.h"
 
 #ifdef CIS_WITH_VIDEO
@@ -77,6 +77,7 @@ std::unique_ptr<host::video::RunFilm> startFilm(
 int main(int argc, char** argv) {
   using namespace host::headless;
   using namespace host::common;
+  using namespace host::replay;
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto parsed = parseRunnerOptions(arguments);
   if (const auto* error = std::get_if<RunnerOptionsError>(&parsed)) {
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
       return kExitBadCommandLine;
     }
     replay = std::get<Replay>(std::move(read));
-    options.simulation = replayOptions(*replay);
+    options.simulation = simulationOptionsOf(*replay);
   }
 
   Simulation simulation(options.simulation);
@@ -136,8 +137,8 @@ int main(int argc, char** argv) {
     }
 #endif
     writeRequestedFiles(options, simulation, outcome);
-    if (options.recordPath && outcome.stop != StopReason::error) {
-      writeReplayFile(replayOfRun(options.simulation, simulation, outcome), *options.recordPath);
+    if (options.recordPath && outcome.stop != RunEnd::error) {
+      writeReplayFile(headlessReplay(options.simulation, simulation, outcome), *options.recordPath);
     }
   } catch (const OutputFileError& error) {
     complain(error.what());
@@ -149,18 +150,14 @@ int main(int argc, char** argv) {
     return kExitRunFailed;
   }
 #endif
-  if (outcome.stop == StopReason::error) {
+  if (outcome.stop == RunEnd::error) {
     complain(outcome.error);
     return kExitRunFailed;
   }
   if (options.verify) {
-    const ReplayCheck check = checkReplay(*replay, simulation, outcome);
-    if (!check.matches()) {
-      std::printf("replay differs: %s\n", check.differences().c_str());
-      return kExitRunFailed;
-    }
-    std::printf("replay matches\n");
-    return 0;
+    const ReplayCheck check = checkReplay(*replay, headlessResult(simulation, outcome));
+    std::printf("%s\n", check.verdict().c_str());
+    return check.matches() ? 0 : kExitRunFailed;
   }
-  return outcome.stop == StopReason::exit ? outcome.exitCode : 0;
+  return outcome.stop == RunEnd::exit ? outcome.exitCode : 0;
 }

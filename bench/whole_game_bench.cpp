@@ -14,10 +14,10 @@
 namespace {
 
 using host::common::KeyEvent;
+using host::common::RunEnd;
 using host::headless::RunOutcome;
 using host::headless::Simulation;
 using host::headless::SimulationOptions;
-using host::headless::StopReason;
 using services::EmulatedNs;
 using services::kNsPerSecond;
 
@@ -82,9 +82,9 @@ TimedRun timedRun(const std::vector<host::common::KeyEvent>& keys, EmulatedNs un
 }
 
 std::string describe(const RunOutcome& outcome) {
-  const char* reason = outcome.stop == StopReason::until  ? "at the time limit"
-                       : outcome.stop == StopReason::exit ? "by the program's end"
-                                                          : "by a run-time error";
+  const char* reason = outcome.stop == RunEnd::until  ? "at the time limit"
+                       : outcome.stop == RunEnd::exit ? "by the program's end"
+                                                      : "by a run-time error";
   std::string text = std::string("stopped ") + reason + " after " +
                      std::to_string(secondsOf(outcome.emulatedNs)) + " emulated s";
   if (!outcome.error.empty()) text += std::string(": ") + outcome.error;
@@ -97,7 +97,7 @@ void BM_WholeGame(benchmark::State& state) {
   double wallSeconds = 0;
   for (auto _ : state) {
     const TimedRun run = timedRun(keys, kWholeGameLimitNs);
-    if (run.outcome.stop != StopReason::exit) {
+    if (run.outcome.stop != RunEnd::exit) {
       const std::string why =
           std::string("the scripted game did not end with its answer: ") + describe(run.outcome);
       state.SkipWithError(why.c_str());
@@ -121,7 +121,7 @@ void BM_IdleAtTheQuestion(benchmark::State& state) {
   double wallSeconds = 0;
   for (auto _ : state) {
     const TimedRun run = timedRun(keys, kSessionNs);
-    if (run.outcome.stop != StopReason::until) {
+    if (run.outcome.stop != RunEnd::until) {
       state.SkipWithError(
           ("the session did not wait to the limit: " + describe(run.outcome)).c_str());
       break;
@@ -164,7 +164,7 @@ void BM_MissileStep(benchmark::State& state) {
   for (auto _ : state) {
     const TimedRun earlier = timedRun(keys, kEarlierNs);
     const TimedRun later = timedRun(keys, kLaterNs);
-    if (later.outcome.stop != StopReason::until) {
+    if (later.outcome.stop != RunEnd::until) {
       const std::string why = std::string("the game ended before 20 s: ") + describe(later.outcome);
       state.SkipWithError(why.c_str());
       break;

@@ -81,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   });
   const host::headless::RunOutcome outcome = simulation.run();
-  if (outcome.stop == host::headless::StopReason::error)
+  if (outcome.stop == host::common::RunEnd::error)
     std::fprintf(stderr, "run-time error: %s\n", outcome.error.c_str());
-  fuzz::require(outcome.stop != host::headless::StopReason::error, "a run-time error");
-  if (outcome.stop == host::headless::StopReason::exit)
+  fuzz::require(outcome.stop != host::common::RunEnd::error, "a run-time error");
+  if (outcome.stop == host::common::RunEnd::exit)
     fuzz::require(outcome.exitCode == 0, "the program ended with a non-zero exit code");
   return 0;
 }

@@ -2,7 +2,7 @@
 // A replay it accepts keeps the file's promises (times in order and within the session, 1 to 8
 // bytes an event) and is written back as exactly the text that was read, since each replay has
 // one spelling. The input is also read a second time sealed with its correct checksum, so that
-// mutations reach the fields behind it.
+// mutations reach the fields behind it, once as each version the reader knows.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +12,13 @@
 #include <variant>
 
 #include "fuzz/fuzz_check.h"
-#include "host/common/replay_file.h"
 #include "host/common/session_hash.h"
+#include "host/replay/replay_file.h"
 
 namespace {
 
 using namespace host::common;
+using namespace host::replay;
 using fuzz::require;
 
 void check(std::string_view text) {
@@ -28,7 +29,7 @@ void check(std::string_view text) {
   }
   const Replay& replay = std::get<Replay>(parsed);
   require(replay.startHundredths < services::kHundredthsPerDay, "a time of day past midnight");
-  require(replay.endNs >= 0 && replay.endNs <= kMaxReplayNs, "an end out of bounds");
+  require(replay.endNs >= 0 && replay.endNs <= kMaxRunNs, "an end out of bounds");
   services::EmulatedNs previousNs = 0;
   for (const host::common::KeyEvent& event : replay.keys) {
     require(event.atNs >= previousNs, "a key event earlier than the one before it");
@@ -41,8 +42,9 @@ void check(std::string_view text) {
 }
 
 // The input as the body of a file: the magic line before it, its checksum after it.
-std::string sealed(std::string_view body) {
-  std::string text = std::string(kReplayMagic) + " 1\n" + std::string(body);
+std::string sealed(std::string_view body, int version) {
+  std::string text =
+      std::string(kReplayMagic) + " " + std::to_string(version) + "\n" + std::string(body);
   if (!text.ends_with('\n')) text.push_back('\n');
   const auto hash =
       fnv1a64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -62,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     body.remove_prefix(std::min(body.size(), body.find('\n') + 1));
   if (const auto at = body.rfind("checksum "); at != std::string_view::npos)
     body = body.substr(0, at);
-  check(sealed(body));
+  for (int version = 1; version <= kReplayFormatVersion; ++version)
+    check(sealed(body, version));
   return 0;
 }

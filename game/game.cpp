@@ -12,6 +12,7 @@ void Game::run() {
   for (;;) {
     runStartSequence(context_);
     runMainLoop(context_);
+    if (playEnded_) playEnded_(state_);
     showGameOver(context_);  // returns only for a new game
   }
 }

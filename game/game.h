@@ -1,6 +1,8 @@
 // The game: its state and the machine it runs on, and its entry point.
 #pragma once
 
+#include <functional>
+
 #include "game/context.h"
 #include "game/game_state.h"
 #include "services/machine.h"
@@ -21,9 +23,16 @@ class Game {
 
   const GameState& state() const { return state_; }
 
+  // Told as each game's play ends (the last people lost, or a quit key), before its game-over
+  // notice and at no cost in emulated time: for a host that keeps each game's score.
+  void setPlayEndedListener(std::function<void(const GameState&)> listener) {
+    playEnded_ = std::move(listener);
+  }
+
  private:
   GameState state_{};
   Context context_;
+  std::function<void(const GameState&)> playEnded_;
 };
 
 }  // namespace game

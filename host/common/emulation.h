@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "game/game.h"
+#include "host/common/challenge.h"
 #include "services/machine.h"
 #include "services/machine_host.h"
 #include "sound/music_player.h"
@@ -12,13 +14,27 @@
 
 namespace host::common {
 
+// How a session's time of day starts: at the program's start, or as the day's challenge.
+struct SessionStart {
+  std::uint32_t startHundredths = 0;  // the time of day at the program's start
+  // A challenge: the clock reads the day's time of day at its first read (the first game's seed),
+  // whatever startHundredths says, and runs on from there.
+  std::optional<ChallengeDay> challenge;
+  friend bool operator==(const SessionStart&, const SessionStart&) = default;
+};
+
 struct Emulation {
-  // `host` hears of every move of the machine's clock; the time of day starts at `startHundredths`.
+  // `host` hears of every move of the machine's clock; the time of day starts as `start` says.
+  Emulation(services::MachineHost& host, SessionStart sessionStart)
+      : start(sessionStart), machine(host, start.startHundredths) {
+    if (start.challenge) machine.timeOfDay.startAtFirstRead(challengeTimeOfDay(*start.challenge));
+  }
   Emulation(services::MachineHost& host, std::uint32_t startHundredths)
-      : machine(host, startHundredths) {}
+      : Emulation(host, SessionStart{startHundredths, std::nullopt}) {}
   Emulation(const Emulation&) = delete;
   Emulation& operator=(const Emulation&) = delete;
 
+  const SessionStart start;
   services::Machine machine;
   sound::ToneQueue toneQueue;
   sound::Playback playback{toneQueue};

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/common/replay_feed.h"
 #include "services/program_end.h"
 
 namespace host::common {
@@ -17,17 +16,6 @@ namespace {
 constexpr services::EmulatedNs kCheckIntervalNs = services::kNsPerMs;
 
 }  // namespace
-
-PacedFeed pacedFeed(const std::optional<Replay>& replay, bool record) {
-  PacedFeed feed;
-  if (replay) {
-    ReplayFeed replayed = replayFeed(*replay);
-    feed.scriptedKeys = std::move(replayed.keys);
-    feed.untilNs = replayed.untilNs;
-  }
-  feed.keepDeliveredKeys = record;
-  return feed;
-}
 
 PacedHost::PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished,
                      const PaceClock& pace, PaceWaiter& waiter,
@@ -75,8 +63,10 @@ void PacedHost::runTimelineTo(services::EmulatedNs horizonNs) {
 void PacedHost::runTick(std::int64_t tick) {
   if (emulation_ == nullptr) return;
   if (const auto segment = emulation_->playback.tick()) {
+    const sound::TimedSegment entry{tick, *segment};
+    toneHash_.add(entry);
     // A full queue means nothing plays the segments (no audio output): they are not needed.
-    segments_->push(sound::TimedSegment{tick, *segment});
+    segments_->push(entry);
   }
 }
 

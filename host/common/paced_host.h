@@ -16,7 +16,7 @@
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
-#include "host/common/replay_file.h"
+#include "host/common/session_hash.h"
 #include "host/common/timeline.h"
 #include "services/machine_host.h"
 #include "services/spsc_queue.h"
@@ -41,10 +41,6 @@ struct PacedFeed {
   services::EmulatedNs untilNs = kNeverNs;  // reaching it, the host ends the game
   bool keepDeliveredKeys = false;           // for a recording of the session
 };
-
-// The feed of a session: a recorded one's keys and end, as the headless runner reads a replay; none
-// for a player's session, whose delivered keys are kept if `record`.
-PacedFeed pacedFeed(const std::optional<Replay>& replay, bool record);
 
 class PacedHost final : public services::MachineHost {
  public:
@@ -80,6 +76,8 @@ class PacedHost final : public services::MachineHost {
   // the headless runner's time limit), though the service call that crossed it has done its work.
   services::EmulatedNs endedAtNs() const { return endedAtNs_; }
   const std::vector<KeyEvent>& deliveredKeys() const { return delivered_; }
+  // Game thread: the fingerprint of every segment playback took so far, with its tick.
+  std::uint64_t toneHash() const { return toneHash_.value(); }
   // Any thread: a copy of the key events delivered so far, if kept (for a video of the session
   // while it goes on).
   std::vector<KeyEvent> deliveredKeysSoFar() const;
@@ -113,6 +111,7 @@ class PacedHost final : public services::MachineHost {
   Timeline timeline_;
   mutable std::mutex deliveredMutex_;  // the game thread appends, another thread may copy
   std::vector<KeyEvent> delivered_;
+  ToneLogHash toneHash_;
   services::EmulatedNs nextCheckNs_ = 0;  // emulated time of the next look at the clock
   services::EmulatedNs lastPublishPaceNs_ = 0;
   std::uint64_t publishedGeneration_ = 0;

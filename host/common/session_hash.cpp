@@ -1,6 +1,7 @@
-// The screen's and the game state's fingerprints, byte by byte in a fixed order.
+// The screen's, the game state's and the tone log's fingerprints, byte by byte in a fixed order.
 #include "host/common/session_hash.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -11,8 +12,9 @@ namespace host::common {
 
 namespace {
 
-void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8)
+template <typename Out>
+void appendLittleEndian(Out& out, std::uint64_t value, int bytes = 4) {
+  for (int shift = 0; shift < 8 * bytes; shift += 8)
     out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
@@ -47,6 +49,28 @@ std::uint64_t stateHash(const game::GameState& state) {
     }
   });
   return fnv1a64(bytes);
+}
+
+void ToneLogHash::add(const sound::TimedSegment& entry) {
+  const sound::ToneSegment& segment = entry.segment;
+  const bool sounds = segment.kind == sound::ToneSegment::Kind::note;
+  struct Bytes {
+    std::array<std::uint8_t, 13> data{};
+    std::size_t size = 0;
+    void push_back(std::uint8_t byte) { data[size++] = byte; }
+  } bytes;
+  appendLittleEndian(bytes, static_cast<std::uint64_t>(entry.startTick), 8);
+  bytes.push_back(static_cast<std::uint8_t>(segment.kind));
+  appendLittleEndian(bytes, segment.ticks, 2);
+  appendLittleEndian(bytes, sounds ? segment.frequencyHz : 0, 2);
+  hash_ = fnv1a64(std::span(bytes.data.data(), bytes.size), hash_);
+}
+
+std::uint64_t toneLogHash(std::span<const sound::TimedSegment> log) {
+  ToneLogHash hash;
+  for (const sound::TimedSegment& entry : log)
+    hash.add(entry);
+  return hash.value();
 }
 
 }  // namespace host::common

@@ -1,4 +1,5 @@
-// Stable 64-bit fingerprints of what a session leaves behind: the screen and the game's variables.
+// Stable 64-bit fingerprints of what a session leaves behind: the screen, the game's variables and
+// the tones it played.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 
 #include "game/game_state.h"
 #include "services/screen.h"
+#include "sound/timed_segment.h"
 
 namespace host::common {
 
@@ -28,5 +30,20 @@ std::uint64_t screenHash(const services::Screen& screen);
 // Every GameState field in the order it is declared: each float as its four IEEE bytes, least
 // significant first; lastKey as its length (four bytes, least significant first) and its bytes.
 std::uint64_t stateHash(const game::GameState& state);
+
+// The tone log folded in as playback takes it, so that a paced host need not keep the log: each
+// segment as its start tick (eight bytes), its kind (one byte: note 0, rest 1, gap 2), its length
+// in ticks and its frequency (two bytes each, the frequency 0 unless it is a note), every number
+// least significant byte first. No segment leaves the offset basis.
+class ToneLogHash {
+ public:
+  void add(const sound::TimedSegment& entry);
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = kFnvOffsetBasis;
+};
+
+std::uint64_t toneLogHash(std::span<const sound::TimedSegment> log);
 
 }  // namespace host::common

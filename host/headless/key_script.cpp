@@ -7,6 +7,7 @@
 
 #include "host/common/decimal_seconds.h"
 #include "host/common/quoted.h"
+#include "host/common/run_end.h"
 #include "services/pc_keys.h"
 
 namespace host::headless {
@@ -96,6 +97,10 @@ std::variant<std::vector<common::KeyEvent>, KeyScriptError> parseKeyScript(
     const auto atNs = common::parseDecimalSeconds(timeText);
     if (!atNs)
       return KeyScriptError{"bad time " + common::quoted(timeText) + " in " + common::quoted(word)};
+    if (*atNs > common::kMaxRunNs) {
+      return KeyScriptError{"time " + common::quoted(timeText) + " in " + common::quoted(word) +
+                            " lies past the longest run, " + std::string(common::kMaxRunText)};
+    }
     auto bytes = pressBytes(keyText);
     if (!bytes)
       return KeyScriptError{"bad key " + common::quoted(keyText) + " in " + common::quoted(word)};

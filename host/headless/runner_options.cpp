@@ -1,9 +1,13 @@
 // Reads the headless runner's command line.
 #include "host/headless/runner_options.h"
 
+#include <chrono>
+
 #include "host/cli/command_line.h"
+#include "host/common/challenge.h"
 #include "host/common/decimal_seconds.h"
 #include "host/common/quoted.h"
+#include "host/common/run_end.h"
 #include "host/headless/key_script.h"
 
 namespace host::headless {
@@ -29,8 +33,11 @@ common::CommandLine runnerCommandLine() {
       "a video that this build cannot encode.");
   line.addValue("--time", "HH:MM:SS.hh",
                 "time of day when the program starts (default 12:00:00.00)");
+  line.addValue("--challenge", "DAY",
+                "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
+                "day's missiles, whatever --time says");
   line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY");
-  line.addValue("--until", "SECONDS", "stop after that much emulated time (default 600)");
+  line.addValue("--until", "SECONDS", "stop after that much emulated time (default 600, at most 366 days)");
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
   line.addValue("--audio", "FILE.wav", "the speaker from start to stop, 48 kHz mono 16-bit");
   line.addValue("--tones", "FILE.tsv", "every tone segment as playback took it");
@@ -39,9 +46,10 @@ common::CommandLine runnerCommandLine() {
   line.addValue("--video-size", "WxH", "the video's picture size (default 960x720, 4:3)");
   line.addValue("--video-from", "SECONDS", "the video starts at that time of the run");
   line.addValue("--video-to", "SECONDS", "the video ends at that time of the run");
-  line.addValue("--record", "FILE", "a replay of this run: time of day, keys, end, screen, state");
+  line.addValue("--record", "FILE",
+                "a replay of this run: time of day, keys, end, screen, state, sound");
   line.addValue("--replay", "FILE", "run a recorded session instead of --time, --keys, --until");
-  line.addFlag("--verify", "with --replay: say whether the final screen and state match");
+  line.addFlag("--verify", "with --replay: say whether the end, screen, state and sound match");
   line.addFlag("--version", "show the version and exit");
   return line;
 }
@@ -72,6 +80,11 @@ std::optional<RunnerOptionsError> readSeconds(const common::CommandLine& line,
   const auto ns = common::parseDecimalSeconds(*text);
   if (!ns) {
     return RunnerOptionsError{"bad " + name + " " + common::quoted(*text) + " (want seconds)"};
+  }
+  // What a replay of the run could not hold is refused before the run.
+  if (*ns > common::kMaxRunNs) {
+    return RunnerOptionsError{"bad " + name + " " + common::quoted(*text) +
+                              ": the longest run is " + std::string(common::kMaxRunText)};
   }
   into = *ns;
   return std::nullopt;
@@ -156,6 +169,15 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     }
     options.simulation.startHundredths = *hundredths;
   }
+  if (const auto text = line.value("--challenge")) {
+    options.simulation.challenge = *text == "today"
+                                       ? common::utcDayOf(std::chrono::system_clock::now())
+                                       : common::parseChallengeDay(*text);
+    if (!options.simulation.challenge) {
+      return RunnerOptionsError{"bad challenge day " + common::quoted(*text) +
+                                " (want YYYY-MM-DD or today)"};
+    }
+  }
   if (const auto text = line.value("--keys")) {
     auto keys = parseKeyScript(*text);
     if (auto* error = std::get_if<KeyScriptError>(&keys)) {
@@ -174,7 +196,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   if (auto error = readVideo(line, options)) return *error;
 
   if (options.replayPath) {
-    for (const char* taken : {"--time", "--keys", "--until", "--record"}) {
+    for (const char* taken : {"--time", "--challenge", "--keys", "--until", "--record"}) {
       if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
                                   " cannot go with '--replay', whose file holds the session"};

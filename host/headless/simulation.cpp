@@ -22,9 +22,15 @@ struct TimeLimitReached {};
 
 struct Simulation::Impl final : services::MachineHost {
   explicit Impl(SimulationOptions o)
-      : options(std::move(o)), timeline(options.keys), emulation(*this, options.startHundredths) {
+      : options(std::move(o)),
+        timeline(options.keys),
+        emulation(*this, common::SessionStart{options.startHundredths, options.challenge}) {
     // One game holds a few thousand segments a minute; a reserve keeps most runs from reallocating.
     log.reserve(1 << 14);
+    emulation.game.setPlayEndedListener([this](const game::GameState& state) {
+      gamesOver.push_back(
+          {emulation.machine.clock.nowNs(), state.missilesDestroyed, state.peopleLeft});
+    });
   }
 
   // Ticks and keys up to `nowNs` but never past the time limit, then the observer; at the limit
@@ -62,6 +68,7 @@ struct Simulation::Impl final : services::MachineHost {
   common::Timeline timeline;
   common::Emulation emulation;
   std::vector<sound::TimedSegment> log;
+  std::vector<GameOver> gamesOver;
   std::function<void(const Simulation&)> observer;
   const Simulation* owner = nullptr;
   bool ran = false;
@@ -82,10 +89,10 @@ RunOutcome Simulation::run() {
   try {
     impl_->emulation.game.run();
   } catch (const TimeLimitReached&) {
-    outcome = RunOutcome{StopReason::until, 0, {}, impl_->options.untilNs};
+    outcome = RunOutcome{common::RunEnd::until, 0, {}, impl_->options.untilNs};
   } catch (const services::ProgramEnd& end) {
     const bool normalEnd = end.exitCode == 0 && end.message.empty();
-    outcome = RunOutcome{normalEnd ? StopReason::exit : StopReason::error, end.exitCode,
+    outcome = RunOutcome{normalEnd ? common::RunEnd::exit : common::RunEnd::error, end.exitCode,
                          end.message, nowNs()};
   }
   impl_->stopNs = outcome.emulatedNs;
@@ -104,6 +111,10 @@ const game::GameState& Simulation::state() const {
 }
 const std::vector<sound::TimedSegment>& Simulation::toneLog() const {
   return impl_->log;
+}
+
+const std::vector<GameOver>& Simulation::gamesOver() const {
+  return impl_->gamesOver;
 }
 
 services::EmulatedNs Simulation::stopNs() const {

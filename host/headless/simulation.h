@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "host/common/challenge.h"
+#include "host/common/run_end.h"
 #include "host/headless/key_script.h"
 #include "services/machine.h"
 #include "sound/timed_segment.h"
@@ -25,15 +27,23 @@ struct SimulationOptions {
   // Where the game can only wait for a key, emulated time jumps to just before the next one;
   // off, it passes one read at a time. Either way every key is seen at the same instant.
   bool skipIdleWaits = true;
+  // The day's challenge: the first game's seed reads the day's time of day, whatever
+  // startHundredths says.
+  std::optional<common::ChallengeDay> challenge = std::nullopt;
 };
 
-enum class StopReason { until, exit, error };
-
 struct RunOutcome {
-  StopReason stop = StopReason::until;
-  int exitCode = 0;   // meaningful for exit and error
-  std::string error;  // the run-time error's message
+  common::RunEnd stop = common::RunEnd::until;  // until, exit or error
+  int exitCode = 0;                             // meaningful for exit and error
+  std::string error;                            // the run-time error's message
   services::EmulatedNs emulatedNs = 0;
+};
+
+// A game whose play ended (and whose game-over notice followed): when, and its counts then.
+struct GameOver {
+  services::EmulatedNs atNs = 0;
+  float missilesDestroyed = 0;
+  float peopleLeft = 0;  // 0 when the people were lost, more after a quit
 };
 
 class Simulation {
@@ -55,6 +65,8 @@ class Simulation {
   services::EmulatedNs nowNs() const { return machine().clock.nowNs(); }
   // Every segment as playback took it, with the tick (from the program's start) it began at.
   const std::vector<sound::TimedSegment>& toneLog() const;
+  // Every game whose play ended so far, in order.
+  const std::vector<GameOver>& gamesOver() const;
   // When the run stopped: the time limit itself when it stopped there, else the clock's time at
   // the program's end. Before the run is over, now.
   services::EmulatedNs stopNs() const;

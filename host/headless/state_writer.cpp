@@ -30,18 +30,6 @@ std::string bytesAsUtf8(const std::string& bytes) {
   return text;
 }
 
-std::string_view stopName(StopReason stop) {
-  switch (stop) {
-    case StopReason::until:
-      return "until";
-    case StopReason::exit:
-      return "exit";
-    case StopReason::error:
-      return "error";
-  }
-  return "error";
-}
-
 Json number(float value) {
   return static_cast<double>(value);
 }
@@ -64,10 +52,10 @@ std::string stateToJson(const game::GameState& state, const RunOutcome& outcome)
     }
   });
 
-  json["stop"] = stopName(outcome.stop);
-  json["exitCode"] = outcome.stop == StopReason::until ? Json(nullptr) : Json(outcome.exitCode);
+  json["stop"] = common::runEndName(outcome.stop);
+  json["exitCode"] = outcome.stop == common::RunEnd::until ? Json(nullptr) : Json(outcome.exitCode);
   json["error"] =
-      outcome.stop == StopReason::error ? Json(bytesAsUtf8(outcome.error)) : Json(nullptr);
+      outcome.stop == common::RunEnd::error ? Json(bytesAsUtf8(outcome.error)) : Json(nullptr);
   json["emulatedSeconds"] =
       static_cast<double>(outcome.emulatedNs) / static_cast<double>(services::kNsPerSecond);
   return json.dump(2) + "\n";

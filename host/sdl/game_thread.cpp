@@ -7,7 +7,7 @@
 #include <ctime>
 #include <utility>
 
-#include "host/common/paced_session.h"
+#include "host/replay/paced_replay.h"
 
 namespace host::sdl {
 
@@ -17,8 +17,8 @@ GameThread::GameThread(common::FrameMailbox& mailbox, Events events, const commo
       session_(std::move(session)),
       waiter_(pace),
       host_(mailbox, events_.framePublished, pace, waiter_, framePeriod,
-            common::pacedFeed(session_.replay, session_.record)),
-      emulation_(host_, session_.startHundredths) {
+            replay::pacedFeed(session_.replay, session_.record)),
+      emulation_(host_, common::SessionStart{session_.startHundredths, session_.challenge}) {
   host_.attach(emulation_, segments_);
 }
 
@@ -51,26 +51,20 @@ void GameThread::keyStruck(const common::KeyBytes& key) {
 void GameThread::run() {
   // Named, so that a look at the process's threads tells the game's CPU from the window's.
   pthread_setname_np(pthread_self(), "cis-game");
-  const common::PacedOutcome outcome = common::runPacedGame(emulation_, host_);
-  outcome_ = outcome.end;
+  const replay::PacedOutcome outcome = replay::runPacedGame(emulation_, host_);
+  outcome_ = outcome.program;
   if (session_.record) {
-    recording_ = common::pacedSessionReplay(session_.startHundredths, emulation_, host_, outcome);
+    recording_ = replay::pacedReplay(emulation_, host_, outcome);
   }
   if (events_.ended) events_.ended();
 }
 
 services::EmulatedNs GameThread::stoppedAtNs() const {
-  return common::pacedSessionEndNs(emulation_, host_);
+  return replay::pacedStopNs(emulation_, host_);
 }
 
-common::Replay GameThread::sessionSoFar(services::EmulatedNs endNs) const {
-  common::Replay replay;
-  replay.startHundredths = session_.startHundredths;
-  replay.keys = host_.deliveredKeysSoFar();
-  std::erase_if(replay.keys, [endNs](const auto& key) { return key.atNs > endNs; });
-  replay.endNs = endNs;
-  replay.end = common::SessionEnd::until;
-  return replay;
+replay::Replay GameThread::replaySoFar(services::EmulatedNs endNs) const {
+  return replay::pacedReplaySoFar(emulation_.start, host_, endNs);
 }
 
 std::uint32_t localHundredthsSinceMidnight() {

@@ -15,7 +15,7 @@
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
 #include "host/common/paced_host.h"
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 #include "services/program_end.h"
 #include "sound/segment_renderer.h"
 
@@ -33,8 +33,10 @@ class GameThread {
     std::uint32_t startHundredths = 0;  // time of day at the program's start
     // A recorded session to play again: its keys at their instants, its end. The window's keys
     // for the game are then ignored.
-    std::optional<common::Replay> replay;
+    std::optional<replay::Replay> replay;
     bool record = false;  // keep what a replay of this session needs
+    // The day's challenge: the first game's seed reads the day's time of day instead.
+    std::optional<common::ChallengeDay> challenge = std::nullopt;
   };
 
   GameThread(common::FrameMailbox& mailbox, Events events, const common::PaceClock& pace,
@@ -50,13 +52,13 @@ class GameThread {
   const services::ProgramEnd& outcome() const { return outcome_; }
   // After the thread has ended, if the session was recorded and did not end on a run-time
   // error: the replay of it.
-  const std::optional<common::Replay>& recording() const { return recording_; }
+  const std::optional<replay::Replay>& recording() const { return recording_; }
 
   // After the thread has ended: the emulated instant at which the session stopped.
   services::EmulatedNs stoppedAtNs() const;
   // Any thread: the session so far, as a replay that ends at `endNs` (its fingerprints left
   // empty: it is for making a video, not for checking).
-  common::Replay sessionSoFar(services::EmulatedNs endNs) const;
+  replay::Replay replaySoFar(services::EmulatedNs endNs) const;
 
   // Window thread: one key for the game (dropped while a replay plays, or when the queue is full).
   void keyStruck(const common::KeyBytes& key);
@@ -73,7 +75,7 @@ class GameThread {
   common::PacedHost host_;
   common::Emulation emulation_;
   services::ProgramEnd outcome_;
-  std::optional<common::Replay> recording_;
+  std::optional<replay::Replay> recording_;
   std::thread thread_;
 };
 

@@ -37,10 +37,10 @@ std::optional<fs::path> keptRecordingsFolder() {
   return fs::path(home) / ".local" / "state" / "intercept-shield";
 }
 
-RecordingWritten writeRecording(const common::Replay& replay, const std::string& path,
+RecordingWritten writeRecording(const replay::Replay& replay, const std::string& path,
                                 const std::tm& localTime) {
   try {
-    common::writeReplayFile(replay, path);
+    replay::writeReplayFile(replay, path);
     return {};
   } catch (const common::OutputFileError& error) {
     RecordingWritten written{std::nullopt, error.what()};
@@ -52,7 +52,7 @@ RecordingWritten writeRecording(const common::Replay& replay, const std::string&
     fs::create_directories(*folder, created);
     const fs::path kept = firstFreePath(*folder, std::string(name) + ".replay");
     try {
-      common::writeReplayFile(replay, kept.string());
+      replay::writeReplayFile(replay, kept.string());
     } catch (const common::OutputFileError& keptError) {
       throw common::OutputFileError(written.failure + ", nor " + keptError.what());
     }

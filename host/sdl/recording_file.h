@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 
 namespace host::sdl {
 
@@ -26,7 +26,7 @@ struct RecordingWritten {
   std::optional<std::filesystem::path> keptAt;  // set when `path` failed
   std::string failure;                          // why `path` failed
 };
-RecordingWritten writeRecording(const common::Replay& replay, const std::string& path,
+RecordingWritten writeRecording(const replay::Replay& replay, const std::string& path,
                                 const std::tm& localTime);
 
 }  // namespace host::sdl

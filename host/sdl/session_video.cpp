@@ -78,19 +78,19 @@ void SessionVideo::start(services::EmulatedNs nowNs) {
   std::fputs("intercept-shield: recording a video; F12 again stops it\n", stderr);
 }
 
-void SessionVideo::stop(const common::Replay& sessionSoFar) {
+void SessionVideo::stop(const replay::Replay& soFar) {
   if (!startNs_) return;
   const services::EmulatedNs fromNs = *startNs_;
   startNs_.reset();
   const std::lock_guard lock(makersMutex_);
   ++clipsUnderWay_;
-  makers_.emplace_back([this, replay = sessionSoFar, fromNs] {
+  makers_.emplace_back([this, replay = soFar, fromNs] {
     makeClip(replay, fromNs);
     --clipsUnderWay_;
   });
 }
 
-void SessionVideo::makeClip(common::Replay replay, services::EmulatedNs fromNs) {
+void SessionVideo::makeClip(replay::Replay replay, services::EmulatedNs fromNs) {
   const auto folder = videosFolder();
   if (!folder) {
     std::fputs("intercept-shield: no video: HOME is not set\n", stderr);
@@ -110,7 +110,7 @@ void SessionVideo::makeClip(common::Replay replay, services::EmulatedNs fromNs) 
   }
   ::close(descriptor);
   try {
-    common::writeReplayFile(replay, replayPath);
+    replay::writeReplayFile(replay, replayPath);
   } catch (const common::OutputFileError& writeError) {
     std::fprintf(stderr, "intercept-shield: no video: %s\n", writeError.what());
     fs::remove(replayPath, error);

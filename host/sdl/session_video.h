@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 #include "services/emulated_time.h"
 
 namespace host::sdl {
@@ -46,10 +46,10 @@ class SessionVideo {
   void start(services::EmulatedNs nowNs);
   // Window thread: recording stops; the clip of the session's replay from the start to its end
   // is made in the background, and where it went is said on standard error.
-  void stop(const common::Replay& sessionSoFar);
+  void stop(const replay::Replay& soFar);
 
  private:
-  void makeClip(common::Replay replay, services::EmulatedNs fromNs);
+  void makeClip(replay::Replay replay, services::EmulatedNs fromNs);
 
   std::filesystem::path runner_;
   std::optional<services::EmulatedNs> startNs_;

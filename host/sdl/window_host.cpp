@@ -22,7 +22,7 @@
 
 #include "host/common/output_file.h"
 #include "host/common/pace_clock.h"
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/game_thread.h"
 #include "host/sdl/gamepads.h"
@@ -257,7 +257,7 @@ class EventLoop {
   void toggleVideo() {
     const services::EmulatedNs nowNs = pace_->nowNs();
     if (video_->recording()) {
-      video_->stop(game_->sessionSoFar(nowNs));
+      video_->stop(game_->replaySoFar(nowNs));
     } else {
       video_->start(nowNs);
     }
@@ -292,13 +292,14 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
     }
   }
   if (options.replayPath) {
-    auto read = common::readReplayFile(*options.replayPath);
-    if (const auto* error = std::get_if<common::ReplayError>(&read)) {
+    auto read = replay::readReplayFile(*options.replayPath);
+    if (const auto* error = std::get_if<replay::ReplayError>(&read)) {
       std::fprintf(stderr, "intercept-shield: %s\n", error->message.c_str());
       return kExitBadCommandLine;
     }
-    session.replay = std::get<common::Replay>(std::move(read));
+    session.replay = std::get<replay::Replay>(std::move(read));
     session.startHundredths = session.replay->startHundredths;
+    session.challenge = session.replay->challenge;
   } else {
     session.startHundredths = localHundredthsSinceMidnight();
   }
@@ -322,7 +323,7 @@ std::optional<int> checkDisplay(const SdlVideo& video) {
 struct SessionResult {
   bool played = false;  // false when the window's events could not be set up
   services::ProgramEnd outcome;
-  std::optional<common::Replay> recording;
+  std::optional<replay::Replay> recording;
 };
 
 SessionResult playSession(Window& window, GameThread::Session session, const Options& options,
@@ -359,7 +360,7 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   loop.run(mailbox);
   game.stop();
   // A recording still going when the session ends is a clip up to its end.
-  if (clips.recording()) clips.stop(game.sessionSoFar(game.stoppedAtNs()));
+  if (clips.recording()) clips.stop(game.replaySoFar(game.stoppedAtNs()));
   result.played = true;
   result.outcome = game.outcome();
   result.recording = game.recording();
@@ -367,7 +368,7 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
 }
 
 // The session's replay where it was asked for, or kept aside where that fails after all.
-int keepRecording(const Options& options, const std::optional<common::Replay>& recording,
+int keepRecording(const Options& options, const std::optional<replay::Replay>& recording,
                   int exitCode) {
   if (!options.recordPath) return exitCode;
   if (!recording) {

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "host/common/picture_geometry.h"
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 #include "host/web/browser_keys.h"
 #include "host/web/web_session.h"
 
@@ -20,7 +20,7 @@ namespace {
 using host::web::WebSession;
 
 std::unique_ptr<WebSession> session;
-std::optional<host::common::Replay> loadedReplay;
+std::optional<host::replay::Replay> loadedReplay;
 std::string lastText;  // what a call hands back to the script, kept until the next
 float gain = 1.0f;     // the page's volume, for every session
 
@@ -43,11 +43,11 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* cis_load_replay(const char* bytes, int length) {
   loadedReplay.reset();
   auto parsed =
-      host::common::parseReplay(std::string_view(bytes, static_cast<std::size_t>(length)));
-  if (const auto* error = std::get_if<host::common::ReplayError>(&parsed)) {
+      host::replay::parseReplay(std::string_view(bytes, static_cast<std::size_t>(length)));
+  if (const auto* error = std::get_if<host::replay::ReplayError>(&parsed)) {
     return keep(error->message);
   }
-  loadedReplay = std::get<host::common::Replay>(std::move(parsed));
+  loadedReplay = std::get<host::replay::Replay>(std::move(parsed));
   return keep("");
 }
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "host/common/paced_session.h"
+#include "host/replay/paced_replay.h"
 #include "host/web/browser_keys.h"
 #include "services/palette.h"
 
@@ -13,8 +13,9 @@ namespace host::web {
 
 namespace {
 
-std::uint32_t startOf(const WebSession::Options& options) {
-  return options.replay ? options.replay->startHundredths : options.startHundredths;
+common::SessionStart startOf(const WebSession::Options& options) {
+  if (options.replay) return {options.replay->startHundredths, options.replay->challenge};
+  return {options.startHundredths, options.challenge};
 }
 
 }  // namespace
@@ -24,21 +25,20 @@ WebSession::WebSession(Options options, void (*framePublished)())
       pace_(common::PaceClock::Clock::now()),
       waiter_(pace_),
       host_(mailbox_, framePublished, pace_, waiter_, kFramePeriod,
-            common::pacedFeed(options_.replay, !options_.replay)),
+            replay::pacedFeed(options_.replay, !options_.replay)),
       emulation_(host_, startOf(options_)),
       audio_(segments_, pace_) {
   host_.attach(emulation_, segments_);
 }
 
 void WebSession::run() {
-  const common::PacedOutcome outcome = common::runPacedGame(emulation_, host_);
-  outcome_ = outcome.end;
+  const replay::PacedOutcome outcome = replay::runPacedGame(emulation_, host_);
+  outcome_ = outcome.program;
   // The last screen, whatever the frame period said.
   mailbox_.publish(emulation_.machine.screen);
   if (replaying()) return;
-  if (const auto replay =
-          common::pacedSessionReplay(startOf(options_), emulation_, host_, outcome)) {
-    recording_ = common::formatReplay(*replay);
+  if (const auto replay = replay::pacedReplay(emulation_, host_, outcome)) {
+    recording_ = replay::formatReplay(*replay);
   }
 }
 

@@ -14,7 +14,7 @@
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/paced_host.h"
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 #include "host/web/audio_feed.h"
 #include "host/web/browser_waiter.h"
 #include "services/program_end.h"
@@ -29,7 +29,9 @@ class WebSession {
  public:
   struct Options {
     std::uint32_t startHundredths = 0;     // time of day at the program's start
-    std::optional<common::Replay> replay;  // a session to play again; the player's keys are ignored
+    std::optional<replay::Replay> replay;  // a session to play again; the player's keys are ignored
+    // The day's challenge: the first game's seed reads the day's time of day instead.
+    std::optional<common::ChallengeDay> challenge = std::nullopt;
   };
 
   // `framePublished` runs whenever a new screen waits in takeFrame().

@@ -55,7 +55,7 @@ const UnattendedGame& unattendedGame() {
 
 TEST(WholeGame, EndsWhenNoPeopleAreLeftAndAnAnswerOfNEndsTheProgram) {
   const GameRun& run = unattendedGame().run;
-  EXPECT_EQ(run.outcome.stop, host::headless::StopReason::exit);
+  EXPECT_EQ(run.outcome.stop, host::common::RunEnd::exit);
   EXPECT_EQ(run.outcome.exitCode, 0);
   EXPECT_GE(run.outcome.emulatedNs, UnattendedGame::kAnswerNs);
 

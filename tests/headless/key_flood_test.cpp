@@ -138,7 +138,7 @@ TEST(KeyFlood, TheGameOutlivesTheFloodAndAnswersTheNextKeys) {
   EXPECT_LE(passesAfterQuit, 2) << "a q after the flood should end the game within two passes";
 
   // The n answers the replay question, which the game must have reached by then.
-  EXPECT_EQ(outcome.stop, StopReason::exit);
+  EXPECT_EQ(outcome.stop, RunEnd::exit);
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_GE(outcome.emulatedNs, kAnswerNs);
   EXPECT_LT(outcome.emulatedNs, kAnswerNs + 50 * kNsPerMs);

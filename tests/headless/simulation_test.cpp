@@ -42,7 +42,7 @@ TEST(Simulation, StopsAtTheLimitWithEverythingCutThere) {
   });
   const RunOutcome outcome = simulation.run();
 
-  EXPECT_EQ(outcome.stop, StopReason::until);
+  EXPECT_EQ(outcome.stop, RunEnd::until);
   EXPECT_EQ(outcome.emulatedNs, untilNs);
   EXPECT_EQ(simulation.stopNs(), untilNs);
   EXPECT_GE(lastSeenNs, untilNs);  // the observer saw the move that reached the limit
@@ -120,7 +120,7 @@ TEST(Simulation, AnEndedProgramStopsTheRunAtItsOwnTime) {
   // Quit the game, then decline another: the program ends long before the limit.
   Simulation simulation(withScript("1.0:space 1.5:space 5.0:q 9.0:n", 60 * kNsPerSecond));
   const RunOutcome outcome = simulation.run();
-  EXPECT_EQ(outcome.stop, StopReason::exit);
+  EXPECT_EQ(outcome.stop, RunEnd::exit);
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_TRUE(outcome.error.empty());
   EXPECT_EQ(outcome.emulatedNs, simulation.nowNs());

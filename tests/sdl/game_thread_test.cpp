@@ -8,14 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include "host/common/replay_file.h"
-#include "host/headless/session_replay.h"
 #include "host/headless/simulation.h"
+#include "host/replay/headless_replay.h"
+#include "host/replay/replay_file.h"
 
 namespace host::sdl {
 namespace {
 
 using namespace host::common;
+using replay::Replay;
 
 using namespace std::chrono_literals;
 
@@ -51,7 +52,7 @@ class FastGame {
 };
 
 Replay readReplay(const std::string& name) {
-  auto read = common::readReplayFile(std::string(CIS_SOURCE_DIR) + "/tests/replays/" + name);
+  auto read = replay::readReplayFile(std::string(CIS_SOURCE_DIR) + "/tests/replays/" + name);
   EXPECT_TRUE(std::holds_alternative<Replay>(read)) << name;
   return std::get<Replay>(read);
 }
@@ -59,21 +60,21 @@ Replay readReplay(const std::string& name) {
 // A session cut at 7 s by the runner's time limit, as a closed window would cut it.
 Replay cutSession() {
   const Replay whole = readReplay("play_again.replay");
-  headless::SimulationOptions options = headless::replayOptions(whole);
+  headless::SimulationOptions options = replay::simulationOptionsOf(whole);
   options.untilNs = 7 * services::kNsPerSecond;
   headless::Simulation simulation(options);
   const headless::RunOutcome outcome = simulation.run();
-  return headless::replayOfRun(options, simulation, outcome);
+  return replay::headlessReplay(options, simulation, outcome);
 }
 
 TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
   struct Case {
     const char* name;
     Replay replay;
-    SessionEnd recordedEnd;  // a replay's own end, or the host's stop where it was cut
+    RunEnd recordedEnd;  // a replay's own end, or the host's stop where it was cut
   };
-  const Case cases[] = {{"shots and quit", readReplay("shots_and_quit.replay"), SessionEnd::exit},
-                        {"cut at 7 s", cutSession(), SessionEnd::closed}};
+  const Case cases[] = {{"shots and quit", readReplay("shots_and_quit.replay"), RunEnd::exit},
+                        {"cut at 7 s", cutSession(), RunEnd::closed}};
   for (const Case& c : cases) {
     FastGame game({c.replay.startHundredths, c.replay, true});
     game.start();
@@ -90,8 +91,10 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
   }
 }
 
+// A session of the day's challenge, as the window plays one.
 TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSession) {
-  FastGame game({headless::kNoonHundredths, std::nullopt, true});
+  const ChallengeDay christmas = std::chrono::year(2026) / 12 / 25;
+  FastGame game({headless::kNoonHundredths, std::nullopt, true, christmas});
   game.start();
   // Space twice past the title, a shot, two moves, q, and No: each press and release its own
   // event, struck while the game runs at full speed.
@@ -111,21 +114,20 @@ TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSessio
 
   // Every key taken before the program's end, in the order struck (the game may have ended
   // before the last ones: any key but Y answers its question), and a file the runner accepts.
-  EXPECT_EQ(recording.end, SessionEnd::exit);
+  EXPECT_EQ(recording.end, RunEnd::exit);
+  EXPECT_EQ(recording.challenge, christmas);
   ASSERT_GE(recording.keys.size(), 4u);
   ASSERT_LE(recording.keys.size(), strikes.size());
   for (std::size_t i = 0; i < recording.keys.size(); ++i) {
     EXPECT_EQ(recording.keys[i].bytes, strikes[i].first) << i;
     EXPECT_EQ(recording.keys[i].character, strikes[i].second) << i;
   }
-  const auto parsed = common::parseReplay(common::formatReplay(recording));
+  const auto parsed = replay::parseReplay(replay::formatReplay(recording));
   ASSERT_TRUE(std::holds_alternative<Replay>(parsed));
 
-  headless::Simulation simulation(headless::replayOptions(recording));
-  const headless::RunOutcome outcome = simulation.run();
-  const headless::ReplayCheck check = headless::checkReplay(recording, simulation, outcome);
+  const replay::ReplayCheck check = replay::playReplay(recording).check;
   EXPECT_TRUE(check.matches()) << check.differences() << " (ended "
-                               << common::sessionEndName(recording.end) << " at " << recording.endNs
+                               << common::runEndName(recording.end) << " at " << recording.endNs
                                << " ns)";
 }
 

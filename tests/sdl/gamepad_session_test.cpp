@@ -17,7 +17,7 @@
 #include <optional>
 #include <thread>
 
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 #include "host/sdl/window_host.h"
 
 namespace host::sdl {
@@ -236,12 +236,12 @@ TEST(GamepadSession, APadPlaysAWholeGameAndRecordsItLikeKeys) {
 
   EXPECT_TRUE(finishedInTime) << "the program did not end at the pad's Back";
   EXPECT_EQ(status, 0);
-  auto read = common::readReplayFile(replay.string());
+  auto read = replay::readReplayFile(replay.string());
   fs::remove(replay);
-  ASSERT_TRUE(std::holds_alternative<common::Replay>(read))
-      << std::get<common::ReplayError>(read).message;
-  const common::Replay& recorded = std::get<common::Replay>(read);
-  EXPECT_EQ(recorded.end, common::SessionEnd::exit);
+  ASSERT_TRUE(std::holds_alternative<replay::Replay>(read))
+      << std::get<replay::ReplayError>(read).message;
+  const replay::Replay& recorded = std::get<replay::Replay>(read);
+  EXPECT_EQ(recorded.end, common::RunEnd::exit);
   std::vector<std::uint8_t> made;
   for (const common::KeyEvent& key : recorded.keys)
     made.push_back(key.bytes.back());

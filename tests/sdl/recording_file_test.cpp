@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/common/output_file.h"
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 
 namespace host::sdl {
 namespace {
@@ -67,7 +67,7 @@ TEST_F(RecordingFileTest, AnUnwritablePathIsFoundWithItsReasonAndLeavesNothing) 
 }
 
 TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder) {
-  common::Replay replay;
+  replay::Replay replay;
   replay.startHundredths = 4321;
   replay.endNs = 5'000'000'000;
   std::tm when{};
@@ -93,9 +93,9 @@ TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder
             dir_ / "state" / "intercept-shield" / "session-2026-12-24-040506.replay");
   EXPECT_NE(*second.keptAt, *first.keptAt);
   for (const fs::path& kept : {*first.keptAt, *second.keptAt}) {
-    const auto read = common::readReplayFile(kept.string());
-    ASSERT_TRUE(std::holds_alternative<common::Replay>(read)) << kept;
-    EXPECT_EQ(std::get<common::Replay>(read), replay);
+    const auto read = replay::readReplayFile(kept.string());
+    ASSERT_TRUE(std::holds_alternative<replay::Replay>(read)) << kept;
+    EXPECT_EQ(std::get<replay::Replay>(read), replay);
   }
 
   // Nowhere to keep it either: an error that names both.

@@ -33,9 +33,9 @@
 
 namespace {
 
+using host::common::RunEnd;
 using host::headless::RunOutcome;
 using host::headless::Simulation;
-using host::headless::StopReason;
 using services::EmulatedNs;
 using services::kNsPerMs;
 
@@ -141,9 +141,9 @@ RunReport playScriptedRun(std::uint32_t seed) {
   });
   try {
     const RunOutcome outcome = simulation.run();
-    if (outcome.stop == StopReason::error)
+    if (outcome.stop == RunEnd::error)
       report.fault = "run-time error: " + outcome.error;
-    else if (outcome.stop == StopReason::until)
+    else if (outcome.stop == RunEnd::until)
       report.fault = "the run never ended";
     else if (outcome.exitCode != 0)
       report.fault = "exit code " + std::to_string(outcome.exitCode);

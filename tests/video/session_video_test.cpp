@@ -51,7 +51,7 @@ TEST(SessionVideo, TheClipRunsFromOnePressToTheNextAndLandsInTheVideosFolder) {
   const ScopedVariable config("XDG_CONFIG_HOME", dir / "config");
   const ScopedVariable temporary("TMPDIR", dir);
 
-  host::common::Replay soFar;
+  host::replay::Replay soFar;
   soFar.startHundredths = host::headless::kNoonHundredths;
   soFar.keys = std::get<std::vector<host::common::KeyEvent>>(
       host::headless::parseKeyScript("1.0:space 1.5:space 2.5:f1"));

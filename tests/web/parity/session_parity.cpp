@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "game/context.h"
-#include "host/common/replay_file.h"
 #include "host/common/session_hash.h"
-#include "host/headless/session_replay.h"
 #include "host/headless/simulation.h"
+#include "host/replay/headless_replay.h"
+#include "host/replay/replay_file.h"
 #include "services/pc_keys.h"
 #include "services/time_of_day.h"
 
@@ -105,13 +105,13 @@ SimulationOptions randomSession(std::mt19937& random) {
 }
 
 // The recorded session in `path`; none, with the reason on standard error, if it cannot be read.
-std::optional<host::common::Replay> readReplay(const char* path) {
-  auto read = host::common::readReplayFile(path);
-  if (const auto* error = std::get_if<host::common::ReplayError>(&read)) {
+std::optional<host::replay::Replay> readReplay(const char* path) {
+  auto read = host::replay::readReplayFile(path);
+  if (const auto* error = std::get_if<host::replay::ReplayError>(&read)) {
     std::fprintf(stderr, "%s\n", error->message.c_str());
     return std::nullopt;
   }
-  return std::get<host::common::Replay>(std::move(read));
+  return std::get<host::replay::Replay>(std::move(read));
 }
 
 // The generator gives k / 2^24 for every 24-bit k: the speed floor(5u) + 3 and the loss
@@ -136,10 +136,7 @@ int verify(const std::vector<const char*>& paths) {
   for (const char* path : paths) {
     const auto replay = readReplay(path);
     if (!replay) return kExitBadUsage;
-    Simulation simulation(host::headless::replayOptions(*replay));
-    const host::headless::RunOutcome outcome = simulation.run();
-    const host::headless::ReplayCheck check =
-        host::headless::checkReplay(*replay, simulation, outcome);
+    const host::replay::ReplayCheck check = host::replay::playReplay(*replay).check;
     if (check.matches()) {
       std::printf("%s: replay matches\n", path);
     } else {
@@ -161,7 +158,7 @@ int main(int argc, char** argv) {
     for (const char* path : rest) {
       const auto replay = readReplay(path);
       if (!replay) return kExitBadUsage;
-      printTrace(path, host::headless::replayOptions(*replay));
+      printTrace(path, host::replay::simulationOptionsOf(*replay));
     }
     return 0;
   }

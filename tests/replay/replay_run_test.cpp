@@ -4,22 +4,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "host/common/replay_file.h"
 #include "host/common/session_hash.h"
-#include "host/headless/session_replay.h"
+#include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
+#include "host/replay/headless_replay.h"
+#include "host/replay/replay_file.h"
 #include "services/machine_host.h"
 
 namespace {
 
 using namespace host::headless;
 using namespace host::common;
+using namespace host::replay;
 namespace fs = std::filesystem;
 
 TEST(SessionHash, EveryFieldOfTheStateCounts) {
@@ -65,6 +70,38 @@ TEST(SessionHash, EveryPixelAndThePaletteCount) {
   EXPECT_NE(screenHash(screen), lastPixel);
 }
 
+// A real session's tones, each change of one segment as a listener would hear it: a pitch, a
+// length, a later start, a note become a rest.
+TEST(SessionHash, EveryToneOfTheLogCounts) {
+  SimulationOptions options;
+  options.keys = std::get<std::vector<KeyEvent>>(parseKeyScript("1:space 1.5:space 5:f1"));
+  options.untilNs = 6 * services::kNsPerSecond;
+  Simulation simulation(options);
+  simulation.run();
+  const std::vector<sound::TimedSegment> heard = simulation.toneLog();
+  ASSERT_GT(heard.size(), 100u);
+  const std::size_t note = static_cast<std::size_t>(
+      std::find_if(
+          heard.begin() + 50, heard.end(),
+          [](const auto& entry) { return entry.segment.kind == sound::ToneSegment::Kind::note; }) -
+      heard.begin());
+  ASSERT_LT(note, heard.size());
+  const std::pair<const char*, std::function<void(sound::TimedSegment&)>> changes[] = {
+      {"a hertz higher", [](auto& e) { ++e.segment.frequencyHz; }},
+      {"a tick longer", [](auto& e) { ++e.segment.ticks; }},
+      {"a tick later", [](auto& e) { ++e.startTick; }},
+      {"a rest", [](auto& e) { e.segment.kind = sound::ToneSegment::Kind::rest; }},
+  };
+  const std::uint64_t original = toneLogHash(heard);
+  for (const auto& [name, change] : changes) {
+    std::vector<sound::TimedSegment> changed = heard;
+    change(changed[note]);
+    EXPECT_NE(toneLogHash(changed), original) << name;
+  }
+  std::vector<sound::TimedSegment> shorter(heard.begin(), heard.end() - 1);
+  EXPECT_NE(toneLogHash(shorter), original) << "one segment fewer";
+}
+
 // A window host gives each key-down the character of the player's own layout: on a German
 // keyboard the key where a US one has Z types y, and that y must answer the replay question.
 TEST(SessionReplay, AWindowKeysOwnCharacterReachesTheGame) {
@@ -82,8 +119,47 @@ TEST(SessionReplay, AWindowKeysOwnCharacterReachesTheGame) {
     Simulation simulation(options);
     return simulation.run().stop;
   };
-  EXPECT_EQ(runWith(std::uint8_t{'y'}), StopReason::until) << "y plays again";
-  EXPECT_EQ(runWith(std::nullopt), StopReason::exit) << "the US layout's z ends the program";
+  EXPECT_EQ(runWith(std::uint8_t{'y'}), RunEnd::until) << "y plays again";
+  EXPECT_EQ(runWith(std::nullopt), RunEnd::exit) << "the US layout's z ends the program";
+}
+
+// Where the first game's missile appears and how it falls, which the game's seed decides.
+std::array<float, 4> firstMissile(const game::GameState& s) {
+  return {s.missileX, s.missileY, s.missileSpeed, s.stepsPerKeyCheck};
+}
+
+// Players who start the program at different times of day and pass the titles at different
+// instants meet the same first missile in the day's challenge, and different ones otherwise.
+TEST(Challenge, EveryPlayerOfTheDayMeetsTheSameFirstMissile) {
+  struct Player {
+    std::uint32_t startHundredths;
+    const char* titles;              // the two presses that pass the title and the author's line
+    services::EmulatedNs playingNs;  // half a second into the alarm before play
+  };
+  const Player players[] = {
+      {kNoonHundredths, "1:space 1.5:space", 2 * services::kNsPerSecond},
+      {23 * 360'000 + 59 * 6'000 + 5'950, "2.37:space 4.01:space", 4'510'000'000},
+      {0, "0.5:space 9.99:space", 10'490'000'000},
+  };
+  const auto missileOf = [](const Player& player, std::optional<ChallengeDay> challenge) {
+    SimulationOptions options;
+    options.startHundredths = player.startHundredths;
+    options.keys = std::get<std::vector<KeyEvent>>(parseKeyScript(player.titles));
+    options.untilNs = player.playingNs;
+    options.challenge = challenge;
+    Simulation simulation(options);
+    simulation.run();
+    return firstMissile(simulation.state());
+  };
+  const ChallengeDay christmas = std::chrono::year(2026) / 12 / 25;
+  const auto met = missileOf(players[0], christmas);
+  EXPECT_NE(met[0], 0.0f) << "a missile is on its way";
+  for (const Player& player : players) {
+    EXPECT_EQ(missileOf(player, christmas), met) << player.titles;
+  }
+  EXPECT_NE(missileOf(players[0], std::chrono::year(2026) / 12 / 26), met) << "the next day";
+  // An ordinary game seeds from the clock as it stands, so these players meet different ones.
+  EXPECT_NE(missileOf(players[1], std::nullopt), missileOf(players[2], std::nullopt));
 }
 
 std::string slurp(const fs::path& path) {
@@ -172,11 +248,18 @@ TEST_F(ReplayRunnerTest, VerifySaysWhichPartDiffers) {
       {[](Replay& r) { r.screenHash ^= 1; }, "replay differs: the final screen\n"},
       {[](Replay& r) { r.screenHash ^= 1, r.stateHash ^= 1; },
        "replay differs: the final screen, the final state\n"},
+      {[](Replay& r) { *r.toneHash ^= 1; }, "replay differs: the sound\n"},
+      // A file of the first version holds no sound to compare.
+      {[](Replay& r) { r.toneHash.reset(); },
+       "replay matches (sound not checked: a version 1 replay holds no fingerprint of it)\n"},
+      {[](Replay& r) { r.toneHash.reset(), r.stateHash ^= 1; },
+       "replay differs: the final state (sound not checked: a version 1 replay holds no "
+       "fingerprint of it)\n"},
   };
   for (const auto& [change, message] : table) {
     write("bad.replay", tampered(good, change));
     const Finished finished = run("--replay bad.replay --verify");
-    EXPECT_EQ(finished.status, 1) << message;
+    EXPECT_EQ(finished.status, message.starts_with("replay matches") ? 0 : 1) << message;
     EXPECT_EQ(finished.out, message);
   }
   // A session said to last longer than it did: the program ends before the recorded end.
@@ -184,6 +267,30 @@ TEST_F(ReplayRunnerTest, VerifySaysWhichPartDiffers) {
   const Finished longer = run("--replay bad.replay --verify");
   EXPECT_EQ(longer.status, 1);
   EXPECT_NE(longer.out.find("the end"), std::string::npos) << longer.out;
+}
+
+TEST_F(ReplayRunnerTest, AChallengeIsRecordedWithItsDayAndReplaysAsOne) {
+  ASSERT_EQ(run("--challenge 2026-12-25 --time 06:00:00.00 --keys '1:space 2:space 3:f1 5:q 6:n' "
+                "--until 20 --record day.replay --state recorded.json")
+                .status,
+            0);
+  const std::string recorded = file("day.replay");
+  EXPECT_NE(recorded.find("\nchallenge 2026-12-25\n"), std::string::npos) << recorded;
+  Finished verified = run("--replay day.replay --verify --state replayed.json");
+  EXPECT_EQ(verified.out, "replay matches\n") << verified.err;
+  EXPECT_EQ(file("replayed.json"), file("recorded.json"));
+
+  // Played as another day's challenge, or as no challenge, it meets other missiles.
+  const std::pair<std::function<void(Replay&)>, const char*> others[] = {
+      {[](Replay& r) { r.challenge = std::chrono::year(2026) / 12 / 26; }, "another day"},
+      {[](Replay& r) { r.challenge.reset(); }, "no challenge"},
+  };
+  for (const auto& [change, what] : others) {
+    write("other.replay", tampered(recorded, change));
+    verified = run("--replay other.replay --verify");
+    EXPECT_EQ(verified.status, 1) << what;
+    EXPECT_NE(verified.out.find("the final state"), std::string::npos) << what << verified.out;
+  }
 }
 
 TEST_F(ReplayRunnerTest, AnUnreadableReplayOrAClashingOptionExitsWithTwoAndWritesNothing) {
@@ -195,6 +302,14 @@ TEST_F(ReplayRunnerTest, AnUnreadableReplayOrAClashingOptionExitsWithTwoAndWrite
       {"--replay missing.replay --state s.json", "cannot read 'missing.replay'"},
       {"--replay foreign.replay --keys 1:a", "'--keys' cannot go with '--replay'"},
       {"--replay foreign.replay --until 3", "'--until' cannot go with '--replay'"},
+      {"--replay foreign.replay --challenge today", "'--challenge' cannot go with '--replay'"},
+      {"--challenge 2026-02-29 --state s.json", "bad challenge day '2026-02-29'"},
+      {"--challenge tomorrow --state s.json", "bad challenge day 'tomorrow'"},
+      // Past the longest run a replay file holds: refused before the run, with nothing written.
+      {"--keys '1:space 1.5:space 5:q 6:n' --until 31622400.000000001 --record s.json",
+       "bad --until '31622400.000000001': the longest run is 31622400 s (366 days)"},
+      {"--keys '9223372035:a' --until 5 --record s.json",
+       "key script: time '9223372035' in '9223372035:a' lies past the longest run"},
       {"--verify --until 1", "'--verify' needs '--replay FILE'"},
       {"--record", "'--record' needs a value"},
   };

@@ -1,5 +1,5 @@
 // Replay files: the documented text, and every kind of damage refused with a message.
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,23 @@
 namespace {
 
 using namespace host::common;
+using namespace host::replay;
 
-// A file as docs/replay-format.md shows it, checksum worked out apart from the code under test.
+// Files as docs/replay-format.md shows them, checksums worked out apart from the code under test:
+// the version written today, and the first version, without the sound's fingerprint.
 constexpr std::string_view kDocumentedFile =
+    "intercept-shield-replay 2\n"
+    "time-of-day 3420050\n"
+    "end 7500000000 closed\n"
+    "screen 0123456789abcdef\n"
+    "state fedcba9876543210\n"
+    "sound 89abcdef01234567\n"
+    "events 3\n"
+    "1000000000 39 b9\n"
+    "1000000000 e0 48\n"
+    "2500000000 1e =71\n"
+    "checksum 0a92f827d3463f5c\n";
+constexpr std::string_view kDocumentedVersion1File =
     "intercept-shield-replay 1\n"
     "time-of-day 3420050\n"
     "end 7500000000 closed\n"
@@ -27,9 +41,10 @@ constexpr std::string_view kDocumentedFile =
 
 Replay documentedReplay() {
   Replay replay;
+  replay.toneHash = 0x89abcdef01234567;
   replay.startHundredths = 3'420'050;
   replay.endNs = 7'500'000'000;
-  replay.end = SessionEnd::closed;
+  replay.end = RunEnd::closed;
   replay.screenHash = 0x0123456789abcdef;
   replay.stateHash = 0xfedcba9876543210;
   replay.keys = {{1'000'000'000, {0x39, 0xb9}},
@@ -40,8 +55,8 @@ Replay documentedReplay() {
 
 // The body after the magic line, sealed with its own correct checksum: what is left to catch
 // is the field at fault.
-std::string sealed(const std::string& body) {
-  std::string text = "intercept-shield-replay 1\n" + body;
+std::string sealed(const std::string& body, int version = 2) {
+  std::string text = "intercept-shield-replay " + std::to_string(version) + "\n" + body;
   const auto hash =
       fnv1a64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   char digits[17];
@@ -56,36 +71,47 @@ std::string errorOf(std::string_view text) {
 }
 
 constexpr std::string_view kHeader =
-    "time-of-day 0\nend 5000 until\nscreen 0000000000000000\nstate 0000000000000000\n";
+    "time-of-day 0\nend 5000 until\nscreen 0000000000000000\nstate 0000000000000000\n"
+    "sound 0000000000000000\n";
 
-TEST(ReplayFile, WritesAndReadsTheDocumentedText) {
-  EXPECT_EQ(formatReplay(documentedReplay()), kDocumentedFile);
-  const auto parsed = parseReplay(kDocumentedFile);
-  ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << std::get<ReplayError>(parsed).message;
-  EXPECT_EQ(std::get<Replay>(parsed), documentedReplay());
+TEST(ReplayFile, WritesAndReadsTheDocumentedTextOfBothVersions) {
+  Replay withoutSound = documentedReplay();
+  withoutSound.toneHash.reset();
+  const std::pair<std::string_view, Replay> table[] = {
+      {kDocumentedFile, documentedReplay()},
+      {kDocumentedVersion1File, withoutSound},
+  };
+  for (const auto& [text, replay] : table) {
+    EXPECT_EQ(formatReplay(replay), text);
+    const auto parsed = parseReplay(text);
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << std::get<ReplayError>(parsed).message;
+    EXPECT_EQ(std::get<Replay>(parsed), replay);
+  }
 }
 
 TEST(ReplayFile, RoundTripsEveryWayToEndAndAnEmptySession) {
-  for (const SessionEnd end : {SessionEnd::exit, SessionEnd::closed, SessionEnd::until}) {
+  for (const RunEnd end : {RunEnd::exit, RunEnd::closed, RunEnd::until}) {
     Replay replay;
     replay.end = end;
     replay.startHundredths = services::kHundredthsPerDay - 1;
-    replay.endNs = kMaxReplayNs;
+    replay.endNs = kMaxRunNs;
     const auto parsed = parseReplay(formatReplay(replay));
-    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << sessionEndName(end);
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << runEndName(end);
     EXPECT_EQ(std::get<Replay>(parsed), replay);
   }
 }
 
 TEST(ReplayFile, EveryCutAndEveryFlippedBitIsRefused) {
-  for (std::size_t length = 0; length < kDocumentedFile.size(); ++length) {
-    EXPECT_NE(errorOf(kDocumentedFile.substr(0, length)), "(accepted)") << "cut at " << length;
-  }
-  for (std::size_t i = 0; i < kDocumentedFile.size(); ++i) {
-    for (int bit = 0; bit < 8; ++bit) {
-      std::string damaged(kDocumentedFile);
-      damaged[i] = static_cast<char>(damaged[i] ^ (1 << bit));
-      EXPECT_NE(errorOf(damaged), "(accepted)") << "byte " << i << " bit " << bit;
+  for (const std::string_view file : {kDocumentedFile, kDocumentedVersion1File}) {
+    for (std::size_t length = 0; length < file.size(); ++length) {
+      EXPECT_NE(errorOf(file.substr(0, length)), "(accepted)") << "cut at " << length;
+    }
+    for (std::size_t i = 0; i < file.size(); ++i) {
+      for (int bit = 0; bit < 8; ++bit) {
+        std::string damaged(file);
+        damaged[i] = static_cast<char>(damaged[i] ^ (1 << bit));
+        EXPECT_NE(errorOf(damaged), "(accepted)") << "byte " << i << " bit " << bit;
+      }
     }
   }
 }
@@ -96,9 +122,11 @@ TEST(ReplayFile, ForeignFilesAndOtherVersionsAreNamedAsSuch) {
       {"\x89PNG\r\n\x1a\n", "not a replay file"},
       {"intercept-shield-replay\n", "not a replay file"},
       {"intercept-shield-replays 1\n", "not a replay file"},
-      {"intercept-shield-replay 2\ntime-of-day 0\n", "version '2'"},
+      {"intercept-shield-replay 3\ntime-of-day 0\n", "version '3'"},
+      {"intercept-shield-replay 0\ntime-of-day 0\n", "version '0'"},
       {"intercept-shield-replay 01\n", "version '01'"},
       {"intercept-shield-replay 1\n", "cut short"},
+      {"intercept-shield-replay 2\n", "cut short"},
       {"intercept-shield-replay 1\r\ntime-of-day 0\r\n", "version '1\r'"},
       {std::string(kDocumentedFile.substr(0, kDocumentedFile.size() - 1)), "cut short"},
   };
@@ -111,11 +139,11 @@ TEST(ReplayFile, MalformedFieldsAreRefusedWithTheirLine) {
   const std::string header(kHeader);
   const std::pair<std::string, std::string> table[] = {
       // Times going back, or past the end.
-      {header + "events 2\n20 39\n10 b9\n", "line 8: time goes back"},
-      {header + "events 1\n5001 39\n", "line 7: a key event after the session's end"},
+      {header + "events 2\n20 39\n10 b9\n", "line 9: time goes back"},
+      {header + "events 1\n5001 39\n", "line 8: a key event after the session's end"},
       // Counts that do not fit what the file holds, huge ones included.
       {header + "events 99999999999\n10 39\n", "says 99999999999 key events but holds 1"},
-      {header + "events 999999999999999999999\n", "line 6: bad event count"},
+      {header + "events 999999999999999999999\n", "line 7: bad event count"},
       {header + "events 2\n10 39\n", "says 2 key events but holds 1"},
       {header + "events 0\n10 39\n", "says 0 key events but holds 1"},
       // Bytes.
@@ -138,6 +166,10 @@ TEST(ReplayFile, MalformedFieldsAreRefusedWithTheirLine) {
       {"time-of-day 0\nend 5 exit\nstate 0000000000000000\n", "line 4: expected 'screen'"},
       {"time-of-day 0\nend 5 exit\nscreen 00000000000000000\n", "bad screen hash"},
       {"time-of-day 0\nend 5 exit\nscreen 0000000000000000\nstate 0\n", "bad state hash"},
+      {"time-of-day 0\nend 5 exit\nscreen 0000000000000000\nstate 0000000000000000\nsound x\n",
+       "bad sound hash"},
+      {"time-of-day 0\nend 5 exit\nscreen 0000000000000000\nstate 0000000000000000\nevents 0\n",
+       "line 6: expected 'sound'"},
       {"time-of-day 0\n", "ends before its 'end' line"},
       {header, "ends before its 'events' line"},
       {header + "events 0 extra\n", "expected 'events' with 1 value(s)"},
@@ -147,6 +179,13 @@ TEST(ReplayFile, MalformedFieldsAreRefusedWithTheirLine) {
     EXPECT_NE(message.find(fragment), std::string::npos) << body << "\ngot: " << message;
   }
   EXPECT_EQ(errorOf(sealed(header + "events 2\n10 39\n10 b9\n")), "(accepted)");
+  // The first version has no sound line, and takes none.
+  constexpr std::string_view kVersion1Header =
+      "time-of-day 0\nend 5000 until\nscreen 0000000000000000\nstate 0000000000000000\n";
+  EXPECT_EQ(errorOf(sealed(std::string(kVersion1Header) + "events 0\n", 1)), "(accepted)");
+  EXPECT_NE(errorOf(sealed(std::string(kVersion1Header) + "sound 0000000000000000\nevents 0\n", 1))
+                .find("line 6: expected 'events'"),
+            std::string::npos);
 }
 
 TEST(ReplayFile, AFileThatCannotBeReadIsNamedWithTheReason) {

@@ -1,6 +1,6 @@
 // Writes and reads replay files: one field a line, decimal times, hexadecimal bytes and hashes,
 // and a checksum line over everything before it.
-#include "host/common/replay_file.h"
+#include "host/replay/replay_file.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,11 @@
 #include "host/common/session_hash.h"
 #include "services/pc_keys.h"
 
-namespace host::common {
+namespace host::replay {
+
+using common::KeyEvent;
+using common::quoted;
+using common::RunEnd;
 
 namespace {
 
@@ -32,7 +36,8 @@ std::string hex(std::uint64_t value, int digits) {
 }
 
 std::uint64_t checksumOf(std::string_view text) {
-  return fnv1a64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return common::fnv1a64(
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 // A whole number in its one spelling: digits only, no leading zero, at most `maxValue`.
@@ -68,9 +73,10 @@ std::vector<std::string_view> words(std::string_view line) {
   }
 }
 
-std::optional<SessionEnd> sessionEndNamed(std::string_view name) {
-  for (const SessionEnd end : {SessionEnd::exit, SessionEnd::closed, SessionEnd::until})
-    if (sessionEndName(end) == name) return end;
+// The ways a recorded session can end: a run-time error has no replay.
+std::optional<RunEnd> runEndNamed(std::string_view name) {
+  for (const RunEnd end : {RunEnd::exit, RunEnd::closed, RunEnd::until})
+    if (common::runEndName(end) == name) return end;
   return {};
 }
 
@@ -87,6 +93,8 @@ class BodyReader {
   std::size_t linesLeft() const {
     return static_cast<std::size_t>(std::count(rest_.begin(), rest_.end(), '\n'));
   }
+
+  bool nextStartsWith(std::string_view prefix) const { return rest_.starts_with(prefix); }
 
   // The next line's words, or none at the end of the body.
   std::optional<std::vector<std::string_view>> next() {
@@ -124,7 +132,7 @@ std::variant<std::vector<std::string_view>, ReplayError> field(BodyReader& reade
 std::variant<KeyEvent, ReplayError> keyEvent(const BodyReader& reader,
                                              const std::vector<std::string_view>& line) {
   KeyEvent event;
-  const auto atNs = decimal(line.front(), kMaxReplayNs);
+  const auto atNs = decimal(line.front(), common::kMaxRunNs);
   if (!atNs) return reader.error("bad key event time " + quoted(line.front()));
   event.atNs = *atNs;
   std::size_t byteWords = line.size() - 1;
@@ -148,7 +156,7 @@ std::variant<KeyEvent, ReplayError> keyEvent(const BodyReader& reader,
   return event;
 }
 
-std::variant<Replay, ReplayError> parseBody(std::string_view body) {
+std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) {
   BodyReader reader(body);
   Replay replay;
 
@@ -159,23 +167,36 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body) {
   if (!hundredths) return reader.error("bad time of day (hundredths since midnight)");
   replay.startHundredths = static_cast<std::uint32_t>(*hundredths);
 
+  if (version >= 2 && reader.nextStartsWith("challenge ")) {
+    auto challenge = field(reader, "challenge", 1);
+    if (auto* error = std::get_if<ReplayError>(&challenge)) return *error;
+    const std::string_view day = std::get<0>(challenge)[0];
+    replay.challenge = common::parseChallengeDay(day);
+    if (!replay.challenge)
+      return reader.error("bad challenge day " + quoted(day) + " (want YYYY-MM-DD)");
+  }
+
   auto end = field(reader, "end", 2);
   if (auto* error = std::get_if<ReplayError>(&end)) return *error;
-  const auto endNs = decimal(std::get<0>(end)[0], kMaxReplayNs);
+  const auto endNs = decimal(std::get<0>(end)[0], common::kMaxRunNs);
   if (!endNs) return reader.error("bad end time " + quoted(std::get<0>(end)[0]));
   replay.endNs = *endNs;
-  const auto how = sessionEndNamed(std::get<0>(end)[1]);
+  const auto how = runEndNamed(std::get<0>(end)[1]);
   if (!how) return reader.error("unknown way to end " + quoted(std::get<0>(end)[1]));
   replay.end = *how;
 
-  for (auto [name, hash] :
-       {std::pair{"screen", &replay.screenHash}, std::pair{"state", &replay.stateHash}}) {
+  std::uint64_t toneHash = 0;
+  std::vector<std::pair<const char*, std::uint64_t*>> hashes = {{"screen", &replay.screenHash},
+                                                                {"state", &replay.stateHash}};
+  if (version >= 2) hashes.emplace_back("sound", &toneHash);
+  for (auto [name, hash] : hashes) {
     auto line = field(reader, name, 1);
     if (auto* error = std::get_if<ReplayError>(&line)) return *error;
     const auto value = hexadecimal(std::get<0>(line)[0], 16);
     if (!value) return reader.error("bad " + std::string(name) + " hash");
     *hash = *value;
   }
+  if (version >= 2) replay.toneHash = toneHash;
 
   auto events = field(reader, "events", 1);
   if (auto* error = std::get_if<ReplayError>(&events)) return *error;
@@ -204,25 +225,17 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body) {
 
 }  // namespace
 
-std::string_view sessionEndName(SessionEnd end) {
-  switch (end) {
-    case SessionEnd::exit:
-      return "exit";
-    case SessionEnd::closed:
-      return "closed";
-    case SessionEnd::until:
-      return "until";
-  }
-  return "until";
-}
-
 std::string formatReplay(const Replay& replay) {
-  std::string text = std::string(kReplayMagic) + " " + std::to_string(kReplayFormatVersion) + "\n";
+  const int version = replay.toneHash ? kReplayFormatVersion : 1;
+  std::string text = std::string(kReplayMagic) + " " + std::to_string(version) + "\n";
   text += "time-of-day " + std::to_string(replay.startHundredths) + "\n";
-  text +=
-      "end " + std::to_string(replay.endNs) + " " + std::string(sessionEndName(replay.end)) + "\n";
+  assert(!replay.challenge || replay.toneHash);
+  if (replay.challenge) text += "challenge " + common::challengeDayText(*replay.challenge) + "\n";
+  text += "end " + std::to_string(replay.endNs) + " " +
+          std::string(common::runEndName(replay.end)) + "\n";
   text += "screen " + hex(replay.screenHash, 16) + "\n";
   text += "state " + hex(replay.stateHash, 16) + "\n";
+  if (replay.toneHash) text += "sound " + hex(*replay.toneHash, 16) + "\n";
   text += "events " + std::to_string(replay.keys.size()) + "\n";
   for (const KeyEvent& event : replay.keys) {
     assert(!event.bytes.empty() && event.bytes.size() <= kMaxKeyEventBytes);
@@ -243,10 +256,14 @@ std::variant<Replay, ReplayError> parseReplay(std::string_view text) {
   if (!firstLine.starts_with(magic)) {
     return ReplayError{"not a replay file (it does not begin with " + quoted(kReplayMagic) + ")"};
   }
-  const std::string_view version = firstLine.substr(magic.size());
-  if (version != std::to_string(kReplayFormatVersion)) {
-    return ReplayError{"replay format version " + quoted(version) + " is not one this program " +
-                       "reads (it reads version " + std::to_string(kReplayFormatVersion) + ")"};
+  const std::string_view versionText = firstLine.substr(magic.size());
+  int version = 0;
+  for (int known = 1; known <= kReplayFormatVersion; ++known)
+    if (versionText == std::to_string(known)) version = known;
+  if (version == 0) {
+    return ReplayError{"replay format version " + quoted(versionText) + " is not one this " +
+                       "program reads (it reads versions 1 to " +
+                       std::to_string(kReplayFormatVersion) + ")"};
   }
 
   // The last line holds the checksum of everything before it.
@@ -264,7 +281,8 @@ std::variant<Replay, ReplayError> parseReplay(std::string_view text) {
   if (*checksum != checksumOf(text.substr(0, checksumStart))) {
     return ReplayError{damaged + "its checksum does not match its contents"};
   }
-  return parseBody(text.substr(firstLine.size() + 1, checksumStart - firstLine.size() - 1));
+  return parseBody(text.substr(firstLine.size() + 1, checksumStart - firstLine.size() - 1),
+                   version);
 }
 
 std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
@@ -295,9 +313,9 @@ std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
 
 void writeReplayFile(const Replay& replay, const std::string& path) {
   const std::string text = formatReplay(replay);
-  std::ofstream out = openOutputFile(path);
+  std::ofstream out = common::openOutputFile(path);
   out << text;
-  closeOutputFile(out, path);
+  common::closeOutputFile(out, path);
 }
 
-}  // namespace host::common
+}  // namespace host::replay

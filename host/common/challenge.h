@@ -1,0 +1,26 @@
+// The day's challenge: each calendar day (UTC) gives one time of day, which a challenge session's
+// clock reads when the first game seeds its random values, so that every player of that day meets
+// the same first missiles whenever they pass the titles.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host::common {
+
+using ChallengeDay = std::chrono::year_month_day;
+
+// "YYYY-MM-DD", a real date of the years 0001 to 9999; empty otherwise.
+std::optional<ChallengeDay> parseChallengeDay(std::string_view text);
+// The day as "YYYY-MM-DD".
+std::string challengeDayText(ChallengeDay day);
+// The calendar day, in UTC, of `instant`.
+ChallengeDay utcDayOf(std::chrono::system_clock::time_point instant);
+// The day's time of day in hundredths of a second since midnight: the FNV-1a (64 bits) of the
+// ten characters "YYYY-MM-DD", modulo 8 640 000.
+std::uint32_t challengeTimeOfDay(ChallengeDay day);
+
+}  // namespace host::common

@@ -1,0 +1,54 @@
+// Turns a headless run into a replay and back, and plays a replay to its result.
+#include "host/replay/headless_replay.h"
+
+#include <cassert>
+#include <utility>
+
+#include "host/common/session_hash.h"
+
+namespace host::replay {
+
+using common::RunEnd;
+
+RunResult headlessResult(const headless::Simulation& simulation,
+                         const headless::RunOutcome& outcome) {
+  return {outcome.stop, outcome.emulatedNs, common::screenHash(simulation.screen()),
+          common::stateHash(simulation.state()), common::toneLogHash(simulation.toneLog())};
+}
+
+Replay headlessReplay(const headless::SimulationOptions& options,
+                      const headless::Simulation& simulation, const headless::RunOutcome& outcome) {
+  assert(outcome.stop != RunEnd::error);
+  // The clock hands out every key due by its last move, which is the stop: the keys after it
+  // never reached the game.
+  std::vector<common::KeyEvent> delivered;
+  for (const common::KeyEvent& key : options.keys) {
+    if (key.atNs > outcome.emulatedNs) break;
+    delivered.push_back(key);
+  }
+  return recordReplay({options.startHundredths, options.challenge}, std::move(delivered),
+                      headlessResult(simulation, outcome));
+}
+
+headless::SimulationOptions simulationOptionsOf(const Replay& replay) {
+  ReplayFeed feed = feedOf(replay);
+  headless::SimulationOptions options;
+  options.startHundredths = feed.start.startHundredths;
+  options.challenge = feed.start.challenge;
+  options.keys = std::move(feed.keys);
+  options.untilNs = feed.untilNs;
+  return options;
+}
+
+PlayedReplay playReplay(const Replay& replay) {
+  headless::Simulation simulation(simulationOptionsOf(replay));
+  const headless::RunOutcome outcome = simulation.run();
+  PlayedReplay played;
+  played.result = headlessResult(simulation, outcome);
+  played.check = checkReplay(replay, played.result);
+  played.error = outcome.error;
+  if (!simulation.gamesOver().empty()) played.firstGameOver = simulation.gamesOver().front();
+  return played;
+}
+
+}  // namespace host::replay

@@ -1,0 +1,64 @@
+// A recorded session as a file: what its outcome depends on (the time of day at start, every key
+// event at the emulated instant the game took it, when and how it ended) and fingerprints of the
+// screen and the game state it ended with and of the tones it played. The format is described in
+// docs/replay-format.md.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host/common/challenge.h"
+#include "host/common/error.h"
+#include "host/common/key_event.h"
+#include "host/common/run_end.h"
+#include "services/emulated_time.h"
+#include "services/time_of_day.h"
+
+namespace host::replay {
+
+inline constexpr std::string_view kReplayMagic = "intercept-shield-replay";
+// The version written; version 1, without the tones' fingerprint, is still read.
+inline constexpr int kReplayFormatVersion = 2;
+// Bounds that keep a foreign or damaged file from costing much before it is refused.
+inline constexpr std::size_t kMaxReplayFileBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxKeyEventBytes = 8;  // the longest key, Pause, sends 6
+
+struct Replay {
+  std::uint32_t startHundredths = 0;  // time of day at the program's start
+  // A session of the day's challenge (version 2 only): its clock read the day's time of day at
+  // the first game's seed.
+  std::optional<common::ChallengeDay> challenge;
+  std::vector<common::KeyEvent> keys;          // as the game took them; times never decrease
+  services::EmulatedNs endNs = 0;              // no key lies later; at most common::kMaxRunNs
+  common::RunEnd end = common::RunEnd::until;  // never error
+  std::uint64_t screenHash = 0;                // see session_hash.h
+  std::uint64_t stateHash = 0;
+  // Written as version 2; none in a version 1 file, whose sound cannot be checked.
+  std::optional<std::uint64_t> toneHash;
+  friend bool operator==(const Replay&, const Replay&) = default;
+};
+
+// Says what is wrong and, for a damaged field, on which line.
+using ReplayError = common::Error;
+
+// The file's text, checksum included: version 2, or version 1 for a replay without the tones'
+// fingerprint (as read from such a file; it cannot be a challenge). The replay must be well formed
+// (as parseReplay accepts).
+std::string formatReplay(const Replay& replay);
+
+// Reads versions 1 and 2. Checks everything: magic and version, the checksum over the whole text,
+// every field's form, times within bounds and never decreasing, the event count.
+std::variant<Replay, ReplayError> parseReplay(std::string_view text);
+
+// Reads and parses `path`; the message of an error names the file.
+std::variant<Replay, ReplayError> readReplayFile(const std::string& path);
+
+// Writes the replay to `path`; throws OutputFileError.
+void writeReplayFile(const Replay& replay, const std::string& path);
+
+}  // namespace host::replay
