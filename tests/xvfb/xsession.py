@@ -86,9 +86,12 @@ class XSession:
         read_end, write_end = os.pipe()
         # -noreset: the server stays up between games rather than starting over each time its
         # last client leaves, which a game connecting at that moment would find refused.
+        # -r: no auto-repeat. A key that xdotool presses and releases is one press however long
+        # a busy machine keeps xdotool between the two; with the server's repeat a stall past
+        # its delay would type the key again (a second q answers the question after the game).
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", "-r"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -142,7 +145,11 @@ class XSession:
         raise RuntimeError("the window did not appear")
 
     def capture(self, window):
-        return Capture(self.run("xwd", "-silent", "-id", str(window)).stdout)
+        taken = self.run("xwd", "-silent", "-id", str(window), check=False)
+        if taken.returncode != 0:
+            raise RuntimeError("xwd could not capture the window (status %d): %s"
+                               % (taken.returncode, taken.stderr.decode(errors="replace").strip()))
+        return Capture(taken.stdout)
 
     def focus(self, window):
         self.run("xdotool", "windowfocus", "--sync", str(window), check=False)
