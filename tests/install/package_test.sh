@@ -52,8 +52,9 @@ lintian --fail-on error "$deb" >&2 || fail "lintian reports errors"
 hardening=$(lintian --display-info "$deb" 2>/dev/null | grep -E 'hardening-' || true)
 [ -z "$hardening" ] || fail "not hardened: $hardening"
 dbgsym=$(find "$build" -maxdepth 1 -name 'intercept-shield-dbgsym_*.ddeb' -newer "$build/CMakeCache.txt")
-[ -f "$dbgsym" ] && dpkg-deb --contents "$dbgsym" | grep -q '/usr/lib/debug/.build-id/.*\.debug$' ||
-  fail "no -dbgsym package with the programs' debug information"
+# (Its listing read whole: a grep that stops early would break dpkg-deb's pipe.)
+debug_files=$( { [ -f "$dbgsym" ] && dpkg-deb --contents "$dbgsym" | grep -c '/usr/lib/debug/.build-id/.*\.debug$'; } || true)
+[ "${debug_files:-0}" -ge 2 ] || fail "no -dbgsym package with the programs' debug information"
 apt-get install --simulate "$(realpath "$deb")" >/dev/null || fail "apt cannot install the package here"
 
 dpkg-deb --extract "$deb" "$scratch/root"
