@@ -7,7 +7,8 @@
 
 namespace sound {
 
-void SegmentRenderer::render(std::span<std::int16_t> out, SegmentQueue& pending) {
+template <typename Pending>
+void SegmentRenderer::render(std::span<std::int16_t> out, Pending& pending) {
   std::size_t done = 0;
   while (done < out.size()) {
     // A segment that has begun takes over from the one before: playback stopped and started
@@ -35,5 +36,8 @@ void SegmentRenderer::render(std::span<std::int16_t> out, SegmentQueue& pending)
     position_ = runEnd;
   }
 }
+
+template void SegmentRenderer::render(std::span<std::int16_t>, SegmentQueue&);
+template void SegmentRenderer::render(std::span<std::int16_t>, ToneLogCursor&);
 
 }  // namespace sound

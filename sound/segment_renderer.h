@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "services/spsc_queue.h"
 #include "sound/square_wave.h"
@@ -20,6 +21,19 @@ namespace sound {
 inline constexpr std::size_t kSegmentQueueCapacity = 512;
 using SegmentQueue = services::SpscQueue<TimedSegment, kSegmentQueueCapacity>;
 
+// The tone log read in order as a renderer's pending segments, where the renderer runs beside
+// the log on the same thread (a video of a run): the log itself is the queue.
+class ToneLogCursor {
+ public:
+  explicit ToneLogCursor(const std::vector<TimedSegment>& log) : log_(&log) {}
+  const TimedSegment* front() const { return next_ < log_->size() ? &(*log_)[next_] : nullptr; }
+  void pop() { ++next_; }
+
+ private:
+  const std::vector<TimedSegment>* log_;
+  std::size_t next_ = 0;
+};
+
 class SegmentRenderer {
  public:
   // The stream begins at sample `firstSample` of the program's sample clock (sample 0 at its
@@ -27,8 +41,10 @@ class SegmentRenderer {
   explicit SegmentRenderer(std::int64_t firstSample = 0) : position_(firstSample) {}
 
   // The next out.size() samples. Takes from `pending` each segment whose first sample has come;
-  // one that comes late sounds from the sample where it was taken.
-  void render(std::span<std::int16_t> out, SegmentQueue& pending);
+  // one that comes late sounds from the sample where it was taken. `pending` is a SegmentQueue or
+  // a ToneLogCursor.
+  template <typename Pending>
+  void render(std::span<std::int16_t> out, Pending& pending);
 
   // The stream's next sample on the program's sample clock.
   std::int64_t position() const { return position_; }

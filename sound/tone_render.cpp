@@ -2,26 +2,36 @@
 #include "sound/tone_render.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "sound/sample_clock.h"
 #include "sound/square_wave.h"
 
 namespace sound {
 
-std::vector<std::int16_t> renderTimedSegments(std::span<const TimedSegment> log,
-                                              std::int64_t sampleCount) {
-  std::vector<std::int16_t> samples(
-      static_cast<std::size_t>(std::max<std::int64_t>(sampleCount, 0)));
-  const std::span<std::int16_t> out(samples);
+void renderTimedSegmentsInPieces(std::span<const TimedSegment> log, std::int64_t sampleCount,
+                                 std::size_t pieceSamples,
+                                 const std::function<void(std::span<const std::int16_t>)>& take) {
+  sampleCount = std::max<std::int64_t>(sampleCount, 0);
+  std::vector<std::int16_t> piece(std::max<std::size_t>(pieceSamples, 1));
+  std::size_t filled = 0;
   SquareWave wave;
   std::int64_t done = 0;
   const auto renderUntil = [&](std::int64_t end, int frequencyHz) {
-    end = std::clamp<std::int64_t>(end, done, static_cast<std::int64_t>(samples.size()));
-    wave.render(out.subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(end - done)),
-                frequencyHz);
-    done = end;
+    end = std::clamp<std::int64_t>(end, done, sampleCount);
+    while (done < end) {
+      const auto count = static_cast<std::size_t>(
+          std::min<std::int64_t>(end - done, static_cast<std::int64_t>(piece.size() - filled)));
+      wave.render(std::span(piece).subspan(filled, count), frequencyHz);
+      filled += count;
+      done += static_cast<std::int64_t>(count);
+      if (filled == piece.size()) {
+        take(piece);
+        filled = 0;
+      }
+    }
   };
-  for (std::size_t i = 0; i < log.size(); ++i) {
+  for (std::size_t i = 0; i < log.size() && done < sampleCount; ++i) {
     const TimedSegment& entry = log[i];
     renderUntil(firstSampleOfTick(entry.startTick), 0);  // idle before it
     std::int64_t endTick = entry.startTick + entry.segment.ticks;
@@ -30,7 +40,18 @@ std::vector<std::int16_t> renderTimedSegments(std::span<const TimedSegment> log,
     const bool sounds = entry.segment.kind == ToneSegment::Kind::note;
     renderUntil(firstSampleOfTick(endTick), sounds ? entry.segment.frequencyHz : 0);
   }
-  renderUntil(static_cast<std::int64_t>(samples.size()), 0);
+  renderUntil(sampleCount, 0);
+  if (filled > 0) take(std::span(piece).first(filled));
+}
+
+std::vector<std::int16_t> renderTimedSegments(std::span<const TimedSegment> log,
+                                              std::int64_t sampleCount) {
+  std::vector<std::int16_t> samples;
+  samples.reserve(static_cast<std::size_t>(std::max<std::int64_t>(sampleCount, 0)));
+  renderTimedSegmentsInPieces(log, sampleCount, kSampleRateHz,
+                              [&samples](std::span<const std::int16_t> piece) {
+                                samples.insert(samples.end(), piece.begin(), piece.end());
+                              });
   return samples;
 }
 

@@ -2,13 +2,15 @@
 
 # To build the game and its runner (./play), the runner's video output included.
 build_packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev
-                libcli11-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+                libcli11-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+                libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev)
 
 # To build and run every test (./check): the test and benchmark libraries (./check builds the
 # benchmarks, bench/run-all runs them), clang for the fuzzers, the X server and tools that drive
-# the window, and the tools that check the install and the Debian package.
+# the window, ffmpeg to decode its clips, the PostgreSQL server that the score board's tests
+# start, and the tools that check the install and the Debian package.
 test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-dev python3 xvfb xdotool x11-apps
-               desktop-file-utils appstream dpkg-dev lintian groff-base)
+               ffmpeg desktop-file-utils appstream dpkg-dev lintian groff-base postgresql)
 
 # Only to run the benchmarks (bench/run-all): the X test extension of the key-to-photon probe,
 # the PC emulator with its assembler and a screenshot tool for the side-by-side comparison, and

@@ -52,7 +52,7 @@ std::optional<Error> CommandLine::parse(std::span<const std::string_view> argume
     helpAsked_ = true;
     return std::nullopt;
   } catch (const CLI::ParseError& error) {
-    return Error{error.what()};
+    return Error{common::printable(error.what())};
   }
   for (const std::string& word : app_->remaining()) {
     if (word == "--") continue;

@@ -54,4 +54,14 @@ std::optional<services::EmulatedNs> parseDecimalSeconds(std::string_view text) {
   return roundsUp(fraction.substr(nanoseconds.size()), totalNs) ? totalNs + 1 : totalNs;
 }
 
+std::string decimalSecondsText(services::EmulatedNs ns) {
+  std::string text = std::to_string(ns / services::kNsPerSecond);
+  std::string fraction = std::to_string(ns % services::kNsPerSecond);
+  fraction.insert(0, kFractionDigitsPerNs - fraction.size(), '0');
+  while (!fraction.empty() && fraction.back() == '0')
+    fraction.pop_back();
+  if (!fraction.empty()) text += "." + fraction;
+  return text;
+}
+
 }  // namespace host::common

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "services/emulated_time.h"
@@ -13,5 +14,8 @@ namespace host::common {
 // so "0.1" is exactly 100 000 000 ns; digits finer than a nanosecond round to the nearest one,
 // halves to even. Empty when malformed or too large for the clock.
 std::optional<services::EmulatedNs> parseDecimalSeconds(std::string_view text);
+
+// `ns` (not negative) as parseDecimalSeconds reads it back exactly: "12.5", "3", "0.000000001".
+std::string decimalSecondsText(services::EmulatedNs ns);
 
 }  // namespace host::common

@@ -1,9 +1,15 @@
-// Opening the runner's output files, with one kind of failure for all of them.
+// The one way the programs write their output files: checked before the work that fills them,
+// written beside the target and renamed over it only when complete, so that a failure (a full
+// disk, a removed folder, an error on the way) never truncates or removes what was there.
 #pragma once
 
-#include <fstream>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace host::common {
 
@@ -12,9 +18,56 @@ struct OutputFileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Opens `path` for writing from scratch, in binary, so that bytes go out as they are.
-std::ofstream openOutputFile(const std::string& path);
-// Flushes and closes, reporting a write that failed on the way.
-void closeOutputFile(std::ofstream& out, const std::string& path);
+// An output on its way to `path`. A regular file (or none yet) is written as a temporary file in
+// the same folder, "NAME.intercept-shield-unfinished-PID-XXXXXX", made at the first write; commit()
+// flushes it to the disk and renames it over the target, keeping an existing file's permissions,
+// and a symbolic link keeps pointing where it did. A character device (a terminal, /dev/null) or a
+// pipe with a reader is written to as a stream. Anything else is refused.
+class OutputFile {
+ public:
+  // Checks `path` at once: the folder exists and takes a new file, the target is not a folder;
+  // a pipe is opened here, without waiting for a reader, and kept open. Throws OutputFileError.
+  explicit OutputFile(std::string path);
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Uncommitted, the temporary file goes and the target is as it was.
+  ~OutputFile();
+
+  const std::string& path() const { return path_; }
+
+  // Throws OutputFileError, after which the output is abandoned (the target as it was).
+  void write(std::string_view bytes);
+  void write(std::span<const std::uint8_t> bytes);
+  // Everything written: the target replaced, or the stream closed. Throws OutputFileError.
+  void commit();
+  // Gives up: the temporary file goes, a stream is closed.
+  void abandon() noexcept;
+
+ private:
+  [[noreturn]] void fail(int error);
+  void startTemporary();
+
+  std::string path_;                   // as the user named it, for messages
+  std::string target_;                 // the file the rename replaces, symbolic links followed
+  std::string temporary_;              // beside target_, once made
+  std::optional<std::uint32_t> mode_;  // the permissions of the file replaced
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> owner_;  // and its user and group
+  int fd_ = -1;
+  bool stream_ = false;
+  bool done_ = false;
+};
+
+// Writes `bytes` as the whole of `path`; throws OutputFileError.
+void writeOutputFile(const std::string& path, std::string_view bytes);
+
+// Why `path` cannot take a file that another writer makes beside it and renames over it, or
+// none: its folder exists and takes new files, and it names a regular file or nothing. Leaves
+// nothing behind.
+std::optional<std::string> whyNoFileAt(const std::string& path);
+
+// "cannot write 'PATH': WHY", the path shown printable.
+std::string cannotWrite(std::string_view path, std::string_view why);
 
 }  // namespace host::common

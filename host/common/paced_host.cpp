@@ -26,7 +26,6 @@ PacedHost::PacedHost(FrameMailbox& mailbox, std::function<void()> framePublished
       waiter_(&waiter),
       framePeriodNs_(framePeriod.count()),
       untilNs_(feed.untilNs),
-      keepDeliveredKeys_(feed.keepDeliveredKeys),
       timeline_(std::move(feed.scriptedKeys)) {}
 
 void PacedHost::timeAdvanced(services::EmulatedNs nowNs) {
@@ -72,10 +71,8 @@ void PacedHost::runTick(std::int64_t tick) {
 
 void PacedHost::deliver(const KeyEvent& event) {
   deliverKey(emulation_->machine.keyboard, event);
-  if (keepDeliveredKeys_) {
-    const std::lock_guard lock(deliveredMutex_);
-    delivered_.push_back(event);
-  }
+  const std::lock_guard lock(deliveredMutex_);
+  delivered_.push_back(event);
 }
 
 std::vector<KeyEvent> PacedHost::deliveredKeysSoFar() const {

@@ -39,7 +39,6 @@ using KeyQueue = services::SpscQueue<KeyBytes, kKeyQueueCapacity>;
 struct PacedFeed {
   std::vector<KeyEvent> scriptedKeys;       // each at its instant (a replay's)
   services::EmulatedNs untilNs = kNeverNs;  // reaching it, the host ends the game
-  bool keepDeliveredKeys = false;           // for a recording of the session
 };
 
 class PacedHost final : public services::MachineHost {
@@ -70,7 +69,8 @@ class PacedHost final : public services::MachineHost {
   bool keyStruck(const KeyBytes& key);
 
   // Game thread, once the game is over: whether this host ended it (a quit or the feed's end)
-  // rather than the program itself, and the key events delivered, with their instants, if kept.
+  // rather than the program itself, and the key events delivered, with their instants: always
+  // kept, since a recording and a clip of the session (F12) are both made from them.
   bool endedTheGame() const { return endedTheGame_; }
   // When this host ended it: the instant of its look at the clock, or the feed's end itself (as
   // the headless runner's time limit), though the service call that crossed it has done its work.
@@ -78,8 +78,8 @@ class PacedHost final : public services::MachineHost {
   const std::vector<KeyEvent>& deliveredKeys() const { return delivered_; }
   // Game thread: the fingerprint of every segment playback took so far, with its tick.
   std::uint64_t toneHash() const { return toneHash_.value(); }
-  // Any thread: a copy of the key events delivered so far, if kept (for a video of the session
-  // while it goes on).
+  // Any thread: a copy of the key events delivered so far (for a video of the session while it
+  // goes on).
   std::vector<KeyEvent> deliveredKeysSoFar() const;
 
  private:
@@ -103,7 +103,6 @@ class PacedHost final : public services::MachineHost {
   PaceWaiter* waiter_;
   services::EmulatedNs framePeriodNs_;
   services::EmulatedNs untilNs_;
-  bool keepDeliveredKeys_;
   Emulation* emulation_ = nullptr;
   sound::SegmentQueue* segments_ = nullptr;
 

@@ -1,4 +1,6 @@
-// A word of the user's input in quotes, for messages that name the word at fault.
+// Input shown in messages: every byte that a terminal could take as a command is written out as
+// an escape, so that a file or an argument can name itself but never clear a screen or set a
+// title.
 #pragma once
 
 #include <string>
@@ -6,14 +8,13 @@
 
 namespace host::common {
 
-inline std::string quoted(std::string_view word) {
-  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + std::string(...) at -O3.
-  std::string text;
-  text.reserve(word.size() + 2);
-  text.push_back('\'');
-  text.append(word);
-  text.push_back('\'');
-  return text;
-}
+// `text` with NUL as \0, tab, line feed and CR as \t, \n and \r, the other C0 controls, DEL, the
+// C1 controls (U+0080 to U+009F) and every byte that is not part of well-formed UTF-8 as \xNN.
+// Other characters, including non-ASCII ones, are kept.
+std::string printable(std::string_view text);
+
+// A word of the user's input in quotes, shown printable, for messages that name the word at
+// fault.
+std::string quoted(std::string_view word);
 
 }  // namespace host::common

@@ -2,6 +2,10 @@
 #include "host/headless/runner_options.h"
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+#include <utility>
 
 #include "host/cli/command_line.h"
 #include "host/common/challenge.h"
@@ -9,6 +13,8 @@
 #include "host/common/quoted.h"
 #include "host/common/run_end.h"
 #include "host/headless/key_script.h"
+#include "host/headless/wav_writer.h"
+#include "sound/sample_clock.h"
 
 namespace host::headless {
 
@@ -28,24 +34,34 @@ common::CommandLine runnerCommandLine() {
       "AAC, .webp or .apng an animated picture without sound.\n"
       "\n"
       "Exit status: 0 when the run reached --until or the program ended normally (with --verify:\n"
-      "when the replay matches), 1 on a run-time error, a file that cannot be written or a replay\n"
-      "that differs, 2 on a bad command line or key script, a replay file that cannot be read or\n"
-      "a video that this build cannot encode.");
+      "when the replay matches), 1 on a run-time error, a file that could not be written at the\n"
+      "end or a replay that differs, 2 on a bad command line or key script, a replay file that\n"
+      "cannot be read, an output that cannot be written (checked before the run) or a video that\n"
+      "this build cannot encode. Each file takes its name only when it is complete.");
   line.addValue("--time", "HH:MM:SS.hh",
                 "time of day when the program starts (default 12:00:00.00)");
   line.addValue("--challenge", "DAY",
                 "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
                 "day's missiles, whatever --time says");
   line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY");
-  line.addValue("--until", "SECONDS", "stop after that much emulated time (default 600, at most 366 days)");
+  line.addValue("--until", "SECONDS",
+                "stop after that much emulated time (default 600, at most 366 days)");
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
-  line.addValue("--audio", "FILE.wav", "the speaker from start to stop, 48 kHz mono 16-bit");
+  line.addValue("--audio", "FILE.wav",
+                "the speaker from start to stop, 48 kHz mono 16-bit (see --audio-sound)");
+  line.addValue("--audio-sound", "raw|speaker",
+                "raw (default): the bare square wave; speaker: through the small\n"
+                "speaker's filter, as the window plays it and videos carry it");
   line.addValue("--tones", "FILE.tsv", "every tone segment as playback took it");
   line.addValue("--state", "FILE.json", "the game's variables and how the run stopped");
-  line.addValue("--video", "FILE", "the run as a video: 60 frames a second, with the sound");
-  line.addValue("--video-size", "WxH", "the video's picture size (default 960x720, 4:3)");
-  line.addValue("--video-from", "SECONDS", "the video starts at that time of the run");
-  line.addValue("--video-to", "SECONDS", "the video ends at that time of the run");
+  line.addValue(std::string(common::kVideoOption), "FILE",
+                "the run as a video: 60 frames a second, with the sound as the window plays it");
+  line.addValue(std::string(common::kVideoSizeOption), "WxH",
+                "the video's picture size (default 960x720, 4:3)");
+  line.addValue(std::string(common::kVideoFromOption), "SECONDS",
+                "the video starts at that time of the run");
+  line.addValue(std::string(common::kVideoToOption), "SECONDS",
+                "the video ends at that time of the run");
   line.addValue("--record", "FILE",
                 "a replay of this run: time of day, keys, end, screen, state, sound");
   line.addValue("--replay", "FILE", "run a recorded session instead of --time, --keys, --until");
@@ -67,7 +83,8 @@ std::optional<std::uint32_t> digits(std::string_view text) {
 std::optional<int> videoSide(std::string_view text) {
   const auto value = common::wholeNumber(text);
   // Even sides: the encoders keep colour at half the resolution.
-  if (!value || *value < 2 || *value > video::kMaxVideoSide || *value % 2 != 0) return std::nullopt;
+  if (!value || *value < 2 || *value > common::kMaxVideoSide || *value % 2 != 0)
+    return std::nullopt;
   return value;
 }
 
@@ -92,37 +109,58 @@ std::optional<RunnerOptionsError> readSeconds(const common::CommandLine& line,
 
 std::optional<RunnerOptionsError> readVideo(const common::CommandLine& line,
                                             RunnerOptions& options) {
-  const auto path = line.value("--video");
+  const std::string videoOption(common::kVideoOption);
+  const auto path = line.value(videoOption);
   if (!path) {
-    for (const char* name : {"--video-size", "--video-from", "--video-to"}) {
-      if (line.given(name))
+    for (const std::string_view name :
+         {common::kVideoSizeOption, common::kVideoFromOption, common::kVideoToOption}) {
+      if (line.given(std::string(name)))
         return RunnerOptionsError{common::quoted(name) + " needs '--video FILE'"};
     }
     return std::nullopt;
   }
-  VideoRequest request;
+  common::VideoRequest request;
   request.path = *path;
-  const auto format = video::videoFormatFor(*path);
+  const auto format = common::videoFormatFor(*path);
   if (!format) {
     return RunnerOptionsError{"cannot tell the kind of video from " + common::quoted(*path) +
                               ": give a name ending in .webm, .mp4, .webp or .apng"};
   }
   request.format = *format;
-  if (const auto text = line.value("--video-size")) {
+  const std::string sizeOption(common::kVideoSizeOption);
+  if (const auto text = line.value(sizeOption)) {
     const auto size = parseVideoSize(*text);
     if (!size) {
-      return RunnerOptionsError{"bad --video-size " + common::quoted(*text) +
+      return RunnerOptionsError{"bad " + sizeOption + " " + common::quoted(*text) +
                                 " (want WxH, even sides up to 4096, e.g. 960x720)"};
     }
     request.size = *size;
   }
-  if (auto error = readSeconds(line, "--video-from", request.fromNs)) return error;
-  if (auto error = readSeconds(line, "--video-to", request.toNs)) return error;
+  const std::string fromOption(common::kVideoFromOption);
+  const std::string toOption(common::kVideoToOption);
+  if (auto error = readSeconds(line, fromOption, request.fromNs)) return error;
+  if (auto error = readSeconds(line, toOption, request.toNs)) return error;
   if (request.toNs && *request.toNs <= request.fromNs) {
-    return RunnerOptionsError{"bad --video-to " + common::quoted(*line.value("--video-to")) +
+    return RunnerOptionsError{"bad " + toOption + " " + common::quoted(*line.value(toOption)) +
                               ": the video would end before it starts"};
   }
   options.video = std::move(request);
+  return std::nullopt;
+}
+
+std::optional<RunnerOptionsError> readAudioSound(const common::CommandLine& line,
+                                                 RunnerOptions& options) {
+  const auto text = line.value("--audio-sound");
+  if (!text) return std::nullopt;
+  if (!options.audioPath) return RunnerOptionsError{"'--audio-sound' needs '--audio FILE'"};
+  if (*text == "raw") {
+    options.audioSound = AudioSound::raw;
+  } else if (*text == "speaker") {
+    options.audioSound = AudioSound::speaker;
+  } else {
+    return RunnerOptionsError{"bad --audio-sound " + common::quoted(*text) +
+                              " (want raw or speaker)"};
+  }
   return std::nullopt;
 }
 
@@ -144,13 +182,13 @@ std::optional<std::uint32_t> parseTimeOfDay(std::string_view text) {
   return ((*hours * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
 }
 
-std::optional<video::VideoSize> parseVideoSize(std::string_view text) {
+std::optional<common::VideoSize> parseVideoSize(std::string_view text) {
   const auto by = text.find('x');
   if (by == std::string_view::npos) return std::nullopt;
   const auto width = videoSide(text.substr(0, by));
   const auto height = videoSide(text.substr(by + 1));
   if (!width || !height) return std::nullopt;
-  return video::VideoSize{*width, *height};
+  return common::VideoSize{*width, *height};
 }
 
 std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
@@ -193,6 +231,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   options.recordPath = line.value("--record");
   options.replayPath = line.value("--replay");
   options.verify = line.given("--verify");
+  if (auto error = readAudioSound(line, options)) return *error;
   if (auto error = readVideo(line, options)) return *error;
 
   if (options.replayPath) {
@@ -206,6 +245,80 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     return RunnerOptionsError{"'--verify' needs '--replay FILE'"};
   }
   return options;
+}
+
+namespace {
+
+// Whether two paths name one file, existing or to be made (a device or a pipe, written as a
+// stream, may take more than one output).
+bool sameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(a, error);
+  if (fs::is_character_file(status) || fs::is_fifo(status)) return false;
+  if (fs::equivalent(a, b, error)) return true;
+  std::error_code otherError;
+  const fs::path left = fs::weakly_canonical(a, error);
+  const fs::path right = fs::weakly_canonical(b, otherError);
+  return !error && !otherError && left == right;
+}
+
+// A second output to the same file would replace the first, and one to the replay being run
+// would replace what the run reads.
+void findSharedFiles(const RunnerOptions& options, std::vector<std::string>& problems) {
+  const std::pair<const char*, const std::optional<std::string>*> named[] = {
+      {"--replay", &options.replayPath}, {"--screen", &options.screenPath},
+      {"--audio", &options.audioPath},   {"--tones", &options.tonesPath},
+      {"--state", &options.statePath},   {"--record", &options.recordPath}};
+  std::optional<std::string> video;
+  if (options.video) video = options.video->path;
+  std::vector<std::pair<const char*, const std::optional<std::string>*>> all(std::begin(named),
+                                                                             std::end(named));
+  all.emplace_back("--video", &video);
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    if (!*all[i].second) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!*all[j].second || !sameFile(**all[i].second, **all[j].second)) continue;
+      problems.push_back(common::cannotWrite(
+          **all[i].second, common::quoted(all[j].first) + (j == 0 ? " reads it" : " writes it")));
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+std::variant<RunnerOutputs, std::vector<std::string>> openRunnerOutputs(
+    const RunnerOptions& options) {
+  RunnerOutputs outputs;
+  std::vector<std::string> problems;
+  findSharedFiles(options, problems);
+  const auto open = [&problems](const std::optional<std::string>& path,
+                                std::optional<common::OutputFile>& into) {
+    if (!path) return;
+    try {
+      into.emplace(*path);
+    } catch (const common::OutputFileError& error) {
+      problems.emplace_back(error.what());
+    }
+  };
+  open(options.screenPath, outputs.screen);
+  open(options.audioPath, outputs.audio);
+  open(options.tonesPath, outputs.tones);
+  open(options.statePath, outputs.state);
+  open(options.recordPath, outputs.record);
+  if (options.audioPath && sound::samplesIn(options.simulation.untilNs) > kMaxWavSamples) {
+    problems.push_back(common::cannotWrite(
+        *options.audioPath, "a WAV file holds at most " +
+                                std::to_string(kMaxWavSamples / sound::kSampleRateHz) +
+                                " s of sound, and the run may last longer"));
+  }
+  // The encoder makes its own file beside the video's path, and renames it there at the end.
+  if (options.video) {
+    if (auto why = common::whyNoFileAt(options.video->path)) problems.push_back(std::move(*why));
+  }
+  if (!problems.empty()) return problems;
+  return outputs;
 }
 
 }  // namespace host::headless

@@ -6,28 +6,27 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "host/common/error.h"
+#include "host/common/output_file.h"
+#include "host/common/video_request.h"
 #include "host/headless/simulation.h"
-#include "host/video/video_format.h"
 
 namespace host::headless {
 
-struct VideoRequest {
-  std::string path;
-  video::VideoFormat format = video::VideoFormat::webm;
-  video::VideoSize size;
-  services::EmulatedNs fromNs = 0;           // the clip starts here
-  std::optional<services::EmulatedNs> toNs;  // and ends here, else at the run's stop
-};
+// What --audio writes: the bare square wave, or the sound through the small speaker's filter as
+// the window plays it (and videos carry it).
+enum class AudioSound { raw, speaker };
 
 struct RunnerOptions {
   SimulationOptions simulation;
   std::optional<std::string> screenPath;  // PNG
   std::optional<std::string> audioPath;   // WAV
-  std::optional<std::string> tonesPath;   // TSV
-  std::optional<std::string> statePath;   // JSON
-  std::optional<VideoRequest> video;
+  AudioSound audioSound = AudioSound::raw;
+  std::optional<std::string> tonesPath;  // TSV
+  std::optional<std::string> statePath;  // JSON
+  std::optional<common::VideoRequest> video;
   std::optional<std::string> recordPath;  // a replay of this run, written when it stops
   std::optional<std::string>
       replayPath;        // run this recorded session instead of --time/--keys/--until
@@ -45,7 +44,22 @@ std::string runnerUsage();
 std::optional<std::uint32_t> parseTimeOfDay(std::string_view text);
 
 // "WxH": a picture size of even sides up to kMaxVideoSide; empty when malformed.
-std::optional<video::VideoSize> parseVideoSize(std::string_view text);
+std::optional<common::VideoSize> parseVideoSize(std::string_view text);
+
+// The files a run writes, each checked before the run and written after it.
+struct RunnerOutputs {
+  std::optional<common::OutputFile> screen;
+  std::optional<common::OutputFile> audio;
+  std::optional<common::OutputFile> tones;
+  std::optional<common::OutputFile> state;
+  std::optional<common::OutputFile> record;
+};
+
+// Checks every output that `options` names, the video's path included, for a run that lasts
+// up to options.simulation.untilNs: the outputs, or a message for each one that cannot be
+// written, so that a long run is not made for files that would be refused at its end.
+std::variant<RunnerOutputs, std::vector<std::string>> openRunnerOutputs(
+    const RunnerOptions& options);
 
 // The arguments after the program's name. Options take their value as the next argument or after
 // '=' ("--until 60", "--until=60"); each may be given once.

@@ -39,7 +39,9 @@ struct RunOutcome {
   services::EmulatedNs emulatedNs = 0;
 };
 
-// A game whose play ended (and whose game-over notice followed): when, and its counts then.
+// A game whose play ended (and whose game-over notice followed): when, and its counts then. The
+// count then is the game's score: F1 still fires over the notice and may hit the missile left
+// standing there, but the game was over.
 struct GameOver {
   services::EmulatedNs atNs = 0;
   float missilesDestroyed = 0;

@@ -62,11 +62,9 @@ std::string stateToJson(const game::GameState& state, const RunOutcome& outcome)
 }
 
 void writeStateFile(const game::GameState& state, const RunOutcome& outcome,
-                    const std::string& path) {
-  const std::string text = stateToJson(state, outcome);
-  std::ofstream out = common::openOutputFile(path);
-  out << text;
-  common::closeOutputFile(out, path);
+                    common::OutputFile& file) {
+  file.write(stateToJson(state, outcome));
+  file.commit();
 }
 
 }  // namespace host::headless

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/game_state.h"
+#include "host/common/output_file.h"
 #include "host/headless/simulation.h"
 
 namespace host::headless {
@@ -13,8 +14,8 @@ namespace host::headless {
 // Each float is written as the double of its value, so that it reads back exactly.
 std::string stateToJson(const game::GameState& state, const RunOutcome& outcome);
 
-// Writes the object to `path`; throws OutputFileError.
+// Writes the object into `file` and commits it; throws OutputFileError.
 void writeStateFile(const game::GameState& state, const RunOutcome& outcome,
-                    const std::string& path);
+                    common::OutputFile& file);
 
 }  // namespace host::headless

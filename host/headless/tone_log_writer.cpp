@@ -1,6 +1,7 @@
 // Writes the tone log as tab-separated values.
 #include "host/headless/tone_log_writer.h"
 
+#include <sstream>
 #include <string_view>
 
 #include "host/common/output_file.h"
@@ -33,10 +34,11 @@ void writeToneLog(const std::vector<sound::TimedSegment>& log, std::ostream& out
   }
 }
 
-void writeToneLogFile(const std::vector<sound::TimedSegment>& log, const std::string& path) {
-  std::ofstream out = common::openOutputFile(path);
-  writeToneLog(log, out);
-  common::closeOutputFile(out, path);
+void writeToneLogFile(const std::vector<sound::TimedSegment>& log, common::OutputFile& file) {
+  std::ostringstream table;
+  writeToneLog(log, table);
+  file.write(table.view());
+  file.commit();
 }
 
 }  // namespace host::headless

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/output_file.h"
 #include "sound/timed_segment.h"
 
 namespace host::headless {
@@ -13,7 +14,7 @@ namespace host::headless {
 // frequency 0 when silent.
 void writeToneLog(const std::vector<sound::TimedSegment>& log, std::ostream& out);
 
-// Writes the table to `path`; throws OutputFileError.
-void writeToneLogFile(const std::vector<sound::TimedSegment>& log, const std::string& path);
+// Writes the table into `file` and commits it; throws OutputFileError.
+void writeToneLogFile(const std::vector<sound::TimedSegment>& log, common::OutputFile& file);
 
 }  // namespace host::headless

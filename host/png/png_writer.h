@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/output_file.h"
 #include "services/palette.h"
 #include "services/screen.h"
 
@@ -18,10 +19,12 @@ std::vector<std::uint8_t> attributesToRgb(std::span<const std::uint8_t> attribut
 void attributesToRgb(std::span<const std::uint8_t> attributes, const services::Palette& palette,
                      std::vector<std::uint8_t>& rgb);
 
-// Writes `rgb` (row by row, three bytes a pixel) as an 8-bit RGB PNG; throws OutputFileError.
+// `rgb` (row by row, three bytes a pixel) as the bytes of an 8-bit RGB PNG file.
+std::vector<std::uint8_t> rgbPngBytes(std::span<const std::uint8_t> rgb, int width, int height);
+// The same written to `path` as an output file; throws OutputFileError.
 void writeRgbPng(std::span<const std::uint8_t> rgb, int width, int height, const std::string& path);
 
-// The screen as the player sees it; throws OutputFileError.
-void writeScreenPng(const services::Screen& screen, const std::string& path);
+// The screen as the player sees it, into `file`, committed; throws OutputFileError.
+void writeScreenPng(const services::Screen& screen, common::OutputFile& file);
 
 }  // namespace host::png

@@ -10,14 +10,13 @@ namespace host::replay {
 
 using common::RunEnd;
 
-common::PacedFeed pacedFeed(const std::optional<Replay>& replay, bool record) {
+common::PacedFeed pacedFeed(const std::optional<Replay>& replay) {
   common::PacedFeed feed;
   if (replay) {
     ReplayFeed replayed = feedOf(*replay);
     feed.scriptedKeys = std::move(replayed.keys);
     feed.untilNs = replayed.untilNs;
   }
-  feed.keepDeliveredKeys = record;
   return feed;
 }
 

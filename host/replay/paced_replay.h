@@ -15,8 +15,8 @@
 namespace host::replay {
 
 // The feed of a session: a recorded one's keys and end, as the headless runner reads a replay;
-// none for a player's session, whose delivered keys are kept if `record`.
-common::PacedFeed pacedFeed(const std::optional<Replay>& replay, bool record);
+// none for a player's session.
+common::PacedFeed pacedFeed(const std::optional<Replay>& replay);
 
 struct PacedOutcome {
   services::ProgramEnd program;               // exit code and message
@@ -35,7 +35,7 @@ services::EmulatedNs pacedStopNs(const common::Emulation& emulation, const commo
 RunResult pacedResult(const common::Emulation& emulation, const common::PacedHost& host,
                       const PacedOutcome& outcome);
 
-// The replay of a session that ran on `host` with its delivered keys kept. None after a run-time
+// The replay of a session that ran on `host`. None after a run-time
 // error, which the format has no place for.
 std::optional<Replay> pacedReplay(const common::Emulation& emulation, const common::PacedHost& host,
                                   const PacedOutcome& outcome);

@@ -307,15 +307,13 @@ std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
     if (in.eof()) break;
   }
   auto parsed = parseReplay(text);
-  if (auto* error = std::get_if<ReplayError>(&parsed)) error->message.insert(0, path + ": ");
+  if (auto* error = std::get_if<ReplayError>(&parsed))
+    error->message.insert(0, common::printable(path) + ": ");
   return parsed;
 }
 
 void writeReplayFile(const Replay& replay, const std::string& path) {
-  const std::string text = formatReplay(replay);
-  std::ofstream out = common::openOutputFile(path);
-  out << text;
-  common::closeOutputFile(out, path);
+  common::writeOutputFile(path, formatReplay(replay));
 }
 
 }  // namespace host::replay

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace host::sdl {
 
-// `folder`/`name`, or where that exists already (two in the same second) the first that does not
-// of the names with "-2", "-3"... before the ending.
-std::filesystem::path firstFreePath(const std::filesystem::path& folder, const std::string& name);
+// `folder`/`name`, or where that exists already (two in the same second) or is in `taken` (a file
+// still being made under it) the first that is neither of the names with "-2", "-3"... before
+// the ending.
+std::filesystem::path firstFreePath(const std::filesystem::path& folder, const std::string& name,
+                                    const std::set<std::filesystem::path>& taken = {});
 
 }  // namespace host::sdl

@@ -17,7 +17,7 @@ GameThread::GameThread(common::FrameMailbox& mailbox, Events events, const commo
       session_(std::move(session)),
       waiter_(pace),
       host_(mailbox, events_.framePublished, pace, waiter_, framePeriod,
-            replay::pacedFeed(session_.replay, session_.record)),
+            replay::pacedFeed(session_.replay)),
       emulation_(host_, common::SessionStart{session_.startHundredths, session_.challenge}) {
   host_.attach(emulation_, segments_);
 }

@@ -1,4 +1,5 @@
-// --fullscreen, --volume PERCENT, --mute, --record FILE, --replay FILE, --help and --version.
+// --fullscreen, --volume PERCENT, --mute, --record FILE, --replay FILE, --challenge DAY,
+// --submit URL, --name NAME, --help and --version.
 #include "host/sdl/options.h"
 
 #include "host/cli/command_line.h"
@@ -28,6 +29,12 @@ common::CommandLine windowCommandLine(std::string_view programName) {
   line.addFlag("--mute", "no sound");
   line.addValue("--record", "FILE", "write a replay of the session to FILE when it ends");
   line.addValue("--replay", "FILE", "play the session recorded in FILE, then exit");
+  line.addValue("--challenge", "DAY",
+                "play the day's challenge (YYYY-MM-DD, or today in UTC): every player of that day "
+                "meets the same first missiles");
+  line.addValue("--submit", "URL",
+                "send the session's replay to the score board at URL when it ends");
+  line.addValue("--name", "NAME", "the player's name on the board (with --submit)");
   line.addFlag("--version", "show the version and exit");
   return line;
 }
@@ -55,6 +62,26 @@ std::variant<Options, OptionsError> parseOptions(std::span<const std::string_vie
   }
   options.recordPath = line.value("--record");
   options.replayPath = line.value("--replay");
+  if (const auto day = line.value("--challenge")) {
+    options.challenge = *day == "today" ? common::utcDayOf(std::chrono::system_clock::now())
+                                        : common::parseChallengeDay(*day);
+    if (!options.challenge)
+      return OptionsError{"bad challenge day " + common::quoted(*day) +
+                          ": give YYYY-MM-DD or today"};
+    if (options.replayPath)
+      return OptionsError{"--challenge plays a new game; a replay plays as it was recorded"};
+  }
+  options.submitUrl = line.value("--submit");
+  options.playerName = line.value("--name");
+  if (options.submitUrl) {
+    if (!options.submitUrl->starts_with("http://") && !options.submitUrl->starts_with("https://"))
+      return OptionsError{"bad board address " + common::quoted(*options.submitUrl) +
+                          ": give http://HOST:PORT/"};
+    if (!options.playerName) return OptionsError{"--submit needs --name: the name on the board"};
+    if (options.replayPath) return OptionsError{"--submit sends a session played, not a replay"};
+  } else if (options.playerName) {
+    return OptionsError{"--name goes with --submit"};
+  }
   return options;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "host/common/challenge.h"
 #include "host/common/error.h"
 
 namespace host::sdl {
@@ -20,6 +21,10 @@ struct Options {
   bool muted = false;
   std::optional<std::string> recordPath;  // write the session's replay there at its end
   std::optional<std::string> replayPath;  // play the session recorded there
+  // The day's challenge: the first game's seed reads that day's time of day.
+  std::optional<common::ChallengeDay> challenge;
+  std::optional<std::string> submitUrl;   // send the session's replay to this score board
+  std::optional<std::string> playerName;  // the name it goes by there
 };
 
 using OptionsError = common::Error;  // names the argument at fault

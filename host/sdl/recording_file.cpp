@@ -1,33 +1,14 @@
-// Checking the replay's path at start, and keeping the recording aside when it fails at the end.
+// Keeping the recording aside when its path fails at the end.
 #include "host/sdl/recording_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
 
-#include "host/common/output_file.h"
 #include "host/sdl/free_name.h"
 
 namespace host::sdl {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> whyUnwritable(const std::string& path) {
-  struct stat before {};
-  const bool existed = ::stat(path.c_str(), &before) == 0;
-  if (existed && S_ISDIR(before.st_mode)) return "'" + path + "' is a folder";
-  // Opened for writing as the end will open it, but neither truncated nor kept if it is new.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return "cannot write '" + path + "': " + std::strerror(errno);
-  ::close(fd);
-  if (!existed) ::unlink(path.c_str());
-  return std::nullopt;
-}
 
 std::optional<fs::path> keptRecordingsFolder() {
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -37,10 +18,12 @@ std::optional<fs::path> keptRecordingsFolder() {
   return fs::path(home) / ".local" / "state" / "intercept-shield";
 }
 
-RecordingWritten writeRecording(const replay::Replay& replay, const std::string& path,
+RecordingWritten writeRecording(const replay::Replay& replay, common::OutputFile& file,
                                 const std::tm& localTime) {
+  const std::string text = replay::formatReplay(replay);
   try {
-    replay::writeReplayFile(replay, path);
+    file.write(text);
+    file.commit();
     return {};
   } catch (const common::OutputFileError& error) {
     RecordingWritten written{std::nullopt, error.what()};
@@ -52,7 +35,7 @@ RecordingWritten writeRecording(const replay::Replay& replay, const std::string&
     fs::create_directories(*folder, created);
     const fs::path kept = firstFreePath(*folder, std::string(name) + ".replay");
     try {
-      replay::writeReplayFile(replay, kept.string());
+      common::writeOutputFile(kept.string(), text);
     } catch (const common::OutputFileError& keptError) {
       throw common::OutputFileError(written.failure + ", nor " + keptError.what());
     }

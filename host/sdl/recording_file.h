@@ -7,26 +7,23 @@
 #include <optional>
 #include <string>
 
+#include "host/common/output_file.h"
 #include "host/replay/replay_file.h"
 
 namespace host::sdl {
-
-// Why a replay could not be written to `path`, or none if it can. Leaves no file behind that was
-// not there before.
-std::optional<std::string> whyUnwritable(const std::string& path);
 
 // The folder for recordings that could not go where they were asked: $XDG_STATE_HOME (else
 // ~/.local/state)/intercept-shield. None without a home.
 std::optional<std::filesystem::path> keptRecordingsFolder();
 
-// Writes the replay to `path`; if that fails, into keptRecordingsFolder() under a name for
-// `localTime`. Returns where it went when it was kept aside; throws OutputFileError when
-// neither could be written, naming both reasons.
+// Writes the replay into `file` (opened, and so checked, when the session began); if that
+// fails, into keptRecordingsFolder() under a name for `localTime`. Returns where it went when
+// it was kept aside; throws OutputFileError when neither could be written, naming both reasons.
 struct RecordingWritten {
-  std::optional<std::filesystem::path> keptAt;  // set when `path` failed
-  std::string failure;                          // why `path` failed
+  std::optional<std::filesystem::path> keptAt;  // set when `file` failed
+  std::string failure;                          // why `file` failed
 };
-RecordingWritten writeRecording(const replay::Replay& replay, const std::string& path,
+RecordingWritten writeRecording(const replay::Replay& replay, common::OutputFile& file,
                                 const std::tm& localTime);
 
 }  // namespace host::sdl

@@ -44,10 +44,8 @@ fs::path saveScreenshot(const common::Frame& frame, const fs::path& folder,
                         const std::tm& localTime) {
   fs::create_directories(folder);
   const fs::path path = firstFreePath(folder, screenshotName(localTime));
-  // Written aside and then renamed, so that no one ever finds half a picture under its name.
-  const fs::path partial = folder / ("." + path.filename().string() + ".part");
-  png::writeRgbPng(screenshotRgb(frame), kScreenshotWidth, kScreenshotHeight, partial.string());
-  fs::rename(partial, path);
+  // As every output: under its name only when complete.
+  png::writeRgbPng(screenshotRgb(frame), kScreenshotWidth, kScreenshotHeight, path.string());
   return path;
 }
 

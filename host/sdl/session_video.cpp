@@ -1,16 +1,21 @@
-// The window's video recording: the videos folder, the clip's name, and the runner's child
+// The window's video recording: the videos folder, the clip's name, and the video program's child
 // process that encodes the clip from the session's replay.
 #include "host/sdl/session_video.h"
 
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
-#include "host/common/output_file.h"
+#include "host/common/video_request.h"
+#include "host/sdl/free_name.h"
 #include "host/sdl/user_dirs.h"
 
 extern char** environ;
@@ -21,23 +26,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string secondsText(services::EmulatedNs ns) {
-  // Whole ns as decimal seconds: exact, so the clip starts at the frame of the press.
-  const std::string whole = std::to_string(ns / services::kNsPerSecond);
-  std::string fraction = std::to_string(ns % services::kNsPerSecond);
-  fraction.insert(0, 9 - fraction.size(), '0');
-  return whole + "." + fraction;
-}
+// The descriptor under which the encoder finds the session's replay.
+constexpr int kReplayDescriptor = 3;
 
-// A name in `folder` that is neither a file's nor in `taken`: "-2", "-3"... before the ending.
-fs::path freeName(const fs::path& folder, const std::string& name,
-                  const std::set<fs::path>& taken) {
-  fs::path path = folder / name;
-  const std::string stem = path.stem().string();
-  const std::string ending = path.extension().string();
-  for (int n = 2; fs::exists(path) || taken.contains(path); ++n)
-    path = folder / (stem + "-" + std::to_string(n) + ending);
-  return path;
+// `text` in a file that lives in memory only, for a child to read as /dev/fd/N; -1 on failure.
+int fileInMemory(const std::string& text) {
+  const int descriptor = ::memfd_create("intercept-shield-clip", MFD_CLOEXEC);
+  if (descriptor < 0) return -1;
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(descriptor);
+      return -1;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  ::lseek(descriptor, 0, SEEK_SET);
+  return descriptor;
 }
 
 }  // namespace
@@ -54,17 +61,22 @@ std::string videoName(const std::tm& localTime) {
 
 std::vector<std::string> clipArguments(const fs::path& replay, const fs::path& video,
                                        services::EmulatedNs fromNs) {
-  return {"--replay",     replay.string(), "--video",
-          video.string(), "--video-from",  secondsText(fromNs)};
+  common::VideoRequest request;
+  request.path = video.string();
+  request.fromNs = fromNs;
+  std::vector<std::string> words{"--replay", replay.string()};
+  for (std::string& word : common::videoArguments(request))
+    words.push_back(std::move(word));
+  return words;
 }
 
-fs::path runnerBesideThisProgram() {
+fs::path videoProgramBesideThisProgram() {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return (error ? fs::path(".") : self.parent_path()) / "intercept-shield-sim";
+  return (error ? fs::path(".") : self.parent_path()) / common::kVideoProgram;
 }
 
-SessionVideo::SessionVideo(fs::path runner) : runner_(std::move(runner)) {}
+SessionVideo::SessionVideo(fs::path encoder) : encoder_(std::move(encoder)) {}
 
 SessionVideo::~SessionVideo() {
   const std::lock_guard lock(makersMutex_);
@@ -101,46 +113,60 @@ void SessionVideo::makeClip(replay::Replay replay, services::EmulatedNs fromNs) 
   localtime_r(&now, &local);
   std::error_code error;
   fs::create_directories(*folder, error);
-  // The replay goes to a private file of its own for the runner to read, and then away.
-  std::string replayPath = (fs::temp_directory_path() / "intercept-shield-clip-XXXXXX").string();
-  const int descriptor = ::mkstemp(replayPath.data());
-  if (descriptor < 0) {
-    std::fputs("intercept-shield: no video: cannot write a temporary file\n", stderr);
-    return;
-  }
-  ::close(descriptor);
-  try {
-    replay::writeReplayFile(replay, replayPath);
-  } catch (const common::OutputFileError& writeError) {
-    std::fprintf(stderr, "intercept-shield: no video: %s\n", writeError.what());
-    fs::remove(replayPath, error);
+  const int replayFile = fileInMemory(replay::formatReplay(replay));
+  if (replayFile < 0) {
+    std::fprintf(stderr, "intercept-shield: no video: cannot hold the session: %s\n",
+                 std::strerror(errno));
     return;
   }
   fs::path video;
   {
     const std::lock_guard lock(namesMutex_);
-    video = freeName(*folder, videoName(local), namesTaken_);
+    video = firstFreePath(*folder, videoName(local), namesTaken_);
     namesTaken_.insert(video);
   }
-  // The runner is started directly, never through a shell: no name is read as a command.
-  std::vector<std::string> words = clipArguments(replayPath, video, fromNs);
-  words.insert(words.begin(), runner_.string());
+  // The encoder is started directly, never through a shell: no name is read as a command.
+  std::vector<std::string> words =
+      clipArguments("/dev/fd/" + std::to_string(kReplayDescriptor), video, fromNs);
+  words.insert(words.begin(), encoder_.string());
   std::vector<char*> argv;
   for (std::string& word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, replayFile, kReplayDescriptor);
+  // The encoder starts with every signal as a new process has it, whatever this thread blocks:
+  // a SIGTERM ends it, and it takes its unfinished file with it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigset_t ending;
+  sigemptyset(&none);
+  sigemptyset(&ending);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    sigaddset(&ending, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &ending);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t child = 0;
   const int spawned =
-      ::posix_spawn(&child, runner_.c_str(), nullptr, nullptr, argv.data(), environ);
+      ::posix_spawn(&child, encoder_.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(replayFile);
   int status = 0;
-  if (spawned == 0) ::waitpid(child, &status, 0);
-  fs::remove(replayPath, error);
+  if (spawned == 0) {
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
   {
     const std::lock_guard lock(namesMutex_);
     namesTaken_.erase(video);
   }
   if (spawned != 0) {
-    std::fprintf(stderr, "intercept-shield: no video: cannot start %s\n", runner_.c_str());
+    std::fprintf(stderr, "intercept-shield: no video: cannot start %s: %s\n", encoder_.c_str(),
+                 std::strerror(spawned));
   } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     std::fprintf(stderr, "intercept-shield: video saved to %s\n", video.c_str());
   } else {

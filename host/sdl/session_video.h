@@ -1,6 +1,6 @@
 // F12 in the window: a video of the session from one press to the next. The window only notes
-// the two instants; the clip is made afterwards by the headless runner, run as a child process
-// on the session's replay, so that playing never slows and the window needs no encoder.
+// the two instants; the clip is made afterwards by the video program, run as a child process on
+// the session's replay, so that playing never slows and the window loads no encoder.
 #pragma once
 
 #include <atomic>
@@ -27,15 +27,15 @@ std::optional<std::filesystem::path> videosFolder();
 // "intercept-shield-2024-05-17-093015.webm" for that local time.
 std::string videoName(const std::tm& localTime);
 
-// The runner's command line that makes the clip: the replay, the video, where it starts.
+// The video program's command line that makes the clip: the replay, the video, where it starts.
 std::vector<std::string> clipArguments(const std::filesystem::path& replay,
                                        const std::filesystem::path& video,
                                        services::EmulatedNs fromNs);
 
 class SessionVideo {
  public:
-  // `runner` is the headless runner's program, beside the game's.
-  explicit SessionVideo(std::filesystem::path runner);
+  // `encoder` is the video program, beside the game's.
+  explicit SessionVideo(std::filesystem::path encoder);
   // Waits for the clips still being made, so that none is left half done.
   ~SessionVideo();
   SessionVideo(const SessionVideo&) = delete;
@@ -45,13 +45,14 @@ class SessionVideo {
   // Window thread: recording starts at emulated instant `nowNs`.
   void start(services::EmulatedNs nowNs);
   // Window thread: recording stops; the clip of the session's replay from the start to its end
-  // is made in the background, and where it went is said on standard error.
+  // is made in the background, and where it went is said on standard error. The replay reaches
+  // the encoder as a file in memory, so that nothing is left on disk whatever ends either.
   void stop(const replay::Replay& soFar);
 
  private:
   void makeClip(replay::Replay replay, services::EmulatedNs fromNs);
 
-  std::filesystem::path runner_;
+  std::filesystem::path encoder_;
   std::optional<services::EmulatedNs> startNs_;
   std::mutex makersMutex_;
   std::vector<std::thread> makers_;
@@ -60,7 +61,7 @@ class SessionVideo {
   std::set<std::filesystem::path> namesTaken_;  // by clips under way, whose files come at the end
 };
 
-// The program's own folder's runner: "intercept-shield-sim" beside /proc/self/exe.
-std::filesystem::path runnerBesideThisProgram();
+// The video program beside this one (/proc/self/exe).
+std::filesystem::path videoProgramBesideThisProgram();
 
 }  // namespace host::sdl

@@ -3,11 +3,13 @@
 #include "host/sdl/window_host.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bitset>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -16,14 +18,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "host/common/output_file.h"
 #include "host/common/pace_clock.h"
+#include "host/common/quoted.h"
 #include "host/replay/replay_file.h"
 #include "host/sdl/audio_output.h"
+#include "host/sdl/board_submission.h"
 #include "host/sdl/game_thread.h"
 #include "host/sdl/gamepads.h"
 #include "host/sdl/key_mapping.h"
@@ -59,6 +64,47 @@ struct SdlVideo {
     }
     SDL_Quit();
   }
+};
+
+// SIGHUP (the terminal closed) and SIGQUIT end the session as SIGINT and SIGTERM do in SDL: as
+// a quit event, so that the recording is written. Blocked from the start, before any thread is
+// made, so that every thread inherits the block; a thread of their own then takes them with
+// sigwait, outside any handler, from the time SDL can take the event. Once it is gone they stay
+// blocked, and the end (the recording being written) goes on undisturbed.
+class QuitSignals {
+ public:
+  static void block() {
+    const sigset_t set = signals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  }
+  QuitSignals() : thread_([this] { take(); }) {}
+  QuitSignals(const QuitSignals&) = delete;
+  QuitSignals& operator=(const QuitSignals&) = delete;
+  ~QuitSignals() {
+    stopping_.store(true);
+    pthread_kill(thread_.native_handle(), SIGHUP);
+    thread_.join();
+  }
+
+ private:
+  static sigset_t signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGQUIT);
+    return set;
+  }
+  void take() {
+    const sigset_t set = signals();
+    int taken = 0;
+    while (sigwait(&set, &taken) == 0 && !stopping_.load()) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  }
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
 };
 
 // SDL falls back on drivers that draw into memory when no display answers; unless the user
@@ -102,15 +148,18 @@ class EventLoopWaker {
  public:
   explicit EventLoopWaker(Uint32 type) : type_(type) {}
   void wake(std::atomic<bool>& pending, WakeCode code) {
-    if (pending.exchange(true)) return;
+    if (muted_.load() || pending.exchange(true)) return;
     SDL_Event event{};
     event.type = type_;
     event.user.code = static_cast<Sint32>(code);
     SDL_PushEvent(&event);
   }
+  // No more events: the loop is gone, and pushing one would reach for the X server too.
+  void mute() { muted_.store(true); }
 
  private:
   Uint32 type_;
+  std::atomic<bool> muted_{false};
 };
 
 class EventLoop {
@@ -248,9 +297,11 @@ class EventLoop {
     }
     try {
       const auto path = saveScreenshot(frame_, *folder, localTimeNow());
-      std::fprintf(stderr, "intercept-shield: screenshot saved to %s\n", path.c_str());
+      std::fprintf(stderr, "intercept-shield: screenshot saved to %s\n",
+                   common::printable(path.string()).c_str());
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "intercept-shield: cannot save the screenshot: %s\n", error.what());
+      std::fprintf(stderr, "intercept-shield: cannot save the screenshot: %s\n",
+                   common::printable(error.what()).c_str());
     }
   }
 
@@ -282,19 +333,23 @@ class EventLoop {
 
 // The session to play: a replay read from its file, or the time of day for a new game; and a
 // recording's path that can be written. A status to exit with when not.
-std::optional<int> prepareSession(const Options& options, GameThread::Session& session) {
-  session.record = options.recordPath.has_value();
+std::optional<int> prepareSession(const Options& options, GameThread::Session& session,
+                                  std::optional<common::OutputFile>& record) {
+  session.record = options.recordPath.has_value() || options.submitUrl.has_value();
   if (options.recordPath) {
-    // Found now, not when the session is over and the whole recording would be lost.
-    if (const auto reason = whyUnwritable(*options.recordPath)) {
-      std::fprintf(stderr, "intercept-shield: %s\n", reason->c_str());
+    // Found now, not when the session is over and the whole recording would be lost; a pipe is
+    // opened now, and refused if no one reads it rather than waited on.
+    try {
+      record.emplace(*options.recordPath);
+    } catch (const common::OutputFileError& error) {
+      std::fprintf(stderr, "intercept-shield: %s\n", error.what());
       return kExitBadCommandLine;
     }
   }
   if (options.replayPath) {
     auto read = replay::readReplayFile(*options.replayPath);
     if (const auto* error = std::get_if<replay::ReplayError>(&read)) {
-      std::fprintf(stderr, "intercept-shield: %s\n", error->message.c_str());
+      std::fprintf(stderr, "intercept-shield: %s\n", common::printable(error->message).c_str());
       return kExitBadCommandLine;
     }
     session.replay = std::get<replay::Replay>(std::move(read));
@@ -302,6 +357,7 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
     session.challenge = session.replay->challenge;
   } else {
     session.startHundredths = localHundredthsSinceMidnight();
+    session.challenge = options.challenge;
   }
   return std::nullopt;
 }
@@ -320,6 +376,60 @@ std::optional<int> checkDisplay(const SdlVideo& video) {
   return kExitNoWindow;
 }
 
+// The session's replay where it was asked for, or kept aside where that fails after all.
+int keepRecording(const std::optional<replay::Replay>& recording, int exitCode,
+                  std::optional<common::OutputFile>& record) {
+  if (!record) return exitCode;
+  if (!recording) {
+    std::fputs("intercept-shield: no replay written: the session ended on an error\n", stderr);
+    return exitCode;
+  }
+  try {
+    const RecordingWritten written = writeRecording(*recording, *record, localTimeNow());
+    if (!written.keptAt) return exitCode;
+    std::fprintf(stderr, "intercept-shield: %s; the recording is kept in %s\n",
+                 written.failure.c_str(), common::printable(written.keptAt->string()).c_str());
+  } catch (const common::OutputFileError& writeError) {
+    std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n",
+                 common::printable(writeError.what()).c_str());
+  }
+  return std::max(exitCode, 1);
+}
+
+// The process may end with the session still on: Xlib calls exit() when the connection to the X
+// server breaks, from inside the window thread's wait for events. Then the game is ended as a
+// closed window would end it, and its recording kept, on the way out.
+class SessionOnExit {
+ public:
+  SessionOnExit(GameThread& game, EventLoopWaker& waker, std::optional<common::OutputFile>& record)
+      : game_(&game), waker_(&waker), record_(&record), owner_(std::this_thread::get_id()) {
+    static const bool registered = std::atexit([] {
+                                     if (SessionOnExit* active = current_.exchange(nullptr))
+                                       active->endNow();
+                                   }) == 0;
+    if (registered && record) current_.store(this);
+  }
+  SessionOnExit(const SessionOnExit&) = delete;
+  SessionOnExit& operator=(const SessionOnExit&) = delete;
+  ~SessionOnExit() { current_.store(nullptr); }
+
+ private:
+  void endNow() {
+    // Only where the window thread itself is leaving: another thread could not wait for the game.
+    if (std::this_thread::get_id() != owner_) return;
+    // The game's last frame and its end would wake the loop through SDL, which reaches for the
+    // X server that is gone, and Xlib would end the process once more, in the middle of this.
+    waker_->mute();
+    game_->stop();
+    keepRecording(game_->recording(), 1, *record_);
+  }
+  static inline std::atomic<SessionOnExit*> current_{nullptr};
+  GameThread* game_;
+  EventLoopWaker* waker_;
+  std::optional<common::OutputFile>* record_;
+  std::thread::id owner_;
+};
+
 struct SessionResult {
   bool played = false;  // false when the window's events could not be set up
   services::ProgramEnd outcome;
@@ -327,7 +437,8 @@ struct SessionResult {
 };
 
 SessionResult playSession(Window& window, GameThread::Session session, const Options& options,
-                          Clock::time_point start, const Gamepads::Now& padClock) {
+                          Clock::time_point start, std::optional<common::OutputFile>& record,
+                          const Gamepads::Now& padClock) {
   SessionResult result;
   const Uint32 wakeType = SDL_RegisterEvents(1);
   if (wakeType == static_cast<Uint32>(-1)) {
@@ -349,12 +460,13 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   AudioOutput audio(game.segments(), pace, gain);
   audio.start();
   game.start();
+  const SessionOnExit onExit(game, waker, record);
 
   std::optional<Gamepads> pads;
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) {
     pads.emplace(keyboardRepeat(window.sdlWindow()), padClock);
   }
-  SessionVideo clips(runnerBesideThisProgram());
+  SessionVideo clips(videoProgramBesideThisProgram());
   EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending, pace,
                  clips, framePeriod);
   loop.run(mailbox);
@@ -367,26 +479,6 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   return result;
 }
 
-// The session's replay where it was asked for, or kept aside where that fails after all.
-int keepRecording(const Options& options, const std::optional<replay::Replay>& recording,
-                  int exitCode) {
-  if (!options.recordPath) return exitCode;
-  if (!recording) {
-    std::fputs("intercept-shield: no replay written: the session ended on an error\n", stderr);
-    return exitCode;
-  }
-  try {
-    const RecordingWritten written =
-        writeRecording(*recording, *options.recordPath, localTimeNow());
-    if (!written.keptAt) return exitCode;
-    std::fprintf(stderr, "intercept-shield: %s; the recording is kept in %s\n",
-                 written.failure.c_str(), written.keptAt->c_str());
-  } catch (const common::OutputFileError& writeError) {
-    std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n", writeError.what());
-  }
-  return std::max(exitCode, 1);
-}
-
 }  // namespace
 
 int runInWindow(const Options& options) {
@@ -395,12 +487,18 @@ int runInWindow(const Options& options) {
 
 int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   const Clock::time_point start = Clock::now();
+  QuitSignals::block();
+  // A pipe named by --record whose reader has left is a write that fails, and the recording is
+  // kept aside, rather than the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   GameThread::Session session;
-  if (const auto status = prepareSession(options, session)) return *status;
+  std::optional<common::OutputFile> record;
+  if (const auto status = prepareSession(options, session, record)) return *status;
 
   skipUnreachableWayland();
   const SdlVideo video;
   if (const auto status = checkDisplay(video)) return *status;
+  std::optional<QuitSignals> quitSignals(std::in_place);
   // Game controllers are a bonus: without their subsystem the keyboard plays alone. Pads already
   // plugged in arrive as events once the window's loop runs.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
@@ -414,11 +512,16 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   }
   SDL_StopTextInput();  // keys come as key events; no input method is needed
 
-  const SessionResult played = playSession(*window, std::move(session), options, start, padClock);
+  const SessionResult played =
+      playSession(*window, std::move(session), options, start, record, padClock);
+  quitSignals.reset();
   if (!played.played) return kExitNoWindow;
   const services::ProgramEnd& outcome = played.outcome;
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
-  return keepRecording(options, played.recording, outcome.exitCode);
+  const int status = keepRecording(played.recording, outcome.exitCode, record);
+  if (options.submitUrl && played.recording)
+    return submitRecording(*options.submitUrl, *options.playerName, *played.recording, status);
+  return status;
 }
 
 void endProcess(int status) {

@@ -21,10 +21,15 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "host/video/unfinished_file.h"
 #include "services/screen.h"
 #include "sound/square_wave.h"
 
 namespace host::video {
+
+using common::kVideoFramesPerSecond;
+using common::VideoFormat;
+using common::VideoSize;
 
 namespace {
 
@@ -140,17 +145,12 @@ struct VideoEncoder::Impl {
   ~Impl() { discard(); }
 
   void makeTemporaryFile() {
-    std::string pattern = path + ".XXXXXX";
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) {
-      throw VideoWriteError("cannot write '" + path + "': " + std::strerror(errno));
+    try {
+      unfinished = std::make_unique<UnfinishedFile>(path);
+    } catch (const std::system_error& error) {
+      throw VideoWriteError("cannot write '" + path + "': " + error.code().message());
     }
-    // mkstemp makes the file for its owner alone; a video is as readable as any file written.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(descriptor, 0666 & ~mask);
-    ::close(descriptor);
-    temporaryPath = pattern;
+    temporaryPath = unfinished->path();
   }
 
   void openPicture(const AVCodec& codec, AVPixelFormat pixels, const AVOutputFormat& container) {
@@ -304,10 +304,11 @@ struct VideoEncoder::Impl {
     encode(*picture, pictureStream, nullptr);
     check(av_write_trailer(output), "cannot finish");
     check(avio_closep(&output->pb), "cannot write");
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
-      throw VideoWriteError("cannot write '" + path + "': " + std::strerror(errno));
+    try {
+      unfinished->complete();
+    } catch (const std::system_error& error) {
+      throw VideoWriteError("cannot write '" + path + "': " + error.code().message());
     }
-    temporaryPath.clear();
     discard();
   }
 
@@ -318,10 +319,7 @@ struct VideoEncoder::Impl {
       avformat_free_context(output);
       output = nullptr;
     }
-    if (!temporaryPath.empty()) {
-      std::remove(temporaryPath.c_str());
-      temporaryPath.clear();
-    }
+    unfinished.reset();  // removes the file unless complete() named it
   }
 
   void check(int result, const std::string& doing) {
@@ -332,6 +330,7 @@ struct VideoEncoder::Impl {
   }
 
   std::string path;
+  std::unique_ptr<UnfinishedFile> unfinished;
   std::string temporaryPath;
   VideoFormat format;
   VideoSize size;

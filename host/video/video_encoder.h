@@ -9,7 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/video/video_format.h"
+#include "host/common/video_request.h"
+#include "host/common/video_sink.h"
 
 namespace host::video {
 
@@ -23,23 +24,21 @@ struct VideoWriteError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class VideoEncoder {
+class VideoEncoder final : public common::VideoSink {
  public:
-  // Writes to a temporary name beside `path`; finish() renames it. Throws VideoUnavailable or
-  // VideoWriteError.
-  VideoEncoder(const std::string& path, VideoFormat format, VideoSize size);
-  // Without finish(), the temporary file is removed: no half-written video is left behind.
-  ~VideoEncoder();
+  // Writes to an unfinished file beside `path` (see unfinished_file.h); finish() renames it.
+  // Throws VideoUnavailable or VideoWriteError.
+  VideoEncoder(const std::string& path, common::VideoFormat format, common::VideoSize size);
+  // Without finish(), the unfinished file is removed: no half-written video is left behind.
+  ~VideoEncoder() override;
   VideoEncoder(const VideoEncoder&) = delete;
   VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-  // The next frame: the 640 x 350 screen as three bytes (R, G, B) a pixel, row by row.
-  // `sameAsLast` says it is the frame before again, which spares its conversion.
-  void addFrame(std::span<const std::uint8_t> screenRgb, bool sameAsLast = false);
-  // The next samples of the speaker, 48 kHz mono; ignored by formats without sound.
-  void addSamples(std::span<const std::int16_t> samples);
+  void addFrame(std::span<const std::uint8_t> screenRgb, bool sameAsLast) override;
+  // Ignored by formats without sound.
+  void addSamples(std::span<const std::int16_t> samples) override;
   // Flushes the encoders, closes the file and gives it its name. Throws VideoWriteError.
-  void finish();
+  void finish() override;
 
   std::int64_t framesWritten() const;
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "host/common/challenge.h"
 #include "host/common/picture_geometry.h"
 #include "host/replay/replay_file.h"
 #include "host/web/browser_keys.h"
@@ -20,7 +21,9 @@ namespace {
 using host::web::WebSession;
 
 std::unique_ptr<WebSession> session;
+bool sessionLive = false;  // cis_run has not returned: the page's one session runs
 std::optional<host::replay::Replay> loadedReplay;
+std::optional<host::common::ChallengeDay> nextChallenge;
 std::string lastText;  // what a call hands back to the script, kept until the next
 float gain = 1.0f;     // the page's volume, for every session
 
@@ -51,15 +54,29 @@ EMSCRIPTEN_KEEPALIVE const char* cis_load_replay(const char* bytes, int length) 
   return keep("");
 }
 
+// Makes the next player's session the challenge of `day` ("YYYY-MM-DD", the day in UTC), or an
+// ordinary game for ""; "" when taken, else what is wrong.
+EMSCRIPTEN_KEEPALIVE const char* cis_set_challenge(const char* day) {
+  nextChallenge.reset();
+  if (*day == '\0') return keep("");
+  nextChallenge = host::common::parseChallengeDay(day);
+  return keep(nextChallenge ? "" : "not a day (want YYYY-MM-DD)");
+}
+
 // Runs a session to its end: the replay loaded last if `replay`, else the player's game, started
-// at `startHundredths` past midnight. Returns the exit status.
+// at `startHundredths` past midnight. Returns the exit status; -1 at once, changing nothing, while
+// another session runs (the page waits for the end of one before it starts the next).
 EMSCRIPTEN_KEEPALIVE int cis_run(std::uint32_t startHundredths, int replay) {
+  if (sessionLive) return -1;
+  sessionLive = true;
   WebSession::Options options;
   options.startHundredths = startHundredths;
   if (replay != 0) options.replay = std::exchange(loadedReplay, std::nullopt);
+  options.challenge = std::exchange(nextChallenge, std::nullopt);
   session = std::make_unique<WebSession>(std::move(options), &framePublished);
   session->setGain(gain);
   session->run();
+  sessionLive = false;
   return session->outcome().exitCode;
 }
 
@@ -81,6 +98,14 @@ EMSCRIPTEN_KEEPALIVE void cis_quit() {
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* cis_take_frame() {
   return session ? session->takeFrame() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* cis_last_frame() {
+  return session ? session->lastFrame() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int cis_held_still() {
+  return session && session->heldStill() ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const float* cis_render_audio(int count) {
@@ -106,6 +131,11 @@ EMSCRIPTEN_KEEPALIVE const int* cis_fit_picture(int width, int height) {
 
 EMSCRIPTEN_KEEPALIVE const char* cis_recording() {
   return keep(session ? session->recording() : "");
+}
+
+// After a replay: "" if nothing was checked (it was left early), else whether it matched.
+EMSCRIPTEN_KEEPALIVE const char* cis_replay_verdict() {
+  return keep(session ? session->replayVerdict() : "");
 }
 
 EMSCRIPTEN_KEEPALIVE const char* cis_end_message() {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "host/replay/paced_replay.h"
@@ -24,8 +25,13 @@ WebSession::WebSession(Options options, void (*framePublished)())
     : options_(std::move(options)),
       pace_(common::PaceClock::Clock::now()),
       waiter_(pace_),
-      host_(mailbox_, framePublished, pace_, waiter_, kFramePeriod,
-            replay::pacedFeed(options_.replay, !options_.replay)),
+      host_(
+          mailbox_,
+          [this, framePublished] {
+            publishedGeneration_ = emulation_.machine.screen.generation();
+            framePublished();
+          },
+          pace_, waiter_, kFramePeriod, replay::pacedFeed(options_.replay)),
       emulation_(host_, startOf(options_)),
       audio_(segments_, pace_) {
   host_.attach(emulation_, segments_);
@@ -36,9 +42,23 @@ void WebSession::run() {
   outcome_ = outcome.program;
   // The last screen, whatever the frame period said.
   mailbox_.publish(emulation_.machine.screen);
-  if (replaying()) return;
-  if (const auto replay = replay::pacedReplay(emulation_, host_, outcome)) {
-    recording_ = replay::formatReplay(*replay);
+  if (!replaying()) {
+    if (const auto replay = replay::pacedReplay(emulation_, host_, outcome)) {
+      recording_ = replay::formatReplay(*replay);
+    }
+    return;
+  }
+  if (quitRequested_) return;
+  if (outcome.end == common::RunEnd::error) {
+    replayVerdict_ = "differs: the end (a run-time error stopped it)";
+    return;
+  }
+  const replay::ReplayCheck check =
+      replay::checkReplay(*options_.replay, replay::pacedResult(emulation_, host_, outcome));
+  if (!check.matches()) {
+    replayVerdict_ = "differs: " + check.differences();
+  } else {
+    replayVerdict_ = check.soundChecked ? "matches" : "matches without sound";
   }
 }
 

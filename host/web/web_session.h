@@ -48,10 +48,21 @@ class WebSession {
   // that is closed).
   void keyStruck(const common::KeyBytes& key);
   void pageHidden(bool hidden);
-  void quit() { host_.requestQuit(); }
+  void quit() {
+    quitRequested_ = true;
+    host_.requestQuit();
+  }
 
   // The newest screen as 640 x 350 RGBA pixels, or nothing if the page has it already.
   const std::uint8_t* takeFrame();
+  // The screen takeFrame() gave last (black before the first).
+  const std::uint8_t* lastFrame() const { return rgba_.data(); }
+  // Is the game held by Pause (the player's or the hidden page's), with every change of the
+  // screen published? Then nothing new comes for the page to draw until the pause ends.
+  bool heldStill() const {
+    return emulation_.machine.keyboard.paused() &&
+           emulation_.machine.screen.generation() == publishedGeneration_;
+  }
   // The next samples for the audio node.
   std::span<const float> renderAudio(std::size_t count);
   void setGain(float gain) { audio_.setGain(gain); }
@@ -59,6 +70,10 @@ class WebSession {
   // Once ended: the replay file of the session; empty while a replay played or after a run-time
   // error, which the format has no place for.
   const std::string& recording() const { return recording_; }
+  // Once a replay has played to its end: "matches", "matches without sound" (a file with none) or
+  // "differs: " and what differs, for the player ("the final screen"). Empty when it was left
+  // early, which proves nothing.
+  const std::string& replayVerdict() const { return replayVerdict_; }
 
  private:
   Options options_;
@@ -73,6 +88,9 @@ class WebSession {
   std::array<std::uint8_t, services::kScreenWidth * services::kScreenHeight * 4> rgba_{};
   services::ProgramEnd outcome_;
   std::string recording_;
+  bool quitRequested_ = false;
+  std::string replayVerdict_;
+  std::uint64_t publishedGeneration_ = 0;
   bool pausedByPage_ = false;
 };
 

@@ -99,6 +99,34 @@ TEST(PacedHost, ABurstOfKeysNeverCarriesTheGameAheadOfTheWallClock) {
   EXPECT_EQ(paced.machine.keyboard.readKey(), "a") << "the keys were not delivered";
 }
 
+// A session that is not recorded still keeps what it was given, for a clip of it (F12): the
+// player's keys at the instants they were taken, and a replay's keys as it plays them.
+TEST(PacedHost, TheDeliveredKeysAreKeptWithTheirInstantsWithoutARecording) {
+  PacedFeed replayed;
+  replayed.scriptedKeys = {KeyEvent{5 * services::kNsPerMs, {0x39}, ' '}};
+  replayed.untilNs = services::kNsPerSecond;
+  FrameMailbox mailbox;
+  PaceClock pace{PaceClock::Clock::now()};
+  ThreadPaceWaiter waiter{pace};
+  PacedHost host{mailbox, {}, pace, waiter, 16ms, replayed};
+  Emulation emulation{host, 0};
+  sound::SegmentQueue segments;
+  host.attach(emulation, segments);
+  KeyBytes letter;
+  letter.append(0x1E);  // A, pressed
+  letter.character = 'a';
+  host.keyStruck(letter);
+  emulation.machine.clock.advance(10 * services::kNsPerMs);
+
+  const std::vector<KeyEvent> kept = host.deliveredKeysSoFar();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].atNs, 5 * services::kNsPerMs);
+  EXPECT_EQ(kept[0].bytes, std::vector<std::uint8_t>{0x39});
+  EXPECT_EQ(kept[1].atNs, 10 * services::kNsPerMs) << "taken at the first look at the clock";
+  EXPECT_EQ(kept[1].bytes, std::vector<std::uint8_t>{0x1E});
+  EXPECT_EQ(host.deliveredKeys().size(), 2u);
+}
+
 // A screen changed just after a publication goes out a frame later, while the game sleeps off
 // the rest of a long lead, not once it has slept it all.
 TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {

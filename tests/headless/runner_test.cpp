@@ -1,13 +1,18 @@
 // The runner's command line as a user meets it: exit statuses, messages and the files it writes.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +53,8 @@ class RunnerTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   Finished run(const std::vector<std::string>& arguments) const {
-    std::string command =
-        "cd " + shellQuoted((dir_ / "work").string()) + " && " + shellQuoted(runner_.string());
+    std::string command = "cd " + shellQuoted((dir_ / "work").string()) + " && timeout 60 " +
+                          shellQuoted(runner_.string());
     for (const auto& argument : arguments)
       command += " " + shellQuoted(argument);
     command += " >" + shellQuoted((dir_ / "stdout").string()) + " 2>" +
@@ -154,10 +159,257 @@ TEST_F(RunnerTest, WritesExactlyTheFilesNamedInEitherSpelling) {
   EXPECT_NE(state["stop"], "error");
 }
 
-TEST_F(RunnerTest, AFileThatCannotBeWrittenExitsWithOne) {
-  const Finished finished = run({"--until", "0.1", "--state", "no-such-folder/state.json"});
-  EXPECT_EQ(finished.status, 1);
-  EXPECT_NE(finished.err.find("no-such-folder/state.json"), std::string::npos) << finished.err;
+// A small tmpfs, full once a filler has taken its space: a disk that refuses every byte more.
+class FullDisk {
+ public:
+  explicit FullDisk(const fs::path& at) : at_(at) {
+    fs::create_directories(at);
+    mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  ~FullDisk() {
+    if (mounted_) ::umount(at_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+  void fill() const {
+    std::FILE* filler = std::fopen((at_ / "filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    const std::string block(512, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+           std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+  }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every output against every way its path can fail: the status, the message and what the
+// folder holds afterwards. What was there is never removed or damaged, and nothing is left
+// beside it.
+TEST_F(RunnerTest, EveryOutputIsCheckedBeforeTheRunAndNeverDestroysWhatWasThere) {
+  const fs::path work = dir_ / "work";
+  enum class Leaves { nothing, folder, fifo, linkToDevice, newFile, goodFileOnDisk };
+  struct Case {
+    const char* name;
+    const char* path;
+    int status;
+    const char* reason;  // in "cannot write 'PATH': REASON"
+    Leaves leaves;
+  };
+  const Case cases[] = {
+      {"a missing folder", "missing/out", 2, "No such file or directory", Leaves::nothing},
+      {"a folder", "out", 2, "it is a folder", Leaves::folder},
+      {"a pipe no one reads", "out", 2, "no program reads the pipe", Leaves::fifo},
+      {"a full device", "out", 1, "No space left on device", Leaves::linkToDevice},
+      {"the null device", "out", 0, nullptr, Leaves::linkToDevice},
+      {"a full disk", "disk/out", 1, "No space left on device", Leaves::goodFileOnDisk},
+      {"a good file", "out", 0, nullptr, Leaves::newFile},
+  };
+  const char* const outputs[] = {"--screen", "--audio", "--tones", "--state", "--record"};
+  const std::string good = "a good file\n";
+  for (const char* output : outputs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(output) + " to " + c.name);
+      fs::remove_all(work);
+      fs::create_directories(work);
+      std::optional<FullDisk> disk;
+      switch (c.leaves) {
+        case Leaves::folder:
+          fs::create_directory(work / "out");
+          break;
+        case Leaves::fifo:
+          ASSERT_EQ(::mkfifo((work / "out").c_str(), 0644), 0);
+          break;
+        case Leaves::linkToDevice:
+          fs::create_symlink(c.status == 0 ? "/dev/null" : "/dev/full", work / "out");
+          break;
+        case Leaves::newFile:
+          std::ofstream(work / "out") << good;
+          fs::permissions(work / "out",
+                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+          break;
+        case Leaves::goodFileOnDisk:
+          disk.emplace(work / "disk");
+          if (!disk->mounted()) {
+            // No tmpfs for this user: a full disk is what /dev/full is, by a link.
+            fs::create_symlink("/dev/full", work / "disk" / "out");
+            break;
+          }
+          std::ofstream(work / "disk" / "out") << good;
+          disk->fill();
+          break;
+        default:
+          break;
+      }
+      const Finished finished = run({"--until", "0.5", output, c.path});
+      EXPECT_EQ(finished.status, c.status) << finished.err;
+      if (c.reason != nullptr) {
+        const std::string message =
+            "intercept-shield-sim: cannot write '" + std::string(c.path) + "': " + c.reason + "\n";
+        EXPECT_EQ(finished.err, message);
+      } else {
+        EXPECT_EQ(finished.err, "");
+      }
+      switch (c.leaves) {
+        case Leaves::nothing:
+          EXPECT_EQ(namesIn(work), std::vector<std::string>{});
+          break;
+        case Leaves::folder:
+          EXPECT_TRUE(fs::is_directory(work / "out"));
+          EXPECT_TRUE(fs::is_empty(work / "out"));
+          break;
+        case Leaves::fifo:
+          EXPECT_TRUE(fs::is_fifo(work / "out"));
+          break;
+        case Leaves::linkToDevice:
+          EXPECT_TRUE(fs::is_symlink(work / "out"));
+          EXPECT_TRUE(fs::is_character_file(work / "out"));
+          break;
+        case Leaves::goodFileOnDisk:
+          if (disk->mounted()) {
+            EXPECT_EQ(slurp(work / "disk" / "out"), good);
+            EXPECT_EQ(namesIn(work / "disk"), (std::vector<std::string>{"filler", "out"}));
+          } else {
+            EXPECT_TRUE(fs::is_character_file(work / "disk" / "out"));
+          }
+          break;
+        case Leaves::newFile:
+          EXPECT_NE(slurp(work / "out"), good);
+          EXPECT_FALSE(slurp(work / "out").empty());
+          EXPECT_EQ(fs::status(work / "out").permissions() & fs::perms::all,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+          break;
+      }
+      EXPECT_EQ(namesIn(work).size(), c.leaves == Leaves::nothing ? 0u : 1u);
+    }
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A video is written as a file beside its path and renamed there: what cannot take that is
+// found before the run, not after the whole clip has been encoded.
+TEST_F(RunnerTest, AVideoPathThatCannotTakeTheFileIsRefusedBeforeTheRun) {
+  if (run({"--until", "0", "--video", "probe.webm"}).err.find("without FFmpeg") !=
+      std::string::npos) {
+    GTEST_SKIP() << "a runner without video";
+  }
+  const fs::path work = dir_ / "work";
+  fs::remove_all(work);
+  fs::create_directories(work / "folder.webm");
+  ASSERT_EQ(::mkfifo((work / "pipe.webm").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", work / "null.webm");
+  const std::pair<const char*, const char*> table[] = {
+      {"missing/v.webm", "No such file or directory"},
+      {"folder.webm", "it is a folder"},
+      {"pipe.webm", "it is a device or a pipe"},
+      {"null.webm", "it is a device or a pipe"},
+  };
+  for (const auto& [path, reason] : table) {
+    const Finished finished = run({"--until", "600", "--video", path});
+    EXPECT_EQ(finished.status, 2) << path;
+    EXPECT_NE(finished.err.find("cannot write '" + std::string(path) + "': " + reason),
+              std::string::npos)
+        << finished.err;
+  }
+  EXPECT_EQ(namesIn(work), (std::vector<std::string>{"folder.webm", "null.webm", "pipe.webm"}));
+  EXPECT_TRUE(fs::is_empty(work / "folder.webm"));
+  EXPECT_TRUE(fs::is_character_file(work / "null.webm"));
+}
+
+// Found before the run: every output at fault is named, and nothing is written. Found only at
+// the end (a full device): that one is reported and every other is written all the same.
+TEST_F(RunnerTest, OneOutputThatFailsNeitherHidesNorCancelsTheOthers) {
+  const fs::path work = dir_ / "work";
+  fs::create_directory(work / "state.json");
+  const Finished refused = run({"--until", "1", "--screen", "missing/x.png", "--state",
+                                "state.json", "--record", "r.replay"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            "intercept-shield-sim: cannot write 'missing/x.png': No such file or directory\n"
+            "intercept-shield-sim: cannot write 'state.json': it is a folder\n");
+  EXPECT_EQ(namesIn(work), std::vector<std::string>{"state.json"});
+
+  fs::remove(work / "state.json");
+  fs::create_symlink("/dev/full", work / "full.png");
+  const Finished partly = run({"--until", "1", "--screen", "full.png", "--state", "s.json",
+                               "--tones", "t.tsv", "--record", "r.replay"});
+  EXPECT_EQ(partly.status, 1);
+  EXPECT_EQ(partly.err, "intercept-shield-sim: cannot write 'full.png': No space left on device\n");
+  EXPECT_EQ(namesIn(work), (std::vector<std::string>{"full.png", "r.replay", "s.json", "t.tsv"}));
+  EXPECT_EQ(nlohmann::json::parse(slurp(work / "s.json"))["stop"], "until");
+  const Finished replayed = run({"--replay", "r.replay", "--verify"});
+  EXPECT_EQ(replayed.status, 0) << replayed.out << replayed.err;
+}
+
+// Two outputs to one file would leave only the last; an output to the replay being run would
+// replace the very session it runs. A device takes any number.
+TEST_F(RunnerTest, AFileNamedByTwoOptionsIsRefusedBeforeTheRun) {
+  const fs::path work = dir_ / "work";
+  ASSERT_EQ(run({"--until", "1", "--record", "game.replay"}).status, 0);
+  const std::string recorded = slurp(work / "game.replay");
+  const Finished overReplay = run({"--replay", "game.replay", "--state", "./game.replay"});
+  EXPECT_EQ(overReplay.status, 2);
+  EXPECT_EQ(overReplay.err,
+            "intercept-shield-sim: cannot write './game.replay': '--replay' reads it\n");
+  EXPECT_EQ(slurp(work / "game.replay"), recorded);
+
+  const Finished twice = run({"--until", "1", "--tones", "out", "--state", "out"});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err, "intercept-shield-sim: cannot write 'out': '--tones' writes it\n");
+  EXPECT_EQ(namesIn(work), std::vector<std::string>{"game.replay"});
+
+  const Finished devices = run({"--until", "1", "--tones", "/dev/null", "--state", "/dev/null"});
+  EXPECT_EQ(devices.status, 0) << devices.err;
+}
+
+// A WAV's sizes are 32-bit: a run that could outlast them is refused before it starts, not
+// rendered into a file that overflows; one within them is written as it is rendered.
+TEST_F(RunnerTest, AudioLongerThanAWavCanHoldIsRefusedAndShorterIsSizedExactly) {
+  const Finished tooLong = run({"--until", "44740", "--audio", "a.wav"});
+  EXPECT_EQ(tooLong.status, 2);
+  EXPECT_EQ(tooLong.err,
+            "intercept-shield-sim: cannot write 'a.wav': a WAV file holds at most 44739 s of "
+            "sound, and the run may last longer\n");
+  EXPECT_TRUE(filesWritten().empty());
+
+  const Finished written = run({"--until", "2.5", "--audio", "a.wav"});
+  EXPECT_EQ(written.status, 0) << written.err;
+  const std::string wav = slurp(dir_ / "work" / "a.wav");
+  const auto u32 = [&wav](std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+      value = value << 8 | static_cast<unsigned char>(wav[at + static_cast<std::size_t>(i)]);
+    return value;
+  };
+  constexpr std::uint32_t kDataBytes = 2 * 120'000;  // 2.5 s at 48 kHz, two bytes a sample
+  ASSERT_EQ(wav.size(), 44u + kDataBytes);
+  EXPECT_EQ(u32(4), 36u + kDataBytes);
+  EXPECT_EQ(u32(40), kDataBytes);
+}
+
+// A file's bytes quoted in a message are shown, not obeyed by the terminal.
+TEST_F(RunnerTest, AReplayWithTerminalCommandsIsRefusedWithThemEscaped) {
+  std::ofstream(dir_ / "work" / "hostile.replay")
+      << "intercept-shield-replay \x1b[2J\x1b]0;owned\x07\n";
+  const Finished finished = run({"--replay", "hostile.replay"});
+  EXPECT_EQ(finished.status, 2);
+  EXPECT_NE(finished.err.find("version '\\x1b[2J\\x1b]0;owned\\x07'"), std::string::npos)
+      << finished.err;
+  EXPECT_EQ(finished.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(finished.err.find('\x07'), std::string::npos);
 }
 
 // A small replay costs what a small file costs, not the largest file the reader would take.

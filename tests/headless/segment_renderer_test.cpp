@@ -65,6 +65,15 @@ TEST(SegmentRenderer, StreamsTheSameSamplesAsTheToneLogsRenderer) {
     for (const std::size_t chunk : {std::size_t{512}, std::size_t{97}}) {
       EXPECT_EQ(streamed(*c.log, c.samples, chunk), expected) << c.name << ", chunks of " << chunk;
     }
+    // The runner's WAV takes the log's samples a piece at a time: the pieces join seamlessly.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{97}, std::size_t{1} << 20}) {
+      std::vector<std::int16_t> joined;
+      renderTimedSegmentsInPieces(*c.log, c.samples, piece, [&](std::span<const std::int16_t> p) {
+        EXPECT_LE(p.size(), piece);
+        joined.insert(joined.end(), p.begin(), p.end());
+      });
+      EXPECT_EQ(joined, expected) << c.name << ", pieces of " << piece;
+    }
   }
 }
 

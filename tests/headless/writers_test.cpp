@@ -3,10 +3,10 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -40,6 +40,11 @@ class WriterTest : public ::testing::Test {
  private:
   fs::path dir_;
 };
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 std::vector<std::uint8_t> readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -187,25 +192,106 @@ TEST(StateWriter, TellsHowTheProgramEnded) {
   EXPECT_EQ(failed["error"], "Illegal function call");
 }
 
-TEST_F(WriterTest, AFileThatCannotBeWrittenIsReportedByName) {
-  const std::string missing = file("no-such-folder/out");
-  const services::Palette palette;
-  const std::vector<std::uint8_t> one = {0};
-  const auto rgb = attributesToRgb(one, palette);
-  const std::vector<std::function<void()>> writes = {
-      [&] { writeRgbPng(rgb, 1, 1, missing); },
-      [&] { writeWav({}, 48'000, missing); },
-      [&] { writeToneLogFile({}, missing); },
-      [&] { writeStateFile({}, RunOutcome{}, missing); },
+// What an output leaves when it is complete, abandoned half-way or replaces what was there.
+TEST_F(WriterTest, AnOutputReplacesItsTargetOnlyWhenCommitted) {
+  const auto leftInFolder = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(file("")))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   };
-  for (const auto& write : writes) {
-    try {
-      write();
-      ADD_FAILURE() << "no error";
-    } catch (const OutputFileError& error) {
-      EXPECT_NE(std::string(error.what()).find(missing), std::string::npos) << error.what();
-    }
+  std::ofstream(file("kept.txt")) << "good";
+  fs::permissions(file("kept.txt"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  {
+    // Abandoned half-way, as by a failure or an exception: the old file as it was.
+    OutputFile half(file("kept.txt"));
+    half.write(std::string_view("new and longer"));
+    // Meanwhile beside it, under a name that says what it is and whose.
+    const auto names = leftInFolder();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].rfind(
+                  "kept.txt.intercept-shield-unfinished-" + std::to_string(::getpid()) + "-", 0),
+              0u)
+        << names[1];
   }
+  EXPECT_EQ(slurp(file("kept.txt")), "good");
+  EXPECT_EQ(leftInFolder(), (std::vector<std::string>{"kept.txt"}));
+
+  // Reached through a symbolic link: the file it points at is replaced, the link stays a link,
+  // and the file keeps its permissions.
+  fs::create_symlink("kept.txt", file("link.txt"));
+  OutputFile whole(file("link.txt"));
+  whole.write(std::string_view("new"));
+  EXPECT_EQ(slurp(file("kept.txt")), "good") << "replaced before it was complete";
+  whole.commit();
+  EXPECT_EQ(slurp(file("kept.txt")), "new");
+  EXPECT_TRUE(fs::is_symlink(file("link.txt")));
+  EXPECT_EQ(fs::status(file("kept.txt")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(leftInFolder(), (std::vector<std::string>{"kept.txt", "link.txt"}));
+
+  // A link to nothing yet makes the file it names.
+  fs::create_symlink("made.txt", file("dangling.txt"));
+  writeOutputFile(file("dangling.txt"), "made");
+  EXPECT_EQ(slurp(file("made.txt")), "made");
+  EXPECT_TRUE(fs::is_symlink(file("dangling.txt")));
+
+  // Checked at once: the reason names the path, even one with a terminal's escapes in it.
+  const std::string hostile = file("no-such-folder\x1b[2J/out");
+  try {
+    OutputFile refused(hostile);
+    ADD_FAILURE() << "no error";
+  } catch (const OutputFileError& error) {
+    EXPECT_NE(std::string(error.what()).find("no-such-folder\\x1b[2J/out': No such file"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+// The header is written before any sample, from the count the run will have; the count is held
+// to, so that a file never says more or less than it holds.
+TEST_F(WriterTest, AWavWrittenInPiecesSaysItsSizesUpFront) {
+  const auto u32 = [](const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
+  };
+  const std::vector<std::int16_t> piece(1000, 7);
+  {
+    OutputFile file(this->file("pieces.wav"));
+    WavWriter wav(file, 2500, 48'000);
+    wav.append(piece);
+    wav.append(piece);
+    wav.append(std::span(piece).first(500));
+    wav.finish();
+  }
+  const auto bytes = readBytes(file("pieces.wav"));
+  ASSERT_EQ(bytes.size(), 44u + 5000u);
+  EXPECT_EQ(u32(bytes, 4), 36u + 5000u);
+  EXPECT_EQ(u32(bytes, 40), 5000u);
+
+  // One sample short, or one too many: refused, and the earlier file stays.
+  for (const std::int64_t promised : {std::int64_t{1001}, std::int64_t{999}}) {
+    OutputFile file(this->file("pieces.wav"));
+    WavWriter wav(file, promised, 48'000);
+    EXPECT_THROW(
+        {
+          wav.append(piece);
+          wav.finish();
+        },
+        OutputFileError)
+        << promised;
+  }
+  EXPECT_EQ(readBytes(file("pieces.wav")), bytes);
+
+  // The longest file the format can say, and no longer.
+  const auto longest = wavHeader(kMaxWavSamples, 48'000);
+  const std::vector<std::uint8_t> header(longest.begin(), longest.end());
+  EXPECT_EQ(u32(header, 4), 0xFFFF'FFFEu);
+  EXPECT_EQ(u32(header, 40), 0xFFFF'FFFEu - 36);
+  OutputFile tooLong(file("long.wav"));
+  EXPECT_THROW(WavWriter(tooLong, kMaxWavSamples + 1, 48'000), OutputFileError);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 # Checks an installed tree: both programs running, the launcher entry and the metainfo valid, the
-# icons at their sizes, the man pages clean, the licence, and one version everywhere. Sourced by
+# icons at their sizes, the man pages clean, the board's service, the licence, and one version everywhere. Sourced by
 # install_test.sh and package_test.sh; calls fail() for each fault.
 #
-#   check_tree ROOT WITH_WINDOW(0|1) [BINDIR]   ROOT: the prefix; BINDIR: the programs' folder
-#                                               in it (default bin)
+#   check_tree ROOT WITH_WINDOW(0|1) [BINDIR [WITH_VIDEO(0|1)]]   ROOT: the prefix; BINDIR: the
+#                                               programs' folder in it (default bin); WITH_VIDEO:
+#                                               the video program is built (default 0)
 
 # The width and height of a PNG, from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }'; }
@@ -15,8 +16,21 @@ check_tree() {
   root=$1
   with_window=$2
   bindir=${3:-bin}
+  with_video=${4:-0}
   runner=$root/$bindir/intercept-shield-sim
   [ -x "$runner" ] || { fail "no $bindir/intercept-shield-sim in $root"; return; }
+  # The runner loads no encoder; the video program beside it does, and --video reaches it.
+  ! ldd "$runner" | grep -q 'libav' || fail "the installed runner loads FFmpeg's libraries"
+  if [ "$with_video" = 1 ]; then
+    [ -x "$root/$bindir/intercept-shield-video" ] || fail "no $bindir/intercept-shield-video"
+    video_dir=$(mktemp -d)
+    "$runner" --until 0.5 --video "$video_dir/v.webm" 2>/dev/null && [ -s "$video_dir/v.webm" ] ||
+      fail "the installed runner's --video makes no video"
+    rm -rf "$video_dir"
+    man_text "$root/share/man/man6/intercept-shield-video.6" 2>/dev/null |
+      grep -qx '.so man6/intercept-shield-sim.6' ||
+      fail "intercept-shield-video(6) is not the runner's page"
+  fi
   "$runner" --help >/dev/null || fail "the installed runner does not start"
   version=$("$runner" --version) || fail "the installed runner has no --version"
   case $version in
@@ -25,7 +39,7 @@ check_tree() {
   esac
   version=${version#intercept-shield-sim }
 
-  pages=intercept-shield-sim
+  pages="intercept-shield-sim intercept-shield-board"
   [ "$with_window" = 1 ] && pages="$pages intercept-shield"
   for page in $pages; do
     file=$root/share/man/man6/$page.6
@@ -37,6 +51,20 @@ check_tree() {
       [ -z "$warnings" ] || fail "$page(6): $warnings"
     fi
   done
+
+  board=$root/$bindir/intercept-shield-board
+  [ "$("$board" --version 2>/dev/null)" = "intercept-shield-board $version" ] ||
+    fail "no $bindir/intercept-shield-board of version $version"
+  unit=$root/lib/systemd/system/intercept-shield-board.service
+  if [ ! -f "$unit" ]; then
+    fail "no lib/systemd/system/intercept-shield-board.service"
+  else
+    grep -q "^ExecStart=/.*/$bindir/intercept-shield-board " "$unit" ||
+      fail "the service does not start $bindir/intercept-shield-board: $(grep ^ExecStart "$unit")"
+    for setting in DynamicUser=yes ProtectSystem=strict NoNewPrivileges=yes StateDirectory=; do
+      grep -q "^$setting" "$unit" || fail "the service lacks $setting"
+    done
+  fi
 
   icons=$root/share/icons/hicolor
   for size in 48 64 128 256; do

@@ -24,7 +24,8 @@ grep -q 'Benchmarks skipped' <<<"$configure_log" || fail "no word on skipped ben
 
 # The game alone, as ./play once built it: the install refuses before copying anything. (What
 # an earlier run built is removed first, the programs and the icons, so that only the game is.)
-rm -f "$build/intercept-shield" "$build/intercept-shield-sim" "$build"/desktop/icon*.png \
+rm -f "$build/intercept-shield" "$build/intercept-shield-sim" "$build/intercept-shield-video" \
+  "$build"/desktop/icon*.png \
   "$build/desktop/icon.svg"
 cmake --build "$build" -j "$jobs" --target intercept-shield >/dev/null
 if install_log=$(cmake --install "$build" --prefix "$scratch/early" 2>&1); then
@@ -35,7 +36,9 @@ grep -q 'Build everything first' <<<"$install_log" || fail "the early install sa
 
 cmake --build "$build" -j "$jobs" >/dev/null
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-check_tree "$scratch/prefix" 1
+with_video=0
+[ -x "$build/intercept-shield-video" ] && with_video=1
+check_tree "$scratch/prefix" 1 bin "$with_video"
 
 echo "== $build: cpack -G DEB" >&2
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -58,7 +61,7 @@ debug_files=$( { [ -f "$dbgsym" ] && dpkg-deb --contents "$dbgsym" | grep -c '/u
 apt-get install --simulate "$(realpath "$deb")" >/dev/null || fail "apt cannot install the package here"
 
 dpkg-deb --extract "$deb" "$scratch/root"
-check_tree "$scratch/root/usr" 1 games
+check_tree "$scratch/root/usr" 1 games "$with_video"
 [ "$(field Version)" = "$("$scratch/root/usr/games/intercept-shield-sim" --version | cut -d' ' -f2)" ] ||
   fail "the package's version $(field Version) is not the runner's"
 "$scratch/root/usr/games/intercept-shield-sim" --keys "1:space 1.5:space" --until 3 \

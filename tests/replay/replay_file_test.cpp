@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -127,11 +128,17 @@ TEST(ReplayFile, ForeignFilesAndOtherVersionsAreNamedAsSuch) {
       {"intercept-shield-replay 01\n", "version '01'"},
       {"intercept-shield-replay 1\n", "cut short"},
       {"intercept-shield-replay 2\n", "cut short"},
-      {"intercept-shield-replay 1\r\ntime-of-day 0\r\n", "version '1\r'"},
+      {"intercept-shield-replay 1\r\ntime-of-day 0\r\n", "version '1\\r'"},
+      // A terminal's commands in the file: shown, not obeyed.
+      {"intercept-shield-replay \x1b[2J\x1b]0;owned\x07\n", "version '\\x1b[2J\\x1b]0;owned\\x07'"},
       {std::string(kDocumentedFile.substr(0, kDocumentedFile.size() - 1)), "cut short"},
   };
   for (const auto& [text, fragment] : table) {
     EXPECT_NE(errorOf(text).find(fragment), std::string::npos) << text << ": " << errorOf(text);
+    const std::string message = errorOf(text);
+    EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20;
+    })) << message;
   }
 }
 

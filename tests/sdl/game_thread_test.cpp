@@ -74,6 +74,7 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
     RunEnd recordedEnd;  // a replay's own end, or the host's stop where it was cut
   };
   const Case cases[] = {{"shots and quit", readReplay("shots_and_quit.replay"), RunEnd::exit},
+                        {"impacts and quit", readReplay("impacts_and_quit.replay"), RunEnd::exit},
                         {"cut at 7 s", cutSession(), RunEnd::closed}};
   for (const Case& c : cases) {
     FastGame game({c.replay.startHundredths, c.replay, true});
@@ -88,6 +89,10 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
     EXPECT_EQ(again.end, c.recordedEnd) << c.name;
     EXPECT_EQ(again.screenHash, c.replay.screenHash) << c.name;
     EXPECT_EQ(again.stateHash, c.replay.stateHash) << c.name;
+    // The window heard what the runner heard (a file of the first version holds no sound).
+    if (c.replay.toneHash) {
+      EXPECT_EQ(again.toneHash, c.replay.toneHash) << c.name;
+    }
   }
 }
 

@@ -54,6 +54,38 @@ TEST(Options, RecordAndReplayTakeTheFileThatFollowsOrIsJoinedByAnEqualsSign) {
   EXPECT_EQ(std::get<Options>(parse({})).recordPath, std::nullopt);
 }
 
+TEST(Options, ChallengeTakesADayAndNoReplay) {
+  const auto parsed = parse({"--challenge", "2026-12-25"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  EXPECT_EQ(std::get<Options>(parsed).challenge, common::parseChallengeDay("2026-12-25"));
+  EXPECT_FALSE(std::get<Options>(parse({})).challenge);
+  for (const std::vector<std::string_view>& bad :
+       {std::vector<std::string_view>{"--challenge", "2026-02-30"},
+        {"--challenge", "tomorrow"},
+        {"--challenge", "2026-12-25", "--replay", "old.replay"}}) {
+    EXPECT_TRUE(std::holds_alternative<OptionsError>(parse(bad))) << bad[1];
+  }
+}
+
+TEST(Options, SubmitTakesTheBoardsAddressAndTheNameItGoesBy) {
+  const auto parsed = parse({"--submit", "http://127.0.0.1:8023/", "--name", "Ann"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  EXPECT_EQ(std::get<Options>(parsed).submitUrl, "http://127.0.0.1:8023/");
+  EXPECT_EQ(std::get<Options>(parsed).playerName, "Ann");
+  const std::pair<std::vector<std::string_view>, const char*> bad[] = {
+      {{"--submit", "http://127.0.0.1:8023/"}, "--name"},
+      {{"--name", "Ann"}, "--submit"},
+      {{"--submit", "127.0.0.1:8023", "--name", "Ann"}, "'127.0.0.1:8023'"},
+      {{"--submit", "http://board/", "--name", "Ann", "--replay", "old.replay"}, "replay"},
+  };
+  for (const auto& [arguments, word] : bad) {
+    const auto refused = parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<OptionsError>(refused)) << arguments.front();
+    EXPECT_NE(std::get<OptionsError>(refused).message.find(word), std::string::npos)
+        << std::get<OptionsError>(refused).message;
+  }
+}
+
 TEST(Options, AnythingElseIsAnErrorThatNamesTheWordAtFault) {
   const std::pair<std::vector<std::string_view>, std::string> bad[] = {
       {{"--volume"}, "'--volume'"},

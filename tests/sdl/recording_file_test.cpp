@@ -1,10 +1,12 @@
 #include "host/sdl/recording_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/common/output_file.h"
@@ -40,8 +42,10 @@ class RecordingFileTest : public ::testing::Test {
   std::optional<std::string> savedState_;
 };
 
-// Paths that cannot take a replay (as root, only the path's shape can stop a write).
+// Paths that cannot take a replay, found when the session starts (as root, only the path's
+// shape can stop a write).
 TEST_F(RecordingFileTest, AnUnwritablePathIsFoundWithItsReasonAndLeavesNothing) {
+  ASSERT_EQ(::mkfifo((dir_ / "unread-pipe").c_str(), 0600), 0);
   struct Case {
     fs::path path;
     const char* reason;
@@ -49,21 +53,31 @@ TEST_F(RecordingFileTest, AnUnwritablePathIsFoundWithItsReasonAndLeavesNothing) 
   const Case cases[] = {
       {dir_ / "missing-folder" / "session.replay", "No such file or directory"},
       {dir_ / "plain-file" / "session.replay", "Not a directory"},
-      {dir_, "is a folder"},
+      {dir_, "it is a folder"},
+      // Opened without waiting: a pipe no one reads would hold the window back for good.
+      {dir_ / "unread-pipe", "no program reads the pipe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());
-    const auto reason = whyUnwritable(c.path.string());
-    ASSERT_TRUE(reason.has_value());
-    EXPECT_NE(reason->find(c.path.string()), std::string::npos) << *reason;
-    EXPECT_NE(reason->find(c.reason), std::string::npos) << *reason;
+    try {
+      common::OutputFile refused(c.path.string());
+      ADD_FAILURE() << "no error";
+    } catch (const common::OutputFileError& error) {
+      const std::string reason = error.what();
+      EXPECT_NE(reason.find(c.path.string()), std::string::npos) << reason;
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
   }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "unread-pipe"));
 
-  // A writable path is said so, and the check leaves neither a new file nor a changed one.
-  EXPECT_EQ(whyUnwritable((dir_ / "new.replay").string()), std::nullopt);
+  // A writable path is taken, and the check leaves neither a new file nor a changed one.
+  {
+    const common::OutputFile fresh((dir_ / "new.replay").string());
+    const common::OutputFile existing((dir_ / "plain-file").string());
+  }
   EXPECT_FALSE(fs::exists(dir_ / "new.replay"));
-  EXPECT_EQ(whyUnwritable((dir_ / "plain-file").string()), std::nullopt);
   EXPECT_EQ(fs::file_size(dir_ / "plain-file"), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
 TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder) {
@@ -78,14 +92,20 @@ TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder
   when.tm_min = 5;
   when.tm_sec = 6;
 
-  const RecordingWritten asked = writeRecording(replay, (dir_ / "ok.replay").string(), when);
+  common::OutputFile ok((dir_ / "ok.replay").string());
+  const RecordingWritten asked = writeRecording(replay, ok, when);
   EXPECT_FALSE(asked.keptAt.has_value());
   EXPECT_TRUE(fs::exists(dir_ / "ok.replay"));
 
   // The folder removed under the session's feet: twice, so the second keeps its own name.
   const std::string gone = (dir_ / "gone" / "session.replay").string();
-  const RecordingWritten first = writeRecording(replay, gone, when);
-  const RecordingWritten second = writeRecording(replay, gone, when);
+  fs::create_directories(dir_ / "gone");
+  common::OutputFile firstFile(gone);
+  common::OutputFile secondFile(gone);
+  common::OutputFile thirdFile(gone);
+  fs::remove_all(dir_ / "gone");
+  const RecordingWritten first = writeRecording(replay, firstFile, when);
+  const RecordingWritten second = writeRecording(replay, secondFile, when);
   ASSERT_TRUE(first.keptAt.has_value());
   ASSERT_TRUE(second.keptAt.has_value());
   EXPECT_NE(first.failure.find(gone), std::string::npos) << first.failure;
@@ -101,7 +121,7 @@ TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder
   // Nowhere to keep it either: an error that names both.
   ::setenv("XDG_STATE_HOME", (dir_ / "plain-file").c_str(), 1);
   try {
-    writeRecording(replay, gone, when);
+    writeRecording(replay, thirdFile, when);
     ADD_FAILURE() << "no error";
   } catch (const common::OutputFileError& error) {
     EXPECT_NE(std::string(error.what()).find(gone), std::string::npos) << error.what();

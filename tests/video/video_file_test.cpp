@@ -1,6 +1,10 @@
 // The runner's videos as a player's software meets them: decoded back with FFmpeg's libraries,
 // they must hold the run's pictures at the run's instants and its sound in time with them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +15,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -21,12 +27,16 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "host/common/video_request.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
-#include "host/video/run_video.h"
+#include "host/video/unfinished_file.h"
 #include "services/palette.h"
 #include "sound/sample_clock.h"
+#include "sound/speaker_filter.h"
 #include "tests/video/decoded_video.h"
+
+extern char** environ;
 
 namespace {
 
@@ -133,7 +143,7 @@ std::vector<std::int64_t> framesThatChange() {
   std::int64_t next = 0;
   std::uint64_t lastGeneration = 0;
   simulation.setObserver([&](const Simulation& s) {
-    while (host::video::frameStartNs(next) <= s.nowNs()) {
+    while (host::common::frameStartNs(next) <= s.nowNs()) {
       const std::int64_t second = next / 60;
       const auto inThisSecond = std::count_if(frames.begin(), frames.end(),
                                               [&](std::int64_t f) { return f / 60 == second; });
@@ -203,7 +213,9 @@ TEST_F(VideoFileTest, EachFormatHoldsTheRunsPicturesAndSoundInStep) {
   av_log_set_level(AV_LOG_ERROR);
   Simulation whole(scriptedRun(kUntilNs));
   whole.run();
-  const std::vector<std::int16_t> reference = whole.renderAudio();
+  // The window's sound: the square wave through the small speaker's filter at full volume.
+  std::vector<std::int16_t> reference = whole.renderAudio();
+  sound::SpeakerFilter().process(reference, 1.0f);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -211,12 +223,13 @@ TEST_F(VideoFileTest, EachFormatHoldsTheRunsPicturesAndSoundInStep) {
         run("--keys '" + std::string(kScript) + "' --until 4 --video " + c.file + " " + c.options),
         0)
         << err();
+    EXPECT_EQ(err(), "") << "nothing said where standard error is no terminal";
     EXPECT_EQ(files(), std::set<std::string>{c.file}) << "only the video, no temporary file";
     const auto removeAfter = [&](const std::string* file) { fs::remove(dir_ / *file); };
     const std::unique_ptr<const std::string, decltype(removeAfter)> cleanUp(&c.file, removeAfter);
 
-    const std::int64_t firstFrame = host::video::firstFrameAtOrAfter(c.fromNs);
-    const std::int64_t endFrame = host::video::firstFrameAtOrAfter(c.toNs);
+    const std::int64_t firstFrame = host::common::firstFrameAtOrAfter(c.fromNs);
+    const std::int64_t endFrame = host::common::firstFrameAtOrAfter(c.toNs);
     std::set<std::int64_t> wanted;
     for (const std::int64_t k : instants) {
       if (k >= firstFrame && k < endFrame) wanted.insert(k - firstFrame);
@@ -233,8 +246,8 @@ TEST_F(VideoFileTest, EachFormatHoldsTheRunsPicturesAndSoundInStep) {
 
     for (const auto& [index, picture] : decoded.wanted) {
       const std::int64_t k = index + firstFrame;
-      const auto screen = screenAt(host::video::frameStartNs(k), c.width, c.height);
-      const auto screenBefore = screenAt(host::video::frameStartNs(k - 1), c.width, c.height);
+      const auto screen = screenAt(host::common::frameStartNs(k), c.width, c.height);
+      const auto screenBefore = screenAt(host::common::frameStartNs(k - 1), c.width, c.height);
       EXPECT_GT(psnr(picture, screen), 22.0) << "frame " << k;
       // A frame taken one too early or late would be nearer the other screen where they differ.
       EXPECT_LT(differenceWhereTheyDiffer(picture, screen, screenBefore),
@@ -258,17 +271,171 @@ TEST_F(VideoFileTest, EachFormatHoldsTheRunsPicturesAndSoundInStep) {
     const Match match = bestLag(decoded.samples, shifted, from - clipStart, 12'000, 240);
     EXPECT_EQ(match.lag, 0) << "the sound is " << match.lag << " samples late";
     EXPECT_GT(match.correlation, 0.8);
+    // As loud as the window: the bare wave would be some 8 dB louder.
+    const auto level = [](const auto& samples, std::size_t first, std::size_t count, double unit) {
+      double squares = 0;
+      for (std::size_t i = first; i < first + count; ++i)
+        squares += (samples[i] / unit) * (samples[i] / unit);
+      return 10 * std::log10(squares / static_cast<double>(count));
+    };
+    const std::size_t span =
+        std::min<std::size_t>(24'000, decoded.samples.size() - (from - clipStart));
+    EXPECT_NEAR(level(decoded.samples, from - clipStart, span, 1.0),
+                level(shifted, from - clipStart, span, 32768.0), 1.0)
+        << "dBFS RMS of the video's sound against the window's";
   }
 }
 
 TEST_F(VideoFileTest, AVideoThatCannotBeWrittenFailsAndLeavesNoPartOfIt) {
-  fs::create_directory(dir_ / "taken.webm");  // the name is held by a folder: the rename fails
+  fs::create_directory(dir_ / "taken.webm");  // the name is held by a folder
   for (const std::string name : {"no-such-folder/run.webm", "taken.webm"}) {
-    EXPECT_EQ(run("--until 0.5 --video " + name), 1) << name;
+    // Found before the run, as a bad command line is.
+    EXPECT_EQ(run("--until 0.5 --video " + name), 2) << name;
     EXPECT_NE(err().find(name), std::string::npos) << err();
     EXPECT_EQ(files(), std::set<std::string>{"taken.webm"});
   }
   EXPECT_TRUE(fs::is_empty(dir_ / "taken.webm"));
+}
+
+TEST_F(VideoFileTest, AVideoWithoutAFrameIsRefusedBeforeTheRunInEveryFormat) {
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      // Known before the run: the span starts at or after the run's end or within its last frame.
+      {"--until 4 --video-from 4", 2, "would hold no frame"},
+      {"--until 4 --video-from 9", 2, "would hold no frame"},
+      {"--until 4 --video-from 3.99", 2, "would hold no frame"},
+      {"--until 4 --video-from 3.901 --video-to 3.915", 2, "would hold no frame"},
+      // Known only after it: the game ended (q, then no to another game) before the video's start.
+      {"--keys '1:space 1.5:space 6:q 7:n' --until 600 --video-from 60", 1, "the run stopped at"},
+  };
+  for (const std::string ending : {"webm", "mp4", "webp", "apng"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(ending + ": " + c.arguments);
+      EXPECT_EQ(run(c.arguments + " --video v." + ending), c.status);
+      EXPECT_NE(err().find(c.said), std::string::npos) << err();
+      EXPECT_EQ(files(), std::set<std::string>{}) << "no file at all";
+      for (const std::string& name : files())
+        fs::remove(dir_ / name);
+    }
+  }
+  // From a replay, whose end the file holds.
+  ASSERT_EQ(run("--until 2 --record short.replay"), 0) << err();
+  EXPECT_EQ(run("--replay short.replay --video v.webm --video-from 2"), 2);
+  EXPECT_NE(err().find("would hold no frame"), std::string::npos) << err();
+  EXPECT_EQ(files(), std::set<std::string>{"short.replay"});
+}
+
+// The runner started in the test's folder, its standard error to a file; its process id.
+pid_t spawnRunner(const fs::path& runner, const fs::path& dir, std::vector<std::string> words) {
+  words.insert(words.begin(), runner.string());
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir / "stderr").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, runner.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The first name in `dir` that holds `part`, once one does; empty if none comes within a minute
+// (the video program starts in milliseconds).
+std::string awaitNameWith(const fs::path& dir, const std::string& part) {
+  for (int i = 0; i < 6000; ++i) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(part) != std::string::npos) return name;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+TEST_F(VideoFileTest, ASignalThatEndsTheRunTakesTheUnfinishedVideoWithIt) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    // Long enough to be under way for a while: ten minutes of play.
+    const pid_t pid = spawnRunner(runner_, dir_, {"--until", "600", "--video", "v.webm"});
+    const std::string unfinished = awaitNameWith(dir_, ".intercept-shield-unfinished-");
+    ASSERT_FALSE(unfinished.empty()) << "no unfinished video appeared";
+    EXPECT_EQ(host::video::unfinishedFileWriter(unfinished), pid) << unfinished;
+    EXPECT_EQ(unfinished.rfind("v.webm.", 0), 0u) << "named after the video: " << unfinished;
+    ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << "ended by the signal, as the caller expects";
+    EXPECT_EQ(files(), std::set<std::string>{}) << "nothing left of the video";
+  }
+}
+
+TEST_F(VideoFileTest, AnUnfinishedVideoThatSigkillLeftGoesWithTheNextVideoInItsFolder) {
+  const pid_t pid = spawnRunner(runner_, dir_, {"--until", "600", "--video", "v.webm"});
+  const std::string unfinished = awaitNameWith(dir_, ".intercept-shield-unfinished-");
+  ASSERT_FALSE(unfinished.empty());
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(fs::exists(dir_ / unfinished)) << "SIGKILL cannot be helped";
+
+  // Beside it, what is not a dead process's unfinished video of this user stays.
+  const std::string live =
+      "w.webm.intercept-shield-unfinished-" + std::to_string(::getpid()) + "-a1B2c3";
+  const std::string kept[] = {
+      live,                                                         // a live process's
+      "v.webm.intercept-shield-unfinished-" + std::to_string(pid),  // not the whole pattern
+      "v.webm.intercept-shield-unfinished-" + std::to_string(pid) + "-a1B2c3.txt",
+      "v.webm.Ab12Cd",  // another program's temporary
+  };
+  for (const std::string& name : kept)
+    std::ofstream(dir_ / name) << "mine";
+  const std::string link = "x.webm.intercept-shield-unfinished-" + std::to_string(pid) + "-Zz9Yy8";
+  fs::create_symlink("v.webm.Ab12Cd", dir_ / link);  // never removed through a link
+
+  ASSERT_EQ(run("--until 0.2 --video other.webm"), 0) << err();
+  std::set<std::string> expected(std::begin(kept), std::end(kept));
+  expected.insert({link, "other.webm"});
+  EXPECT_EQ(files(), expected);
+}
+
+TEST_F(VideoFileTest, OnATerminalTheVideoSaysHowFarItIsAndHowLongItHasLeft) {
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Standard error alone on the terminal; standard output to nowhere.
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    ::dup2(nowhere, STDOUT_FILENO);
+    if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+    ::execl(runner_.c_str(), runner_.c_str(), "--keys", kScript, "--until", "4", "--video",
+            "v.webm", nullptr);
+    ::_exit(127);
+  }
+  std::string said;
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the program has ended and closed the terminal
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  // The clock runs steadily from the second key on: at least two lines on the way.
+  const std::regex line(
+      R"(\rintercept-shield-video: video [123] s of 4 s \(\d+%\), about \d+ s left)");
+  EXPECT_GE(std::distance(std::sregex_iterator(said.begin(), said.end(), line), {}), 2) << said;
+  EXPECT_NE(said.find("video of 4 s made in "), std::string::npos) << said;
+  EXPECT_EQ(files(), std::set<std::string>{"v.webm"});
 }
 
 }  // namespace

@@ -1,46 +1,61 @@
 // The page in headless Chromium, against what the native runner shows for the same keys: the
 // titles, the cursor, the beams, the notice and the end; the alarm heard; the pause while the
-// page is hidden; replays both ways; bad replays; the touch controls.
+// page is hidden; replays both ways; bad replays; the touch controls. Every wait is on something
+// the page drew or played, watched in the page itself, so that a slow machine only makes the
+// tests slower.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  SIM, colourAt, differingPixels, launchBrowser, nativeScreen, openPage, pixelsOf, scratchDir,
-  screenOf, servePage, waitForScreen,
+  PATIENCE_MS, SIM, colourAt, differingPixels, launchBrowser, nativeScreen, newTestContext, openPage,
+  pixelsOf, scratchDir, screenOf, servePage, waitForSameScreen, waitForScreen, watchScreen,
 } from './harness.mjs';
 
+const AXE = join(import.meta.dirname, 'node_modules/axe-core/axe.min.js');
 const SKY = [22, 250];  // the rows between the top line and the ground
-const same = (expected, first, end) => (screen) => differingPixels(screen, expected, first, end) === 0;
-
-// The cursor once it has stopped moving: presses made before the game armed its traps may still
-// be taken a moment later.
-async function settledCursor(page, colour) {
-  let last = null;
-  for (let still = 0; still < 4;) {
-    await page.waitForTimeout(150);
-    const now = pixelsOf(await screenOf(page), colour, ...SKY);
-    still = last && now.x === last.x && now.y === last.y ? still + 1 : 0;
-    last = now;
-  }
-  return last;
-}
+const GROUND = [258, 336];  // the rows of the ground's animation
+// "PEOPLE LEFT IN U.S. =" on the bottom row: rows, then columns. The game draws it after it has
+// armed the traps of F1 and the arrows, so from then on each press is taken.
+const PEOPLE_LABEL = [336, 350, 72, 248];
 
 const fixtures = scratchDir();
 // A short session recorded by the native runner, and the same file with one byte changed.
 const nativeReplay = join(fixtures, 'native.replay');
 execFileSync(SIM, ['--time', '10:11:12.13', '--keys', '0.3:space 0.6:space 2.5:left 2.8:f1 3.6:q 4.2:n',
   '--until', '10', '--record', nativeReplay]);
+// Another, with another start and other keys: another final screen.
+const otherReplay = join(fixtures, 'other.replay');
+execFileSync(SIM, ['--time', '09:08:07.06', '--keys', '0.3:space 0.6:space 2.5:right 2.8:up',
+  '--until', '6', '--record', otherReplay]);
 const damagedReplay = join(fixtures, 'damaged.replay');
 execFileSync('sh', ['-c', `sed 's/^end /end 1/' '${nativeReplay}' > '${damagedReplay}'`]);
+// Well-formed files whose final screen, or sound, is not the one the session leaves.
+const wrongReplay = (field) => {
+  const path = join(fixtures, `wrong-${field}.replay`);
+  writeFileSync(path, withChecksum(readFileSync(nativeReplay, 'utf8')
+    .replace(new RegExp(`^${field} [0-9a-f]{16}$`, 'm'), `${field} 0123456789abcdef`)));
+  return path;
+};
+const [wrongScreenReplay, wrongSoundReplay] = [wrongReplay('screen'), wrongReplay('sound')];
+
+// The replay file's last line again, for a file changed on purpose: FNV-1a over what precedes it.
+function withChecksum(text) {
+  const body = text.slice(0, text.indexOf('checksum '));
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of Buffer.from(body)) hash = ((hash ^ BigInt(byte)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  return `${body}checksum ${hash.toString(16).padStart(16, '0')}\n`;
+}
 
 const title = nativeScreen(['--until', '1']);
 const secondTitle = nativeScreen(['--keys', '1:space', '--until', '2']);
+const armed = nativeScreen(['--keys', '1:space 2:space', '--until', '3']);  // during the alarm
 const play = nativeScreen(['--keys', '1:space 2:space', '--until', '12']);
 const notice = nativeScreen(['--keys', '1:space 2:space 5:q', '--until', '7']);
 const shot = nativeScreen(['--keys', '1:space 2:space 11.9:f1', '--until', '12']);
 const cursorColour = colourAt(title, 320, 75);
+const cursorAtStart = pixelsOf(title, cursorColour, ...SKY);
 
 // The colour with the most pixels in the sky while a shot is drawn: the beams'.
 function beamColour() {
@@ -54,10 +69,53 @@ function beamColour() {
   return [...counts].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
 }
 
+// Through the titles to the moment the game takes the arrows and F1; `press` strikes a key.
+async function startPlaying(page, press) {
+  await waitForSameScreen(page, 'title', title);
+  await press();
+  await waitForSameScreen(page, 'second title', secondTitle);
+  await press();
+  await waitForSameScreen(page, 'armed', armed, ...PEOPLE_LABEL);
+}
+
+// Waits for the cursor's box centred on (x, y).
+async function waitForCursor(page, x, y) {
+  const { screen } = await waitForScreen(page, (s, t, [colour, sky, at]) => {
+    const cursor = t.pixelsOf(s, colour, ...sky);
+    return cursor.x === at[0] && cursor.y === at[1];
+  }, { arg: [cursorColour, SKY, [x, y]] });
+  return screen;
+}
+
+// What the accessibility checker finds wrong with the page as it is now: "rule: elements".
+async function accessibilityViolations(page) {
+  await page.addScriptTag({ path: AXE });
+  const violations = await page.evaluate(async () => (await window.axe.run()).violations);
+  return violations.map((v) => `${v.id}: ${v.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+}
+
+// The first byte of each key event the game took, from the page's recording.
+function keyBytesTaken(recording) {
+  const lines = recording.split('\n');
+  const events = Number(lines.find((line) => line.startsWith('events ')).split(' ')[1]);
+  const start = lines.findIndex((line) => line.startsWith('events ')) + 1;
+  return lines.slice(start, start + events).map((line) => line.split(' ')[1]);
+}
+
+async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 let server;
 let browser;
 before(async () => {
-  server = await servePage({ 'native.replay': nativeReplay });
+  server = await servePage({
+    'native.replay': nativeReplay, 'other.replay': otherReplay, 'wrong-screen.replay': wrongScreenReplay,
+    'wrong-sound.replay': wrongSoundReplay,
+  });
   browser = await launchBrowser();
 });
 after(async () => {
@@ -69,89 +127,44 @@ after(async () => {
 describe('the page', { concurrency: true }, () => {
   test('plays a game from the titles to the end, as the native runner does', async () => {
     const page = await openPage(browser, server.url);
-    let screen = await waitForScreen(page, same(title));
-    assert.equal(differingPixels(screen, title), 0, 'the title');
+    assert.equal(differingPixels(await waitForSameScreen(page, 'title', title), title), 0, 'the title');
+    await page.keyboard.press('Space');
+    await waitForSameScreen(page, 'second title', secondTitle);
 
     await page.keyboard.press('Space');
-    screen = await waitForScreen(page, same(secondTitle));
-    assert.equal(differingPixels(screen, secondTitle), 0, 'the second title');
-
-    await page.keyboard.press('Space');
-    let peak = 0;
-    for (let i = 0; i < 40 && peak < 0.05; ++i) {
-      await page.waitForTimeout(50);
-      peak = Math.max(peak, await page.evaluate(() => window.cisPage.peakLevel()));
-    }
-    assert.ok(peak >= 0.05, `the alarm is heard (peak ${peak})`);
-    screen = await waitForScreen(page, same(play, 0, 15), 8000);
-    assert.equal(differingPixels(screen, play, 0, 15), 0, 'the play begins');
-    const drawn = pixelsOf(screen, cursorColour, ...SKY);
-    assert.ok(drawn.count > 0, 'the cursor is drawn');
-    // The keys reach the cursor once the game has set up its traps, a moment after it draws.
-    const cursorAt = async () => pixelsOf(await screenOf(page), cursorColour, ...SKY);
-    let start = drawn;
-    for (let i = 0; i < 10 && start.x === drawn.x; ++i) {
-      await page.keyboard.press('ArrowLeft');
-      await waitForScreen(page, (s) => pixelsOf(s, cursorColour, ...SKY).x !== drawn.x, 1000);
-      start = await cursorAt();
-    }
-    assert.ok(start.x < drawn.x, 'the cursor goes left');
-    start = await settledCursor(page, cursorColour);
+    await page.waitForFunction(() => window.cisPage.peakLevel() >= 0.05);  // the alarm is heard
+    await waitForSameScreen(page, 'play', play, 0, 15);
+    await waitForSameScreen(page, 'armed', armed, ...PEOPLE_LABEL);
 
     // Each press is one step: 8 pixels across, 5 down.
-    const steps = [['ArrowLeft', -8, 0], ['ArrowLeft', -8, 0], ['ArrowUp', 0, -5], ['ArrowRight', 8, 0]];
-    let { x, y } = start;
-    for (const [key, dx, dy] of steps) {
+    let { x, y } = cursorAtStart;
+    for (const [key, dx, dy] of [['ArrowLeft', -8, 0], ['ArrowLeft', -8, 0], ['ArrowUp', 0, -5], ['ArrowRight', 8, 0]]) {
       await page.keyboard.press(key);
       x += dx;
       y += dy;
-      screen = await waitForScreen(page, (s) => {
-        const cursor = pixelsOf(s, cursorColour, ...SKY);
-        return cursor.x === x && cursor.y === y;
-      });
-      const cursor = pixelsOf(screen, cursorColour, ...SKY);
-      assert.deepEqual([cursor.x, cursor.y], [x, y], key);
+      await waitForCursor(page, x, y);
     }
 
-
     // Hidden, the game holds still (palette, missile and all); shown again, it goes on.
-    await page.evaluate(() => {
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
-      document.dispatchEvent(new Event('visibilitychange'));
-    });
-    await page.waitForTimeout(300);
+    await setHidden(page, true);
+    await page.waitForFunction(() => window.cisPage.heldStill());
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const framesBefore = await page.evaluate(() => window.cisPage.framesDrawn());
     const paused = await screenOf(page);
-    await page.waitForTimeout(700);
+    await page.waitForTimeout(1000);
+    assert.equal(await page.evaluate(() => window.cisPage.framesDrawn()), framesBefore, 'nothing drawn while hidden');
     assert.equal(differingPixels(await screenOf(page), paused), 0, 'paused while hidden');
-    await page.evaluate(() => {
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
-      document.dispatchEvent(new Event('visibilitychange'));
-    });
-    screen = await waitForScreen(page, (s) => differingPixels(s, paused) > 0, 2000);
-    assert.ok(differingPixels(screen, paused) > 0, 'going on when shown');
+    await setHidden(page, false);
+    await waitForScreen(page, (s, t) => t.differingPixels(s, t.screens.paused) > 0, { screens: { paused } });
 
-    // Every frame drawn is looked at, since a shot lasts only a moment.
-    const beam = beamColour();
-    await page.evaluate((colour) => {
-      window.beamPixels = 0;
-      const look = () => {
-        const pixels = Uint8Array.from(atob(window.cisPage.screenPixels()), (c) => c.charCodeAt(0));
-        let count = 0;
-        for (let i = 22 * 640 * 4; i < 250 * 640 * 4; i += 4) {
-          if (pixels[i] === colour[0] && pixels[i + 1] === colour[1] && pixels[i + 2] === colour[2]) ++count;
-        }
-        window.beamPixels = Math.max(window.beamPixels, count);
-        requestAnimationFrame(look);
-      };
-      look();
-    }, beam);
+    // A shot lasts only a moment: the watch is on before F1 goes.
+    const beams = await watchScreen(page, (s, t, [colour, sky]) => t.pixelsOf(s, colour, ...sky).count > 300,
+      { arg: [beamColour(), SKY] });
     await page.keyboard.press('F1');
-    await page.waitForFunction(() => window.beamPixels > 300, null, { timeout: 3000 });
+    await beams.result();
 
     await page.keyboard.press('q');
-    screen = await waitForScreen(page, same(notice, ...SKY), 8000);
-    assert.equal(differingPixels(screen, notice, ...SKY), 0, 'the game-over notice');
-
+    await waitForSameScreen(page, 'notice', notice, ...SKY);
     await page.keyboard.press('n');
     await page.waitForFunction(() => document.body.dataset.ended === 'program');
     assert.equal(await page.textContent('#notice'), 'The program ended.');
@@ -165,23 +178,106 @@ describe('the page', { concurrency: true }, () => {
     await page.close();
   });
 
-  test('plays a replay recorded natively to the same final screen', async (t) => {
+  test('plays a replay recorded natively to the same final screen, saying whose and that it matched', async (t) => {
     const final = nativeScreen(['--replay', nativeReplay]);
     const ways = [
       ['from its address', '?replay=native.replay', async () => {}],
       ['chosen while a game runs', '', async (page) => {
-        await waitForScreen(page, same(title));
+        await waitForSameScreen(page, 'title', title);
+        await page.keyboard.press('Space');
+        await waitForSameScreen(page, 'second title', secondTitle);
         await page.setInputFiles('#open-replay', nativeReplay);
       }],
     ];
     await Promise.all(ways.map(([name, query, open]) => t.test(name, async () => {
       const page = await openPage(browser, server.url + query);
       await open(page);
-      await page.waitForFunction(() => document.body.dataset.ended === 'replay', null, { timeout: 15000 });
-      assert.equal(await page.textContent('#notice'), 'The replay ended.');
+      await page.waitForFunction(() => document.body.dataset.session === 'replay');
+      assert.equal(await page.textContent('#replay-label'), 'Replay: native.replay');
+      await page.waitForFunction(() => document.body.dataset.ended === 'replay');
+      assert.equal(await page.textContent('#notice'), 'The replay of native.replay ended: it matches its recording.');
       assert.equal(differingPixels(await screenOf(page), final), 0);
+      assert.ok(await page.isHidden('#replay-label'));
       await page.close();
     })));
+  });
+
+  test('a game stopped for a replay is kept for Save replay', async () => {
+    const page = await openPage(browser, server.url);
+    await waitForSameScreen(page, 'title', title);
+    await page.keyboard.press('Space');
+    await waitForSameScreen(page, 'second title', secondTitle);
+    await page.setInputFiles('#open-replay', otherReplay);
+    await page.waitForFunction(() => document.body.dataset.session === 'replay');
+    assert.match(await page.textContent('#status'), /Save replay keeps it/);
+    const download = page.waitForEvent('download');
+    await page.click('#save-replay');
+    const saved = join(fixtures, 'kept.replay');
+    await (await download).saveAs(saved);
+    // The game's own recording: the first Space, and the game stopped at the second title.
+    const verdict = execFileSync(SIM, ['--replay', saved, '--verify', '--screen', join(fixtures, 'kept.png')],
+      { encoding: 'utf8' });
+    assert.match(verdict, /replay matches/);
+    assert.equal(differingPixels(nativeScreen(['--replay', saved]), secondTitle), 0);
+    await page.close();
+  });
+
+  test('a replay that ends otherwise than its recording says what differs', async (t) => {
+    for (const [name, differs] of [['wrong-screen.replay', 'the final screen'], ['wrong-sound.replay', 'the sound']]) {
+      await t.test(differs, async () => {
+        const page = await openPage(browser, `${server.url}?replay=${name}`);
+        await page.waitForFunction(() => document.body.dataset.ended === 'replay');
+        assert.equal(await page.textContent('#notice'),
+          `The replay of ${name} ended, and differs from its recording in ${differs}.`);
+        await page.close();
+      });
+    }
+  });
+
+  test('Escape or the button leaves a replay, which then says nothing of a match', async () => {
+    for (const leave of [(page) => page.keyboard.press('Escape'), (page) => page.click('#leave-replay')]) {
+      const page = await openPage(browser, server.url + '?replay=native.replay');
+      await page.waitForFunction(() => document.body.dataset.session === 'replay');
+      await leave(page);
+      await page.waitForFunction(() => document.body.dataset.ended === 'replay');
+      assert.equal(await page.textContent('#notice'), 'You left the replay of native.replay.');
+      await page.close();
+    }
+  });
+
+  test('of two replays dropped at once while a game runs, the last plays to its end', async () => {
+    const [first, last] = [nativeReplay, otherReplay].map((file) => nativeScreen(['--replay', file]));
+    assert.notEqual(differingPixels(first, last), 0);
+    const page = await openPage(browser, server.url);
+    await waitForSameScreen(page, 'title', title);
+    await page.evaluate(async (names) => {
+      const files = await Promise.all(names.map(async (name) => new File([await (await fetch(name)).text()], name)));
+      for (const file of files) {
+        const dataTransfer = new DataTransfer();
+        dataTransfer.items.add(file);
+        window.dispatchEvent(new DragEvent('drop', { dataTransfer, cancelable: true }));
+      }
+    }, ['native.replay', 'other.replay']);
+    await page.waitForFunction(() => document.body.dataset.ended === 'replay');
+    assert.equal(differingPixels(await screenOf(page), last), 0);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a program that cannot load says so', async () => {
+    const damaged = join(fixtures, 'damaged.wasm');
+    writeFileSync(damaged, 'not a program');
+    const brokenSite = await servePage({ 'intercept-shield-web.wasm': damaged });
+    try {
+      const context = await newTestContext(browser);
+      const page = await context.newPage();
+      await page.goto(brokenSite.url);
+      await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+      assert.match(await page.textContent('#notice'), /^The program could not start: ./);
+      await context.close();
+    } finally {
+      brokenSite.close();
+    }
   });
 
   test('refuses replays it cannot play with a message, and the game stays playable', async () => {
@@ -193,16 +289,75 @@ describe('the page', { concurrency: true }, () => {
     for (const [how, message] of cases) {
       const page = await openPage(browser, how.startsWith('?') ? server.url + how : server.url);
       if (how === '#damaged') {
-        await waitForScreen(page, same(title));
+        await waitForSameScreen(page, 'title', title);
         await page.setInputFiles('#open-replay', damagedReplay);
         await page.waitForFunction(() => document.getElementById('status').textContent !== '');
       }
       assert.match(await page.textContent('#status'), message, how);
-      assert.equal(differingPixels(await waitForScreen(page, same(title)), title), 0, `${how}: the title`);
+      await waitForSameScreen(page, 'title', title);
       await page.keyboard.press('Space');
-      const screen = await waitForScreen(page, same(secondTitle));
-      assert.equal(differingPixels(screen, secondTitle), 0, `${how}: the game answers`);
+      await waitForSameScreen(page, 'second title', secondTitle);
       await page.close();
+    }
+  });
+
+  test('a keyboard alone reaches every control, and the game takes only its own keys', async () => {
+    const page = await openPage(browser, server.url);
+    await waitForSameScreen(page, 'title', title);
+    const focusAfterTab = async () => {
+      await page.keyboard.press('Tab');
+      return page.evaluate(() => {
+        const element = document.activeElement;
+        return `${element.id}${element.matches(':focus-visible') && getComputedStyle(element).outlineStyle !== 'none' ? '' : ' (focus not shown)'}`;
+      });
+    };
+    const reached = [];
+    for (let i = 0; i < 5; ++i) reached.push(await focusAfterTab());
+    assert.deepEqual(reached, ['fullscreen', 'mute', 'volume', 'save-replay', 'choose-replay']);
+    await page.keyboard.press('Escape');  // back to the game
+    assert.equal(await page.evaluate(() => document.activeElement), await page.evaluate(() => document.body));
+    let focused = '';
+    for (let i = 0; i < 8 && focused !== 'mute'; ++i) focused = await focusAfterTab();
+    assert.equal(focused, 'mute');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.textContent('#mute'), 'Unmute');
+    await page.keyboard.press('Escape');
+
+    await page.keyboard.press('Space');
+    await waitForSameScreen(page, 'second title', secondTitle);
+    await page.keyboard.press('Space');
+    await waitForSameScreen(page, 'armed', armed, ...PEOPLE_LABEL);
+    await page.keyboard.press('q');
+    await waitForSameScreen(page, 'notice', notice, ...SKY);
+    await page.keyboard.press('n');
+    await page.waitForFunction(() => document.body.dataset.ended === 'program');
+    // Two Spaces and q, down and up, and n (the program ends before it comes up); nothing of
+    // Tab, Enter or Escape.
+    assert.deepEqual(keyBytesTaken(await page.evaluate(() => window.cisPage.recording())),
+      ['39', 'b9', '39', 'b9', '10', '90', '31']);
+    assert.deepEqual(await accessibilityViolations(page), [], 'once the program has ended');
+
+    await page.keyboard.press('Enter');  // a new game
+    await page.waitForFunction(() => document.body.dataset.session === 'game');
+    await waitForSameScreen(page, 'title', title);
+    await page.close();
+  });
+
+  test('the accessibility checker finds nothing wrong', async (t) => {
+    const states = [
+      ['at the title', '', {}, async (page) => waitForSameScreen(page, 'title', title)],
+      ['while a replay plays', '?replay=native.replay', {},
+        async (page) => page.waitForFunction(() => document.body.dataset.session === 'replay')],
+      ['on a phone, with the touch controls', '', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true },
+        async (page) => waitForSameScreen(page, 'title', title)],
+    ];
+    for (const [name, query, options, ready] of states) {
+      await t.test(name, async () => {
+        const page = await openPage(browser, server.url + query, options);
+        await ready(page);
+        assert.deepEqual(await accessibilityViolations(page), []);
+        await page.close();
+      });
     }
   });
 
@@ -214,74 +369,64 @@ describe('the page', { concurrency: true }, () => {
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
     assert.equal(await page.textContent('#mute'), 'Unmute');
     assert.equal(await page.inputValue('#volume'), '40');
-    await waitForScreen(page, same(title));
-    await page.keyboard.press('Space');
-    await waitForScreen(page, same(secondTitle));
-    await page.keyboard.press('Space');
-    // The alarm plays now (the first test hears it within these two seconds), into a muted speaker.
-    let peak = 0;
-    for (let i = 0; i < 40; ++i) {
-      await page.waitForTimeout(50);
-      peak = Math.max(peak, await page.evaluate(() => window.cisPage.peakLevel()));
-    }
-    assert.equal(peak, 0);
+    await startPlaying(page, () => page.keyboard.press('Space'));
+    // The ground moves once the alarm is over; half a second of sound later it has all been played.
+    await waitForScreen(page, (s, t, rows) => t.differingPixels(s, t.screens.armed, ...rows) > 0, { arg: GROUND });
+    const rendered = await page.evaluate(() => window.cisPage.samplesRendered());
+    await page.waitForFunction((n) => window.cisPage.samplesRendered() >= n + 24000, rendered);
+    assert.equal(await page.evaluate(() => window.cisPage.loudestRendered()), 0);
     await page.close();
   });
 
   test('plays offline once loaded', async () => {
-    const context = await browser.newContext();
+    const context = await newTestContext(browser);
     const page = await context.newPage();
     await page.goto(server.url);
     await page.evaluate(() => navigator.serviceWorker.ready);
     await context.setOffline(true);
     await page.reload();
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
-    const screen = await waitForScreen(page, same(title));
-    assert.equal(differingPixels(screen, title), 0);
+    await waitForSameScreen(page, 'title', title);
     await context.close();
   });
 
   test("a standard gamepad's buttons and stick press the keys", async () => {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 960 } });
+    const context = await newTestContext(browser);
+    // The pad as the page's polls see it: each state queued is seen by one poll, the last stays.
     await context.addInitScript(() => {
-      window.pad = {
+      window.idlePad = () => ({
         mapping: 'standard',
         buttons: Array.from({ length: 17 }, () => ({ pressed: false })),
         axes: [0, 0, 0, 0],
+      });
+      let now = window.idlePad();
+      window.padStates = [];
+      navigator.getGamepads = () => {
+        if (window.padStates.length > 0) now = window.padStates.shift();
+        return [now];
       };
-      navigator.getGamepads = () => [window.pad];
     });
     const page = await context.newPage();
     await page.goto(server.url);
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
     await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
-    const flick = async (set, reset) => {
-      await page.evaluate(set);
-      await page.waitForTimeout(120);
-      await page.evaluate(reset);
-      await page.waitForTimeout(120);
+    // One poll sees the control moved, the next sees it back.
+    const flick = async (move) => {
+      await page.evaluate((source) => {
+        const moved = window.idlePad();
+        (0, eval)(`(${source})`)(moved);
+        window.padStates.push(moved, window.idlePad());
+      }, move.toString());
+      await page.waitForFunction(() => window.padStates.length === 0);
     };
-    const start = [() => { window.pad.buttons[9].pressed = true; }, () => { window.pad.buttons[9].pressed = false; }];
-    await waitForScreen(page, same(title));
-    await flick(...start);
-    assert.equal(differingPixels(await waitForScreen(page, same(secondTitle)), secondTitle), 0, 'Start');
-    await flick(...start);
-    let screen = await waitForScreen(page, same(play, 0, 15), 8000);
-    const drawn = pixelsOf(screen, cursorColour, ...SKY);
-    let moved = drawn;
-    for (let i = 0; i < 10 && moved.x === drawn.x; ++i) {
-      await flick(() => { window.pad.axes[0] = -1; }, () => { window.pad.axes[0] = 0; });
-      moved = pixelsOf(await waitForScreen(page, (s) => pixelsOf(s, cursorColour, ...SKY).x !== drawn.x, 1000),
-        cursorColour, ...SKY);
-    }
-    assert.ok(moved.x < drawn.x, 'the left stick steers');
-    moved = await settledCursor(page, cursorColour);
-    await flick(() => { window.pad.buttons[15].pressed = true; }, () => { window.pad.buttons[15].pressed = false; });
-    screen = await waitForScreen(page, (s) => pixelsOf(s, cursorColour, ...SKY).x === moved.x + 8);
-    assert.equal(pixelsOf(screen, cursorColour, ...SKY).x, moved.x + 8, 'the d-pad steers');
-    await flick(() => { window.pad.buttons[8].pressed = true; }, () => { window.pad.buttons[8].pressed = false; });
-    screen = await waitForScreen(page, same(notice, ...SKY), 8000);
-    assert.equal(differingPixels(screen, notice, ...SKY), 0, 'Back quits the game');
+    await startPlaying(page, () => flick((pad) => { pad.buttons[9].pressed = true; }));  // Start
+    const { x, y } = cursorAtStart;
+    await flick((pad) => { pad.axes[0] = -1; });
+    await waitForCursor(page, x - 8, y);  // the left stick steers
+    await flick((pad) => { pad.buttons[15].pressed = true; });
+    await waitForCursor(page, x, y);  // the d-pad steers
+    await flick((pad) => { pad.buttons[8].pressed = true; });
+    await waitForSameScreen(page, 'notice', notice, ...SKY);  // Back quits the game
     await context.close();
   });
 
@@ -289,23 +434,13 @@ describe('the page', { concurrency: true }, () => {
     const page = await openPage(browser, server.url,
       { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
     assert.ok(await page.isVisible('#touch-controls'));
-    await waitForScreen(page, same(title));
-    await page.tap('button[data-code="KeyY"]');
-    await waitForScreen(page, same(secondTitle));
-    await page.tap('button[data-code="KeyN"]');
-    let screen = await waitForScreen(page, same(play, 0, 15), 8000);
-    const drawn = pixelsOf(screen, cursorColour, ...SKY);
-    let moved = drawn;
-    for (let i = 0; i < 10 && moved.x === drawn.x; ++i) {
-      await page.tap('button[data-code="ArrowLeft"]');
-      moved = pixelsOf(await waitForScreen(page, (s) => pixelsOf(s, cursorColour, ...SKY).x !== drawn.x, 1000),
-        cursorColour, ...SKY);
-    }
-    assert.ok(moved.x < drawn.x, 'the cursor goes left');
-    moved = await settledCursor(page, cursorColour);
+    let taps = ['KeyY', 'KeyN'];
+    await startPlaying(page, () => page.tap(`button[data-code="${taps.shift()}"]`));
+    const { x, y } = cursorAtStart;
+    await page.tap('button[data-code="ArrowLeft"]');
+    await waitForCursor(page, x - 8, y);
     await page.tap('button[data-code="ArrowRight"]');
-    screen = await waitForScreen(page, (s) => pixelsOf(s, cursorColour, ...SKY).x === moved.x + 8);
-    assert.equal(pixelsOf(screen, cursorColour, ...SKY).x, moved.x + 8, 'one step right for a tap');
+    await waitForCursor(page, x, y);  // one step for a tap
     await page.close();
   });
 });

@@ -60,8 +60,19 @@ function findChromium() {
   throw new Error('no chromium on PATH (set CHROMIUM)');
 }
 
+// A wait on a condition: long, since a loaded machine may be slow, and never a measure of speed.
+export const PATIENCE_MS = 90_000;
+
+// A browser context whose pages carry the tests' screen tools (see installScreenWatch).
+export async function newTestContext(browser, options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 960 }, ...options });
+  context.setDefaultTimeout(PATIENCE_MS);
+  await context.addInitScript(installScreenWatch, screenTools.toString());
+  return context;
+}
+
 export async function openPage(browser, url, contextOptions = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 960 }, ...contextOptions });
+  const context = await newTestContext(browser, contextOptions);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -71,9 +82,98 @@ export async function openPage(browser, url, contextOptions = {}) {
   return page;
 }
 
-// The game's 640 x 350 screen as the page last drew it: RGBA bytes (base64 on the way).
+// In the page: the screen tools, the screens a test handed over by name, and watches: each looks
+// at the screen now and at every frame the page draws after it, in the page, so that no frame
+// goes by unseen and no copy of the screen leaves the page until one is accepted.
+function installScreenWatch(toolsSource) {
+  const tools = (0, eval)(`(${toolsSource})`)();
+  const screens = {};
+  const watches = [];
+  window.cisTest = {
+    ...tools,
+    screens,
+    addScreen(name, base64) {
+      screens[name] = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    },
+    // Starts a watch for the first screen that `test` takes; its number for result().
+    watch(testSource, arg, timeoutMs) {
+      const test = (0, eval)(`(${testSource})`);
+      const watch = {};
+      watch.done = new Promise((resolve, reject) => {
+        let stop = () => {};
+        const timer = setTimeout(() => {
+          stop();
+          reject(new Error(`no frame in ${timeoutMs} ms passed ${testSource}`));
+        }, timeoutMs);
+        const look = (screen) => {
+          const value = test(screen, window.cisTest, arg);
+          if (!value) return false;
+          stop();
+          clearTimeout(timer);
+          watch.screen = screen.slice();
+          resolve(value);
+          return true;
+        };
+        if (!look(window.cisPage.screenPixels())) stop = window.cisPage.watchFrames(look);
+      });
+      watch.done.catch(() => {});
+      return watches.push(watch) - 1;
+    },
+    // The value of the watch's test, and the screen it took as base64.
+    async result(id) {
+      const value = await watches[id].done;
+      const pixels = watches[id].screen;
+      let text = '';
+      for (let i = 0; i < pixels.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+      }
+      return { value, screen: btoa(text) };
+    },
+  };
+}
+
+// Starts watching the frames the page draws for one that `test(screen, tools, arg)` takes (it
+// runs in the page and sees only its arguments); returns once the watch is on, with result(),
+// which gives the test's value and that screen. `screens` (name -> RGBA bytes) are handed to the
+// page once and found in tools.screens. The result throws after `timeoutMs`.
+export async function watchScreen(page, test, { arg = null, screens = {}, timeoutMs = PATIENCE_MS } = {}) {
+  for (const [name, screen] of Object.entries(screens)) {
+    if (await page.evaluate((n) => n in window.cisTest.screens, name)) continue;
+    await page.evaluate(([n, b]) => window.cisTest.addScreen(n, b), [name, Buffer.from(screen).toString('base64')]);
+  }
+  const id = await page.evaluate(([source, a, ms]) => window.cisTest.watch(source, a, ms),
+    [test.toString(), arg, timeoutMs]);
+  return {
+    async result() {
+      const { value, screen } = await page.evaluate((n) => window.cisTest.result(n), id);
+      return { value, screen: new Uint8Array(Buffer.from(screen, 'base64')) };
+    },
+  };
+}
+
+// The screen now or the first frame after it that `test` takes: { value, screen }.
+export async function waitForScreen(page, test, options) {
+  return (await watchScreen(page, test, options)).result();
+}
+
+// Waits for a screen whose rows [first, end), columns [left, right) are those of `expected`
+// (named `name` in the page).
+export async function waitForSameScreen(page, name, expected, first = 0, end = HEIGHT, left = 0, right = WIDTH) {
+  const area = [first, end, left, right];
+  return (await waitForScreen(page, (s, t, [n, a]) => t.differingPixels(s, t.screens[n], ...a) === 0,
+    { arg: [name, area], screens: { [name]: expected } })).screen;
+}
+
+// The game's 640 x 350 screen as the page last drew it: RGBA bytes.
 export async function screenOf(page) {
-  return new Uint8Array(Buffer.from(await page.evaluate(() => window.cisPage.screenPixels()), 'base64'));
+  return new Uint8Array(Buffer.from(await page.evaluate(() => {
+    const pixels = window.cisPage.screenPixels();
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }), 'base64'));
 }
 
 // The native runner's screen after `args` (--keys, --until, --replay...): RGBA bytes.
@@ -132,46 +232,41 @@ export function readPng(bytes) {
   return rgba;
 }
 
-// How many pixels of rows [first, end) differ between two screens.
-export function differingPixels(a, b, first = 0, end = HEIGHT) {
-  let count = 0;
-  for (let i = first * WIDTH; i < end * WIDTH; ++i) {
-    if (a[i * 4] !== b[i * 4] || a[i * 4 + 1] !== b[i * 4 + 1] || a[i * 4 + 2] !== b[i * 4 + 2]) ++count;
-  }
-  return count;
-}
-
-export function colourAt(screen, x, y) {
-  const i = (y * WIDTH + x) * 4;
-  return [screen[i], screen[i + 1], screen[i + 2]];
-}
-
-// The pixels of one colour in rows [first, end): how many, and their mean position.
-export function pixelsOf(screen, colour, first = 0, end = HEIGHT) {
-  let count = 0;
-  let sumX = 0;
-  let sumY = 0;
-  for (let y = first; y < end; ++y) {
-    for (let x = 0; x < WIDTH; ++x) {
-      const i = (y * WIDTH + x) * 4;
-      if (screen[i] === colour[0] && screen[i + 1] === colour[1] && screen[i + 2] === colour[2]) {
-        ++count;
-        sumX += x;
-        sumY += y;
+// The screen tools, written once for node and for the page (which gets their source).
+export function screenTools() {
+  const width = 640;
+  const height = 350;
+  // How many pixels of rows [first, end), columns [left, right) differ between two screens.
+  function differingPixels(a, b, first = 0, end = height, left = 0, right = width) {
+    let count = 0;
+    for (let y = first; y < end; ++y) {
+      for (let i = y * width + left; i < y * width + right; ++i) {
+        if (a[i * 4] !== b[i * 4] || a[i * 4 + 1] !== b[i * 4 + 1] || a[i * 4 + 2] !== b[i * 4 + 2]) ++count;
       }
     }
+    return count;
   }
-  return { count, x: count ? sumX / count : NaN, y: count ? sumY / count : NaN };
+  function colourAt(screen, x, y) {
+    const i = (y * width + x) * 4;
+    return [screen[i], screen[i + 1], screen[i + 2]];
+  }
+  // The pixels of one colour in rows [first, end): how many, and their mean position.
+  function pixelsOf(screen, colour, first = 0, end = height) {
+    let count = 0;
+    let sumX = 0;
+    let sumY = 0;
+    for (let y = first; y < end; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const i = (y * width + x) * 4;
+        if (screen[i] === colour[0] && screen[i + 1] === colour[1] && screen[i + 2] === colour[2]) {
+          ++count;
+          sumX += x;
+          sumY += y;
+        }
+      }
+    }
+    return { count, x: count ? sumX / count : NaN, y: count ? sumY / count : NaN };
+  }
+  return { differingPixels, colourAt, pixelsOf };
 }
-
-// Polls the page's screen until `accept(screen)` holds; the last screen if it never does.
-export async function waitForScreen(page, accept, timeoutMs = 5000) {
-  const until = Date.now() + timeoutMs;
-  let screen;
-  do {
-    screen = await screenOf(page);
-    if (accept(screen)) return screen;
-    await page.waitForTimeout(50);
-  } while (Date.now() < until);
-  return screen;
-}
+export const { differingPixels, colourAt, pixelsOf } = screenTools();

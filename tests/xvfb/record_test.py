@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Records sessions played in the window on a private X server and plays them again: a whole
-game (title, moves, shots, q, n) and one ended by a signal must replay in the headless runner to
-the screen and state they ended with, the window's own replay must run to the recording's end
-and exit 0, a damaged replay file must be refused, and a recording's path that cannot be written
-must be refused before the window opens.
+game (title, moves, shots, q, n), one ended by each signal that ends a session and one cut
+short by the X server's end must replay in the headless runner to the screen and state they
+ended with, the window's own replay must run to the recording's end and exit 0, a damaged or
+hostile replay file must be refused, and a recording's path that cannot be written must be
+refused before the window opens.
 
 Usage: record_test.py path/to/intercept-shield path/to/intercept-shield-sim
 """
@@ -111,26 +112,30 @@ def main():
                   "the window's replay runs to the end (%.1f s of %.1f s) and exits 0 (got %s)\n%s"
                   % (took, recorded_s, code, err))
 
-        # A session ended by a signal at the title is kept as closed, and replays to its end.
-        closed_replay = os.path.join(x.tmp, "closed.replay")
-        game = start(x, program, "--record", closed_replay)
-        window = x.find_window(game)
-        x.focus(window)
-        title_shown(x, window)
-        x.key("space")
-        # The key is in the session once the game has shown what it does.
-        wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0)
-        game.send_signal(signal.SIGTERM)
-        code, err = finish(game, PATIENCE_S)
-        end = end_line(closed_replay) if os.path.exists(closed_replay) else []
-        check(code == 0 and len(end) == 3 and end[2] == "closed",
-              "SIGTERM ends a recorded session with 0, kept as closed (got %s, %s)\n%s"
-              % (code, end, err))
-        if end:
-            code, said = verify(sim, closed_replay)
-            check(code == 0 and said == "replay matches",
-                  "the runner replays the closed session exactly (%s: %s)" % (code, said))
-
+        # A session ended by a signal after the title is kept as closed, and replays to its end:
+        # the session manager's SIGTERM, Ctrl+C, a closed terminal's SIGHUP, SIGQUIT.
+        closed_replay = None
+        for name in ("SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT"):
+            replay = os.path.join(x.tmp, "closed-%s.replay" % name)
+            game = start(x, program, "--record", replay)
+            window = x.find_window(game)
+            x.focus(window)
+            title_shown(x, window)
+            x.key("space")
+            # The key is in the session once the game has shown what it does.
+            wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0)
+            game.send_signal(getattr(signal, name))
+            code, err = finish(game, PATIENCE_S)
+            end = end_line(replay) if os.path.exists(replay) else []
+            if check(code == 0 and len(end) == 3 and end[2] == "closed",
+                     "%s ends a recorded session with 0, kept as closed (got %s, %s)\n%s"
+                     % (name, code, end, err)):
+                code, said = verify(sim, replay)
+                if check(code == 0 and said == "replay matches",
+                         "the runner replays the session closed by %s exactly (%s: %s)"
+                         % (name, code, said)):
+                    closed_replay = replay
+        if closed_replay:
             # One byte changed: the window refuses the file before opening.
             damaged = os.path.join(x.tmp, "damaged.replay")
             with open(closed_replay, "rb") as f:
@@ -143,13 +148,66 @@ def main():
                   "a damaged replay is refused with 2 and a message naming it (got %s: %s)"
                   % (code, err.strip()))
 
-        # A recording that could not be kept is found before the window opens, not at the end:
-        # a window would wait at the title for good.
-        unwritable = os.path.join(x.tmp, "no-such-folder", "session.replay")
-        code, err = finish(start(x, program, "--record", unwritable), PATIENCE_S)
-        check(code == 2 and unwritable in err and "No such file" in err,
-              "--record to a path that cannot be written exits 2 before play, saying why "
-              "(got %s: %s)" % (code, err.strip()))
+        # A recording that could not be kept is found before the window opens, not at the end
+        # (a window would wait at the title for good); a pipe that no one reads is refused
+        # rather than waited on.
+        pipe = os.path.join(x.tmp, "unread.pipe")
+        os.mkfifo(pipe)
+        for path, reason in ((os.path.join(x.tmp, "no-such-folder", "session.replay"),
+                              "No such file"),
+                             (x.tmp, "it is a folder"),
+                             (pipe, "no program reads the pipe")):
+            code, err = finish(start(x, program, "--record", path), PATIENCE_S)
+            check(code == 2 and path in err and reason in err,
+                  "--record to %s exits 2 before the window opens, saying why (got %s: %s)"
+                  % (os.path.basename(path), code, err.strip()))
+
+        # A pipe whose reader leaves during the session: the recording is kept aside instead.
+        state_home = os.path.join(x.tmp, "state")
+        reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+        game = subprocess.Popen([program, "--record", pipe],
+                                env=dict(x.env, SDL_AUDIODRIVER="dummy", XDG_STATE_HOME=state_home),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        x.find_window(game)
+        os.close(reader)
+        game.send_signal(signal.SIGTERM)
+        code, err = finish(game, PATIENCE_S)
+        kept = os.listdir(os.path.join(state_home, "intercept-shield")) \
+            if os.path.isdir(os.path.join(state_home, "intercept-shield")) else []
+        check(code == 1 and len(kept) == 1 and "Broken pipe" in err and "kept in" in err,
+              "--record to a pipe whose reader left keeps the recording aside (got %s, %s: %s)"
+              % (code, kept, err.strip()))
+
+        # A file's bytes in a message are shown escaped, never obeyed by the terminal.
+        hostile = os.path.join(x.tmp, "hostile.replay")
+        with open(hostile, "wb") as f:
+            f.write(b"intercept-shield-replay \x1b[2J\x1b]0;owned\x07\n")
+        code, err = finish(start(x, program, "--replay", hostile), PATIENCE_S)
+        check(code == 2 and "\\x1b[2J\\x1b]0;owned\\x07" in err and "\x1b" not in err
+              and "\x07" not in err,
+              "a replay with a terminal's commands is refused with them escaped (got %s: %r)"
+              % (code, err.strip()))
+
+    # The X server gone mid-session (Xlib ends the process itself): the recording is kept.
+    with XSession(1280, 1024) as x:
+        replay = os.path.join(x.tmp, "broken.replay")
+        game = start(x, program, "--record", replay)
+        window = x.find_window(game)
+        x.focus(window)
+        title_shown(x, window)
+        x.key("space")
+        wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0)
+        x.server.kill()
+        x.server.wait()
+        code, err = finish(game, PATIENCE_S)
+        end = end_line(replay) if os.path.exists(replay) else []
+        if check(code is not None and len(end) == 3 and end[2] == "closed",
+                 "a broken X connection ends the session with its recording kept as closed "
+                 "(got %s, %s)\n%s" % (code, end, err)):
+            code, said = verify(sim, replay)
+            check(code == 0 and said == "replay matches",
+                  "the runner replays the session cut by the X server exactly (%s: %s)"
+                  % (code, said))
 
     return check.exit_status()
 

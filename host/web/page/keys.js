@@ -4,8 +4,10 @@
 const REPEAT_DELAY_MS = 500;
 const REPEAT_INTERVAL_MS = 33;  // about 30 a second
 
-// Keys the browser keeps for itself: reload, full screen, its developer tools.
-const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
+// Keys the browser keeps for itself: reload, full screen, its developer tools, and Tab, which
+// takes the keyboard to the page's controls.
+const BROWSER_KEYS = new Set(['F5', 'F11', 'F12', 'Tab']);
+const SLIDER_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown']);
 
 export const SHIFT = 1;
 export const CTRL = 2;
@@ -16,14 +18,29 @@ export class KeyInput {
     this.game = game;
     this.onFirstKey = onFirstKey;
     this.held = new Map();  // code -> repeat timer
+    this.takenByControl = new Set();  // codes held down that a control of the page took
     window.addEventListener('keydown', (event) => this.keyboard(event, true));
     window.addEventListener('keyup', (event) => this.keyboard(event, false));
     window.addEventListener('blur', () => this.releaseAll());
   }
 
+  // Does a focused control of the page take this key? A button takes Enter and Space, a slider
+  // its arrows; Escape gives the keyboard back to the game. Every other key is the game's.
+  controlTakes(event) {
+    const target = event.target;
+    if (target instanceof HTMLButtonElement) return ['Enter', 'NumpadEnter', 'Space', 'Escape'].includes(event.code);
+    if (target instanceof HTMLInputElement) return target.type !== 'range' || SLIDER_KEYS.has(event.code) || event.code === 'Escape';
+    return false;
+  }
+
   keyboard(event, down) {
     if (BROWSER_KEYS.has(event.code) || event.metaKey) return;
-    if (event.target instanceof HTMLInputElement && event.target.type !== 'range') return;
+    // A key that went down to a control (Escape then leaves it) comes up there too.
+    if (down ? this.controlTakes(event) : this.takenByControl.delete(event.code)) {
+      if (down) this.takenByControl.add(event.code);
+      if (down && event.code === 'Escape') event.target.blur();
+      return;
+    }
     if (down) this.onFirstKey();
     const modifiers = (event.shiftKey ? SHIFT : 0) | (event.ctrlKey ? CTRL : 0) | (event.altKey ? ALT : 0);
     const known = this.send(event.code, event.key, modifiers, down);

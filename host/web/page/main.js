@@ -1,10 +1,11 @@
 // The page: loads the program, runs one session at a time (the player's game, or a replay), and
 // wires the picture, the sound, the keys, the touch controls, the gamepads and the replays to it.
-import { Picture } from './picture.js';
+import { Picture, SCREEN_WIDTH, SCREEN_HEIGHT } from './picture.js';
 import { Speaker } from './sound.js';
 import { KeyInput } from './keys.js';
 import { setUpTouchControls, setUpGamepads } from './controls.js';
 import { fetchReplay, readReplayFile, download, ReplayError } from './replays.js';
+import { Sessions } from './sessions.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -41,15 +42,43 @@ function framePublished() {
   requestAnimationFrame(drawFrame);
 }
 const frameTimes = [];  // when each of the first frames was shown, ms since navigation
+// The page's tests see each frame drawn through these; with none watching they cost nothing.
+const frameWatchers = new Set();
+let framesDrawn = 0;
+const screenAt = (pointer) => new Uint8Array(game.HEAPU8.buffer, pointer, SCREEN_WIDTH * SCREEN_HEIGHT * 4);
 function drawFrame() {
   framePending = false;
   const pointer = game._cis_take_frame();
   if (!pointer) return;
   picture.show(pointer);
+  ++framesDrawn;
   if (frameTimes.length < 100) frameTimes.push(performance.now());
+  for (const watch of frameWatchers) watch(screenAt(pointer));
 }
 
-const game = await createGame({ ...makeWaiter(), cisFramePublished: framePublished });
+function say(text) { $('status').textContent = text; }
+function notice(text) {
+  $('notice').textContent = text;
+}
+
+// Whatever goes wrong shows in the notice: the program that cannot load, a trap inside it, a
+// promise nobody waited for. After that the program cannot be trusted to run again.
+function failed(error) {
+  const message = error instanceof Error ? error.message : String(error);
+  notice(`The program stopped: ${message}. Reload the page to play again.`);
+  document.body.dataset.failed = 'true';
+}
+window.addEventListener('error', (event) => failed(event.error ?? event.message));
+window.addEventListener('unhandledrejection', (event) => failed(event.reason));
+
+let game;
+try {
+  game = await createGame({ ...makeWaiter(), cisFramePublished: framePublished });
+} catch (error) {
+  notice(`The program could not start: ${error instanceof Error ? error.message : error}`);
+  document.body.dataset.failed = 'true';
+  await new Promise(() => {});  // the page has nothing to run
+}
 picture = new Picture(game, $('screen-area'), $('screen'));
 const speaker = new Speaker(game);
 const keys = new KeyInput(game, () => speaker.start());
@@ -57,61 +86,75 @@ setUpTouchControls($('touch-controls'), keys);
 setUpGamepads(keys);
 window.addEventListener('pointerdown', () => speaker.start());
 
-function say(text) { $('status').textContent = text; }
-function notice(text) {
-  $('notice').textContent = text;
-  $('notice').hidden = !text;
-}
-
 // --- Sessions ---
-let running = null;  // the promise of the session that runs
-let lastRecording = '';
+let lastRecording = '';  // the player's last game, kept while a replay plays after it
 
-function hundredthsNow() {
-  const now = new Date();
-  return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
-    Math.floor(now.getMilliseconds() / 10);
+function replayEndText(name) {
+  const verdict = game.UTF8ToString(game._cis_replay_verdict());
+  if (!verdict) return `You left the replay of ${name}.`;
+  if (verdict === 'matches') return `The replay of ${name} ended: it matches its recording.`;
+  if (verdict === 'matches without sound') {
+    return `The replay of ${name} ended: it matches its recording, whose file holds no sound to compare.`;
+  }
+  return `The replay of ${name} ended, and ${verdict.replace(/^differs: /, 'differs from its recording in ')}.`;
 }
 
-async function endSession() {
-  if (!running) return;
-  game._cis_quit();
-  await running;
-}
-
-async function startSession(replay) {
-  await endSession();
-  notice('');
-  $('new-game').hidden = true;
-  $('save-replay').textContent = 'Stop and save replay';
-  // The one call through ccall, and only with no session waiting: it resolves when the game ends.
-  const session = game.ccall('cis_run', 'number', ['number', 'number'], [hundredthsNow(), replay ? 1 : 0],
-    { async: true });
-  running = session;
-  game._cis_page_hidden(document.hidden ? 1 : 0);
-  const status = await session;
-  running = null;
-  drawFrame();
-  lastRecording = game.UTF8ToString(game._cis_recording());
-  const message = game.UTF8ToString(game._cis_end_message());
-  if (message) notice(`The program stopped: ${message}`);
-  else notice(replay ? 'The replay ended.' : 'The program ended.');
-  $('new-game').hidden = false;
-  $('save-replay').textContent = 'Save replay';
-  document.body.dataset.ended = replay ? 'replay' : 'program';
-  document.body.dataset.status = String(status);
-  return status;
-}
+const sessions = new Sessions(game, {
+  started(request) {
+    delete document.body.dataset.ended;
+    notice('');
+    $('new-game').hidden = true;
+    $('save-replay').textContent = request.replay ? 'Save replay' : 'Stop and save replay';
+    $('replay-label').textContent = request.replay ? `Replay: ${request.replay.name}` : '';
+    $('replay-label').hidden = $('leave-replay').hidden = !request.replay;
+    document.body.dataset.session = request.replay ? 'replay' : 'game';
+    game._cis_page_hidden(document.hidden ? 1 : 0);
+  },
+  ended(request, status) {
+    drawFrame();
+    if (!request.replay) {
+      lastRecording = game.UTF8ToString(game._cis_recording());
+      if (sessions.wanted?.replay && lastRecording) say('your game was stopped for the replay: Save replay keeps it');
+    }
+    const message = game.UTF8ToString(game._cis_end_message());
+    if (message) notice(`The program stopped: ${message}`);
+    else notice(request.replay ? replayEndText(request.replay.name) : 'The program ended.');
+    $('new-game').hidden = false;
+    $('save-replay').textContent = 'Save replay';
+    $('replay-label').hidden = $('leave-replay').hidden = true;
+    delete document.body.dataset.session;
+    document.body.dataset.ended = request.replay ? 'replay' : 'program';
+    document.body.dataset.status = String(status);
+  },
+});
+const replayPlays = () => Boolean(sessions.live?.request.replay);
+const leaveReplay = () => { if (replayPlays()) sessions.end().catch(failed); };
+// Escape leaves a replay (it takes no keys of the player's).
+window.addEventListener('keydown', (event) => {
+  if (event.code !== 'Escape' || !replayPlays()) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  leaveReplay();
+}, { capture: true });
+const run = (request) => sessions.request(request).catch(failed);
 
 function newGame() {
-  delete document.body.dataset.ended;
-  startSession(false);
+  return run({ replay: null });
 }
 
-// Checks the file first: a damaged one says so and leaves the game as it was.
-async function playReplay(bytesPromise) {
+// The score board's "Today's challenge" (board.js): a new game of the day's challenge, whose day
+// ("YYYY-MM-DD") the board gives.
+window.addEventListener('cis-challenge', (event) => {
+  const error = game.ccall('cis_set_challenge', 'string', ['string'], [String(event.detail)]);
+  if (error) say(`no challenge: ${error}`);
+  else newGame();
+});
+
+// Checks the file first: a damaged one says so and leaves the session as it was.
+async function playReplay(bytesPromise, name) {
+  let bytes;
   try {
-    const bytes = await bytesPromise;
+    bytes = await bytesPromise;
     const pointer = game._malloc(Math.max(1, bytes.length));
     game.HEAPU8.set(bytes, pointer);
     const error = game.UTF8ToString(game._cis_load_replay(pointer, bytes.length));
@@ -123,10 +166,10 @@ async function playReplay(bytesPromise) {
     return false;
   }
   say('');
-  delete document.body.dataset.ended;
-  startSession(true);
+  run({ replay: { bytes, name } });
   return true;
 }
+const playReplayFile = (file) => playReplay(readReplayFile(file), file.name).catch(failed);
 
 // --- The page's own controls ---
 $('fullscreen').addEventListener('click', () => {
@@ -144,25 +187,44 @@ const volume = $('volume');
 volume.value = String(speaker.volume);
 volume.addEventListener('input', () => speaker.setVolume(Number(volume.value)));
 $('save-replay').addEventListener('click', async () => {
-  await endSession();
+  if (sessions.live && !sessions.live.request.replay) await sessions.end();
   if (lastRecording) download(lastRecording);
-  else say('a replay plays: there is no session of yours to save');
+  else say('there is no game of yours to save yet');
 });
 $('new-game').addEventListener('click', newGame);
+$('leave-replay').addEventListener('click', leaveReplay);
 $('open-replay').addEventListener('change', (event) => {
   const file = event.target.files[0];
   event.target.value = '';
-  if (file) playReplay(readReplayFile(file));
+  if (file) playReplayFile(file);
 });
-// Buttons give the keyboard back to the game once clicked.
+$('choose-replay').addEventListener('click', () => $('open-replay').click());
+// Buttons clicked with a pointer give the keyboard back to the game; a keyboard player's focus
+// stays where Tab took it.
 for (const control of document.querySelectorAll('#bar button, #bar input')) {
-  control.addEventListener('click', () => control.blur());
+  control.addEventListener('click', (event) => { if (event.detail > 0) control.blur(); });
 }
+// Once the program or a replay has ended, Enter or Space starts a new game (its key-up goes to
+// no one).
+let swallowKeyUp = null;
+window.addEventListener('keydown', (event) => {
+  if (!document.body.dataset.ended || sessions.live || sessions.switching || keys.controlTakes(event)) return;
+  if (!['Enter', 'NumpadEnter', 'Space'].includes(event.code)) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  swallowKeyUp = event.code;
+  newGame();
+}, { capture: true });
+window.addEventListener('keyup', (event) => {
+  if (event.code !== swallowKeyUp) return;
+  swallowKeyUp = null;
+  event.stopImmediatePropagation();
+}, { capture: true });
 window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => {
   event.preventDefault();
   const file = event.dataTransfer.files[0];
-  if (file) playReplay(readReplayFile(file));
+  if (file) playReplayFile(file);
 });
 
 // A hidden page pauses the game as the Pause key does, and takes it up again when shown.
@@ -176,17 +238,22 @@ if ('serviceWorker' in navigator && location.protocol !== 'file:') {
   navigator.serviceWorker.register('sw.js').catch((error) => console.warn('no offline copy:', error));
 }
 
-// For the page's tests: the screen's pixels, the sound's level, the session's replay.
+// For the page's tests: the screen's pixels as last drawn and each frame as it is drawn, the
+// game held still by a pause, the sound's level, the session's replay.
 window.cisPage = {
   screenPixels: () => {
-    const pixels = picture.screenPixels();
-    let text = '';
-    for (let i = 0; i < pixels.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
-    }
-    return btoa(text);
+    const pointer = game._cis_last_frame();
+    return pointer ? screenAt(pointer) : new Uint8Array(SCREEN_WIDTH * SCREEN_HEIGHT * 4);
   },
+  watchFrames: (watch) => {
+    frameWatchers.add(watch);
+    return () => frameWatchers.delete(watch);
+  },
+  framesDrawn: () => framesDrawn,
+  heldStill: () => game._cis_held_still() !== 0,
   peakLevel: () => speaker.peakLevel(),
+  loudestRendered: () => speaker.loudestRendered,
+  samplesRendered: () => speaker.samplesRendered,
   recording: () => lastRecording,
   startSound: () => speaker.start(),
   frameTimes: () => frameTimes,
@@ -194,7 +261,7 @@ window.cisPage = {
 };
 
 const replayAddress = new URLSearchParams(location.search).get('replay');
-if (replayAddress === null || !(await playReplay(fetchReplay(replayAddress)))) {
+if (replayAddress === null || !(await playReplay(fetchReplay(replayAddress), replayAddress))) {
   newGame();
 }
 document.body.dataset.ready = 'true';

@@ -12,7 +12,7 @@ export class Picture {
     this.source = document.createElement('canvas');
     this.source.width = SCREEN_WIDTH;
     this.source.height = SCREEN_HEIGHT;
-    this.sourceContext = this.source.getContext('2d', { willReadFrequently: true });
+    this.sourceContext = this.source.getContext('2d');
     this.magnified = document.createElement('canvas');
     this.magnifiedContext = this.magnified.getContext('2d', { alpha: false });
     new ResizeObserver(() => this.layout()).observe(area);
@@ -62,10 +62,5 @@ export class Picture {
     c.imageSmoothingEnabled = true;
     c.imageSmoothingQuality = 'low';
     c.drawImage(this.magnified, 0, 0, this.canvas.width, this.canvas.height);
-  }
-
-  // The screen's own pixels, RGBA, as the game last drew them.
-  screenPixels() {
-    return this.sourceContext.getImageData(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT).data;
   }
 }

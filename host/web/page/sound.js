@@ -13,6 +13,8 @@ export class Speaker {
     this.context = null;
     this.starting = null;
     this.missedSamples = 0;  // played as silence because the page was late
+    this.samplesRendered = 0;
+    this.loudestRendered = 0;  // the largest magnitude of them, 0 to 1
     this.volume = clampPercent(Number(localStorage.getItem('volume') ?? 100));
     this.muted = localStorage.getItem('muted') === 'true';
     this.applyGain();
@@ -60,7 +62,11 @@ export class Speaker {
 
   render(count) {
     const pointer = this.game._cis_render_audio(count);
-    return pointer ? this.game.HEAPF32.subarray(pointer >> 2, (pointer >> 2) + count) : null;
+    if (!pointer) return null;
+    const samples = this.game.HEAPF32.subarray(pointer >> 2, (pointer >> 2) + count);
+    this.samplesRendered += count;
+    for (const sample of samples) this.loudestRendered = Math.max(this.loudestRendered, Math.abs(sample));
+    return samples;
   }
 
   post(port, count) {

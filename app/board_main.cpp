@@ -1,0 +1,107 @@
+// The score board server: the page, and the API that ranks verified replays.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/version.h"
+#include "host/board/board_api.h"
+#include "host/board/board_options.h"
+#include "host/board/board_server.h"
+#include "host/board/rate_limiter.h"
+#include "host/board/score_store.h"
+#include "host/board/worker_pool.h"
+
+namespace {
+
+constexpr const char* kProgramName = "intercept-shield-board";
+constexpr int kExitFailed = 1;
+constexpr int kExitBadCommandLine = 2;
+
+int complain(const std::string& message, int status) {
+  std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+  return status;
+}
+
+std::unique_ptr<host::board::SqlDatabase> openDatabase(const host::board::BoardOptions& options) {
+  using namespace host::board;
+  if (options.postgres) return openPostgres(*options.postgres);
+  std::string path;
+  if (options.sqlitePath) {
+    path = *options.sqlitePath;
+  } else {
+    const auto fallback = defaultSqlitePath();
+    if (!fallback) throw StoreError("no home folder for the database: give --sqlite FILE");
+    path = *fallback;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  }
+  return openSqlite(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace host::board;
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto parsed = parseBoardOptions(arguments);
+  if (const auto* error = std::get_if<host::common::Error>(&parsed))
+    return complain(error->message + " (see --help)", kExitBadCommandLine);
+  const BoardOptions& options = std::get<BoardOptions>(parsed);
+  if (options.helpAsked) {
+    std::fputs(options.usage.c_str(), stdout);
+    return 0;
+  }
+  if (options.versionAsked) {
+    std::printf("%s %s\n", kProgramName, app::kVersion);
+    return 0;
+  }
+  if (!options.server.siteFolder.empty() &&
+      !std::filesystem::is_directory(options.server.siteFolder))
+    return complain("--site: no folder " + options.server.siteFolder, kExitBadCommandLine);
+
+  // SIGINT and SIGTERM stop the server from a thread of their own; every other thread is made
+  // with them blocked.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A client that goes away mid-answer is no reason to end.
+  signal(SIGPIPE, SIG_IGN);
+
+  try {
+    ScoreStore store(openDatabase(options));
+    WorkerPool verifiers(options.workers, options.verificationQueue);
+    RateLimiter submissions(options.submissionsPerMinute);
+    BoardApi api(store, verifiers, submissions, options.limits);
+    BoardServer server(api, options.server);
+    const int port = server.bind();
+    if (port < 0)
+      return complain("cannot listen on " + options.server.address + " port " +
+                          std::to_string(options.server.port),
+                      kExitFailed);
+    std::printf("listening on http://%s:%d/\n", options.server.address.c_str(), port);
+    std::fflush(stdout);
+    std::thread stopper([&server, stopSignals] {
+      int signalNumber = 0;
+      sigwait(&stopSignals, &signalNumber);
+      server.stop();
+    });
+    server.serve();
+    // Stopped by a signal, or by a failure of the listening socket: wake the signal thread.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+  } catch (const StoreError& error) {
+    return complain(error.what(), kExitFailed);
+  } catch (const std::exception& error) {
+    return complain(error.what(), kExitFailed);
+  }
+  return 0;
+}

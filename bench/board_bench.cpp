@@ -1,0 +1,222 @@
+// The score board: one minute of play verified, verified submissions a second over HTTP with
+// SQLite and with PostgreSQL by number of verification workers (latency of a submission and peak
+// RSS beside), board reads a second, and a flood of ten times the capacity against memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/board/replay_verifier.h"
+#include "host/board/sql_database.h"
+#include "tests/board/board_fixture.h"
+#include "tests/board/board_replays.h"
+#include "tests/board/postgres_server.h"
+#include "tests/board/temp_folder.h"
+
+namespace {
+
+using namespace board_test;
+using Clock = std::chrono::steady_clock;
+
+// A minute of play: the cursor moving and F1 every second, then Q and N.
+std::string oneMinuteGame(std::uint32_t startHundredths) {
+  std::string script = "0.1:space 0.2:space ";
+  const char* keys[] = {"left", "up", "f1", "right", "down", "f1"};
+  for (int tenth = 30, i = 0; tenth < 600; tenth += 5, ++i)
+    script +=
+        std::to_string(tenth / 10) + "." + std::to_string(tenth % 10) + ":" + keys[i % 6] + " ";
+  script += "61:q 64:n";
+  return recordSession(startHundredths, script);
+}
+
+// Distinct one-minute games: each is a replay of its own, so none is a repeat.
+const std::vector<std::string>& games() {
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> made;
+    for (std::uint32_t i = 0; i < 300; ++i)
+      made.push_back(oneMinuteGame(100'000 + i * 3'001));
+    return made;
+  }();
+  return all;
+}
+
+double peakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double currentRssMb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+void BM_VerifyOneMinuteGame(benchmark::State& state) {
+  const std::string replay = oneMinuteGame(4'242'424);
+  for (auto _ : state) {
+    const auto verdict = host::board::verifyReplay(replay, kFixedDay, {});
+    if (!std::holds_alternative<host::board::VerifiedGame>(verdict)) {
+      state.SkipWithError("the one-minute game was refused");
+      return;
+    }
+    benchmark::DoNotOptimize(verdict);
+  }
+  state.counters["emulated_s"] = 64;
+}
+BENCHMARK(BM_VerifyOneMinuteGame)->Unit(benchmark::kMillisecond);
+
+PostgresServer* sharedPostgres(std::string& why) {
+  static std::unique_ptr<PostgresServer> server;
+  static std::string reason;
+  if (!server) {
+    server = std::make_unique<PostgresServer>();
+    reason = server->start();
+  }
+  why = reason;
+  return reason.empty() ? server.get() : nullptr;
+}
+
+std::unique_ptr<host::board::SqlDatabase> freshDatabase(int kind, const TempFolder& folder,
+                                                        std::string& why) {
+  if (kind == 0) return host::board::openSqlite((folder.path() / "bench.sqlite").string());
+  PostgresServer* postgres = sharedPostgres(why);
+  if (!postgres) return nullptr;
+  auto database = host::board::openPostgres(postgres->connection());
+  database->ensureSchema();
+  static constexpr host::board::SqlStatement kEmpty{"empty_board", "DELETE FROM board_entries"};
+  database->run(kEmpty, {});
+  return database;
+}
+
+// Every game submitted once, by two clients a worker; the figure is the whole batch's.
+void BM_Submissions(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const auto workers = static_cast<std::size_t>(state.range(1));
+  const auto& replays = games();
+  for (auto _ : state) {
+    TempFolder folder;
+    std::string why;
+    auto database = freshDatabase(kind, folder, why);
+    if (!database) {
+      state.SkipWithError(("no PostgreSQL: " + why).c_str());
+      return;
+    }
+    ServerSettings settings;
+    settings.workers = workers;
+    settings.queue = 64;
+    settings.perMinute = 1'000'000;
+    RunningBoard board(std::move(database), settings);
+    std::atomic<std::size_t> next = 0;
+    std::mutex mutex;
+    std::vector<double> latenciesMs;
+    std::atomic<int> failures = 0;
+    const auto start = Clock::now();
+    std::vector<std::thread> clients;
+    for (std::size_t c = 0; c < workers * 2; ++c)
+      clients.emplace_back([&] {
+        for (std::size_t i; (i = next++) < replays.size();) {
+          const auto sent = Clock::now();
+          const Answer answer = submit(board.port(), "Bench", replays[i]);
+          const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+          if (answer.status != 200) ++failures;
+          const std::lock_guard lock(mutex);
+          latenciesMs.push_back(ms);
+        }
+      });
+    for (std::thread& client : clients)
+      client.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::sort(latenciesMs.begin(), latenciesMs.end());
+    state.counters["per_s"] = static_cast<double>(replays.size()) / seconds;
+    state.counters["p50_ms"] = latenciesMs[latenciesMs.size() / 2];
+    state.counters["p99_ms"] = latenciesMs[latenciesMs.size() * 99 / 100];
+    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["failed"] = failures.load();
+  }
+}
+BENCHMARK(BM_Submissions)
+    ->ArgNames({"postgres", "workers"})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+void BM_BoardReads(benchmark::State& state) {
+  TempFolder folder;
+  RunningBoard board(host::board::openSqlite((folder.path() / "bench.sqlite").string()));
+  for (std::size_t i = 0; i < 30; ++i)
+    submit(board.port(), "Reader", games()[i]);
+  constexpr int kClients = 4;
+  constexpr int kReadsEach = 500;
+  for (auto _ : state) {
+    std::atomic<int> failures = 0;
+    const auto start = Clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+      clients.emplace_back([&] {
+        httplib::Client client("127.0.0.1", board.port());  // one kept-alive connection each
+        for (int i = 0; i < kReadsEach; ++i) {
+          const auto result = client.Get("/api/boards");
+          if (!result || result->status != 200) ++failures;
+        }
+      });
+    for (std::thread& client : clients)
+      client.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["reads_per_s"] = kClients * kReadsEach / seconds;
+    state.counters["failed"] = failures.load();
+  }
+}
+BENCHMARK(BM_BoardReads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Two workers and a queue of four hold six submissions; sixty at once, five times over. The
+// first rounds come from an address allowed everything (the answers: 200 or 503), the last with
+// the default limit of ten a minute (429 too). Resident memory before and after.
+void BM_Flood(benchmark::State& state) {
+  const auto& replays = games();
+  for (auto _ : state) {
+    TempFolder folder;
+    std::map<int, int> answers;
+    std::mutex mutex;
+    const double rssBefore = currentRssMb();
+    std::size_t nextGame = 0;
+    for (const int perMinute : {1'000'000, 10}) {
+      ServerSettings settings;
+      settings.workers = 2;
+      settings.queue = 4;
+      settings.perMinute = perMinute;
+      RunningBoard board(host::board::openSqlite((folder.path() / "flood.sqlite").string()),
+                         settings);
+      for (int round = 0; round < (perMinute == 10 ? 1 : 4); ++round) {
+        std::vector<std::thread> clients;
+        for (int c = 0; c < 60; ++c, ++nextGame)
+          clients.emplace_back([&, game = replays[nextGame % replays.size()]] {
+            const int status = submit(board.port(), "Flood", game).status;
+            const std::lock_guard lock(mutex);
+            ++answers[status];
+          });
+        for (std::thread& client : clients)
+          client.join();
+      }
+    }
+    state.counters["rss_growth_mb"] = currentRssMb() - rssBefore;
+    for (const auto& [status, count] : answers)
+      state.counters["http_" + std::to_string(status)] = count;
+  }
+}
+BENCHMARK(BM_Flood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "host/board/board_options.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include "host/cli/command_line.h"
+
+namespace host::board {
+
+namespace {
+
+using common::Error;
+
+std::optional<Error> readCount(const common::CommandLine& line, const std::string& name, int low,
+                               int high, auto& into) {
+  const auto text = line.value(name);
+  if (!text) return std::nullopt;
+  const auto value = common::wholeNumber(*text);
+  if (!value || *value < low || *value > high)
+    return Error{name + " takes a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high) + ", not '" + *text + "'"};
+  into = static_cast<std::remove_reference_t<decltype(into)>>(*value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_view> arguments) {
+  common::CommandLine line(
+      "intercept-shield-board",
+      "The score board: verifies each submitted replay by playing it again and ranks the game it "
+      "holds; serves the page beside its JSON API.",
+      "Without --postgres the entries are kept in one SQLite file.");
+  line.addValue("--address", "ADDRESS", "address to listen on (default 127.0.0.1)");
+  line.addValue("--port", "PORT", "port to listen on, 0 for any free one (default 8023)");
+  line.addValue("--site", "FOLDER", "the page's folder, served at / (default: the API alone)");
+  line.addValue("--sqlite", "FILE",
+                "the SQLite file (default $XDG_DATA_HOME/intercept-shield/board.sqlite)");
+  line.addValue("--postgres", "CONNINFO",
+                "a PostgreSQL connection string or URL, without a password (libpq reads the "
+                "password file)");
+  line.addValue("--workers", "N", "replays verified at once (default 2)");
+  line.addValue("--queue", "N", "submissions waiting for a worker; more are refused (default 16)");
+  line.addValue("--per-minute", "N", "submissions one address may make in a minute (default 10)");
+  line.addValue("--max-minutes", "N",
+                "the longest session verified, in minutes of play (default 60)");
+  line.addFlag("--version", "print the version and exit");
+  if (auto error = line.parse(arguments)) return *error;
+
+  BoardOptions options;
+  options.usage = line.usage();
+  options.helpAsked = line.helpAsked();
+  options.versionAsked = line.given("--version");
+  if (options.helpAsked || options.versionAsked) return options;
+  if (auto address = line.value("--address")) options.server.address = *address;
+  if (auto site = line.value("--site")) options.server.siteFolder = *site;
+  options.sqlitePath = line.value("--sqlite");
+  options.postgres = line.value("--postgres");
+  if (options.sqlitePath && options.postgres)
+    return Error{"--sqlite and --postgres name two databases; give one"};
+  int maxMinutes = 60;
+  for (auto error : {readCount(line, "--port", 0, 65535, options.server.port),
+                     readCount(line, "--workers", 1, 256, options.workers),
+                     readCount(line, "--queue", 0, 100'000, options.verificationQueue),
+                     readCount(line, "--per-minute", 0, 1'000'000, options.submissionsPerMinute),
+                     readCount(line, "--max-minutes", 1, 24 * 60, maxMinutes)})
+    if (error) return *error;
+  options.limits.verifier.maxSessionNs = maxMinutes * 60LL * services::kNsPerSecond;
+  options.server.maxBodyBytes = options.limits.maxBodyBytes;
+  // Each verification holds a connection thread while it waits: enough threads for the workers
+  // and their queue, and for reading boards beside them.
+  options.server.connectionThreads = options.workers + options.verificationQueue + 8;
+  return options;
+}
+
+std::optional<std::string> defaultSqlitePath() {
+  std::string folder;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+    folder = data;
+  else if (const char* home = std::getenv("HOME"); home && *home == '/')
+    folder = std::string(home) + "/.local/share";
+  else
+    return std::nullopt;
+  return folder + "/intercept-shield/board.sqlite";
+}
+
+}  // namespace host::board

@@ -1,0 +1,138 @@
+// The score store's database on a PostgreSQL server, through libpq. Every server that shares it
+// runs the same prepared statements; each statement commits on its own.
+#include <libpq-fe.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "host/board/sql_database.h"
+
+namespace host::board {
+
+namespace {
+
+struct ResultDeleter {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+bool holdsPassword(const std::string& connection) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(connection.c_str(), &error);
+  if (!options) {
+    const std::string message = error ? error : "out of memory";
+    PQfreemem(error);
+    throw StoreError("the PostgreSQL connection string is not valid: " + message);
+  }
+  bool found = false;
+  for (const PQconninfoOption* option = options; option->keyword; ++option)
+    if (std::string(option->keyword) == "password" && option->val && *option->val) found = true;
+  PQconninfoFree(options);
+  return found;
+}
+
+// Several servers may make sure of the schema at once; they take turns on this lock.
+constexpr const char* kSchemaLockSql = "SELECT pg_advisory_xact_lock(7305561840319125)";
+
+class PostgresDatabase final : public SqlDatabase {
+ public:
+  explicit PostgresDatabase(const std::string& connection) {
+    if (holdsPassword(connection))
+      throw StoreError(
+          "the PostgreSQL connection string holds a password; put it in the password file "
+          "(~/.pgpass or PGPASSFILE) instead");
+    connection_ = PQconnectdb(connection.c_str());
+    if (PQstatus(connection_) != CONNECTION_OK) {
+      const std::string message = PQerrorMessage(connection_);
+      PQfinish(connection_);
+      throw StoreError("cannot reach the PostgreSQL server: " + message);
+    }
+    // The server's notices ("already exists, skipping") are no news to anyone.
+    PQsetNoticeProcessor(
+        connection_, [](void*, const char*) {}, nullptr);
+  }
+  ~PostgresDatabase() override { PQfinish(connection_); }
+  PostgresDatabase(const PostgresDatabase&) = delete;
+  PostgresDatabase& operator=(const PostgresDatabase&) = delete;
+
+  void ensureSchema() override {
+    execute("BEGIN");
+    try {
+      execute(kSchemaLockSql);
+      execute(entriesTableSql("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY"));
+      execute(kEntriesIndexSql);
+      execute("COMMIT");
+    } catch (const StoreError&) {
+      PQclear(PQexec(connection_, "ROLLBACK"));
+      throw;
+    }
+  }
+
+  std::vector<SqlRow> run(const SqlStatement& statement,
+                          std::span<const SqlValue> parameters) override {
+    reconnectIfLost();
+    if (!prepared_.contains(statement.name)) {
+      const Result result{PQprepare(connection_, statement.name, statement.sql, 0, nullptr)};
+      check(result.get(), PGRES_COMMAND_OK, statement.name);
+      prepared_.insert(statement.name);
+    }
+    std::vector<std::string> texts;
+    texts.reserve(parameters.size());
+    for (const SqlValue& value : parameters)
+      texts.push_back(std::holds_alternative<std::int64_t>(value)
+                          ? std::to_string(std::get<std::int64_t>(value))
+                          : std::get<std::string>(value));
+    std::vector<const char*> values;
+    for (const std::string& text : texts)
+      values.push_back(text.c_str());
+    const Result result{PQexecPrepared(connection_, statement.name, static_cast<int>(values.size()),
+                                       values.data(), nullptr, nullptr, 0)};
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK) check(result.get(), PGRES_COMMAND_OK, statement.name);
+    std::vector<SqlRow> rows;
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+      SqlRow columns;
+      for (int column = 0; column < PQnfields(result.get()); ++column)
+        columns.emplace_back(PQgetvalue(result.get(), row, column),
+                             static_cast<std::size_t>(PQgetlength(result.get(), row, column)));
+      rows.push_back(std::move(columns));
+    }
+    return rows;
+  }
+
+ private:
+  // A server restarted or a connection cut: the next statement tries a new connection, whose
+  // statements are prepared again.
+  void reconnectIfLost() {
+    if (PQstatus(connection_) == CONNECTION_OK) return;
+    prepared_.clear();
+    PQreset(connection_);
+    if (PQstatus(connection_) != CONNECTION_OK)
+      throw StoreError(std::string("the PostgreSQL server is out of reach: ") +
+                       PQerrorMessage(connection_));
+  }
+
+  void execute(const char* sql) { execute(std::string(sql)); }
+  void execute(const std::string& sql) {
+    const Result result{PQexec(connection_, sql.c_str())};
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK) check(result.get(), PGRES_COMMAND_OK, "schema");
+  }
+
+  void check(const PGresult* result, ExecStatusType expected, const char* what) {
+    if (PQresultStatus(result) == expected) return;
+    throw StoreError(std::string("database (") + what + "): " + PQerrorMessage(connection_));
+  }
+
+  PGconn* connection_ = nullptr;
+  std::set<std::string> prepared_;
+};
+
+}  // namespace
+
+std::unique_ptr<SqlDatabase> openPostgres(const std::string& connection) {
+  return std::make_unique<PostgresDatabase>(connection);
+}
+
+}  // namespace host::board

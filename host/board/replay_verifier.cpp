@@ -1,0 +1,76 @@
+#include "host/board/replay_verifier.h"
+
+#include <optional>
+
+#include "host/common/challenge.h"
+#include "host/replay/headless_replay.h"
+#include "host/replay/replay_file.h"
+
+namespace host::board {
+
+namespace {
+
+RefusedReplay refused(Refusal refusal, std::string reason) {
+  return RefusedReplay{refusal, std::move(reason)};
+}
+
+}  // namespace
+
+std::string_view boardKindName(BoardKind kind) {
+  return kind == BoardKind::challenge ? "challenge" : "open";
+}
+
+std::string_view refusalCode(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::tooLarge:
+      return "too-large";
+    case Refusal::notAReplay:
+      return "not-a-replay";
+    case Refusal::tooLong:
+      return "too-long";
+    case Refusal::wrongDay:
+      return "wrong-day";
+    case Refusal::doesNotMatch:
+      return "does-not-match";
+    case Refusal::noFinishedGame:
+      return "no-finished-game";
+  }
+  return "refused";
+}
+
+std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
+                                                       const std::string& today,
+                                                       const VerifierLimits& limits) {
+  if (text.size() > limits.maxReplayBytes)
+    return refused(Refusal::tooLarge, "the replay is larger than " +
+                                          std::to_string(limits.maxReplayBytes / 1024) + " KiB");
+  auto parsed = replay::parseReplay(text);
+  if (const auto* error = std::get_if<replay::ReplayError>(&parsed))
+    return refused(Refusal::notAReplay, error->message);
+  const replay::Replay& session = std::get<replay::Replay>(parsed);
+  if (session.endNs > limits.maxSessionNs)
+    return refused(Refusal::tooLong,
+                   "the session is longer than " +
+                       std::to_string(limits.maxSessionNs / (60 * services::kNsPerSecond)) +
+                       " minutes of play");
+
+  VerifiedGame game{BoardKind::open, today, 0};
+  if (session.challenge) {
+    game.board = BoardKind::challenge;
+    game.day = common::challengeDayText(*session.challenge);
+    if (game.day != today)
+      return refused(Refusal::wrongDay,
+                     "the challenge of " + game.day + ", not today's (" + today + ", UTC)");
+  }
+
+  const replay::PlayedReplay played = replay::playReplay(session);
+  if (!played.check.matches())
+    return refused(Refusal::doesNotMatch,
+                   "played again, the session differs in " + played.check.differences());
+  if (!played.firstGameOver)
+    return refused(Refusal::noFinishedGame, "no game in the session reached game over");
+  game.missilesDestroyed = static_cast<int>(played.firstGameOver->missilesDestroyed);
+  return game;
+}
+
+}  // namespace host::board

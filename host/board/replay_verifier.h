@@ -1,0 +1,55 @@
+// A submitted replay played again on the headless core: what the board ranks it by, or why it
+// cannot be ranked. Nothing the submitter says about the game is read; only the keys and the time
+// of day in the replay, and what the game does with them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "services/emulated_time.h"
+
+namespace host::board {
+
+enum class BoardKind { challenge, open };
+
+std::string_view boardKindName(BoardKind kind);
+
+struct VerifierLimits {
+  std::size_t maxReplayBytes = 64 * 1024;
+  // The longest session the verifier plays: an hour of the machine's time.
+  services::EmulatedNs maxSessionNs = 60LL * 60 * services::kNsPerSecond;
+};
+
+struct VerifiedGame {
+  BoardKind board = BoardKind::open;
+  std::string day;  // the board's day, "YYYY-MM-DD"
+  int missilesDestroyed = 0;
+};
+
+enum class Refusal {
+  tooLarge,       // more bytes than a replay may have
+  notAReplay,     // the reader refused it: damaged, cut short, not a replay at all
+  tooLong,        // a session longer than the verifier plays
+  wrongDay,       // a challenge of another day
+  doesNotMatch,   // played again, it does not end as it says it did
+  noFinishedGame  // no game reached the game-over notice
+};
+
+struct RefusedReplay {
+  Refusal refusal = Refusal::notAReplay;
+  std::string reason;  // one sentence for the player
+};
+
+// A short stable word for each refusal, for the API's answers.
+std::string_view refusalCode(Refusal refusal);
+
+// The first game of the session that ended with the game-over notice, its last people lost or
+// its player's Q, counts: the missiles it destroyed when its play ended. Missiles hit on the
+// notice itself are not part of the game. `today` is the day a submission is made.
+std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
+                                                       const std::string& today,
+                                                       const VerifierLimits& limits);
+
+}  // namespace host::board

@@ -1,0 +1,98 @@
+#include "host/sdl/board_submission.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "host/common/output_file.h"
+#include "host/common/quoted.h"
+#include "host/sdl/free_name.h"
+#include "host/sdl/recording_file.h"
+
+namespace host::sdl {
+
+namespace {
+
+using nlohmann::json;
+
+// "http://host:port/board/" -> the client's "http://host:port" and the path "/board/".
+std::pair<std::string, std::string> splitUrl(const std::string& url) {
+  const std::size_t hostStart = url.find("://");
+  const std::size_t pathStart = url.find('/', hostStart == std::string::npos ? 0 : hostStart + 3);
+  if (pathStart == std::string::npos) return {url, "/"};
+  std::string path = url.substr(pathStart);
+  if (!path.ends_with('/')) path.push_back('/');
+  return {url.substr(0, pathStart), path};
+}
+
+std::string describe(const json& answer) {
+  const auto text = [&](const char* key) {
+    return answer.contains(key) && answer[key].is_string() ? answer[key].get<std::string>()
+                                                           : std::string();
+  };
+  const auto number = [&](const char* key) {
+    return answer.contains(key) && answer[key].is_number_integer() ? answer[key].get<int>() : 0;
+  };
+  if (text("error") == "sent-twice")
+    return "this game is on the board already, ranked " + std::to_string(number("rank"));
+  if (!text("error").empty()) return "the board did not rank the game: " + text("reason");
+  return "ranked " + std::to_string(number("rank")) + " on the " + text("board") + " board of " +
+         text("day") + " with " + std::to_string(number("score")) + " missiles destroyed";
+}
+
+}  // namespace
+
+BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
+                          const std::string& replayText) {
+  const auto [origin, path] = splitUrl(boardUrl);
+  httplib::Client client(origin);
+  if (!client.is_valid()) return {false, "the board's address " + boardUrl + " is not one"};
+  client.set_connection_timeout(10, 0);
+  // The board plays the whole session again before it answers.
+  client.set_read_timeout(60, 0);
+  const std::string body = json{{"name", name}, {"replay", replayText}}.dump();
+  const auto result = client.Post((path + "api/submissions").c_str(), body, "application/json");
+  if (!result)
+    return {false, "the board at " + boardUrl + " did not answer (" +
+                       httplib::to_string(result.error()) + ")"};
+  const json answer = json::parse(result->body, nullptr, false);
+  if (!answer.is_object())
+    return {false, "the board at " + boardUrl + " answered HTTP " + std::to_string(result->status) +
+                       " with no answer of a board"};
+  return {result->status == 200 || (answer.contains("error") && answer["error"] == "sent-twice"),
+          describe(answer)};
+}
+
+int submitRecording(const std::string& boardUrl, const std::string& name,
+                    const replay::Replay& recording, int exitCode) {
+  const BoardAnswer answer = submitToBoard(boardUrl, name, replay::formatReplay(recording));
+  // The board's words are another program's: shown printable, never as terminal controls.
+  std::fprintf(stderr, "intercept-shield: %s\n", common::printable(answer.message).c_str());
+  if (answer.ranked) return exitCode;
+  const auto folder = keptRecordingsFolder();
+  if (!folder) {
+    std::fputs("intercept-shield: the recording is lost: HOME is not set\n", stderr);
+    return std::max(exitCode, 1);
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[64];
+  std::strftime(stamp, sizeof stamp, "unsent-%Y-%m-%d-%H%M%S", &local);
+  try {
+    std::error_code ignored;
+    std::filesystem::create_directories(*folder, ignored);
+    const auto kept = firstFreePath(*folder, std::string(stamp) + ".replay");
+    replay::writeReplayFile(recording, kept.string());
+    std::fprintf(stderr, "intercept-shield: the recording is kept in %s\n", kept.c_str());
+  } catch (const common::OutputFileError& error) {
+    std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n", error.what());
+  }
+  return std::max(exitCode, 1);
+}
+
+}  // namespace host::sdl

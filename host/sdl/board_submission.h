@@ -1,0 +1,27 @@
+// The window's session sent to a score board when it ends (--submit URL --name NAME): the board
+// plays the replay again and answers with the rank, or why it refused. A recording that no board
+// took is kept aside, so a failure loses nothing.
+#pragma once
+
+#include <string>
+
+#include "host/replay/replay_file.h"
+
+namespace host::sdl {
+
+struct BoardAnswer {
+  bool ranked = false;
+  std::string message;  // one line for the player
+};
+
+// POSTs to `boardUrl` + "api/submissions" ("http://host:port/" or with a path of its own).
+BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
+                          const std::string& replayText);
+
+// Submits `recording`, tells the player the answer on standard error, and where the board did not
+// take it, keeps it in the recordings folder. Returns `exitCode`, or 1 when the board did not
+// answer with a rank.
+int submitRecording(const std::string& boardUrl, const std::string& name,
+                    const replay::Replay& recording, int exitCode);
+
+}  // namespace host::sdl

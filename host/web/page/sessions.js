@@ -1,0 +1,66 @@
+// One session of the program at a time: the player's game or a replay. A request while one runs
+// ends it first, and of the requests made meanwhile the last wins, so that the program is only
+// ever started with no session live.
+export class Sessions {
+  // `handlers.started(request)` and `handlers.ended(request, status)` frame each session.
+  constructor(game, handlers) {
+    this.game = game;
+    this.handlers = handlers;
+    this.live = null;     // the running session's request and its end, or null
+    this.wanted = null;   // the request to run once the live session has ended
+    this.switching = null;
+  }
+
+  // `request`: { replay: null } for a new game, { replay: { bytes, name } } for a replay.
+  // Resolves once the request (or one made after it) has started.
+  request(request) {
+    this.wanted = request;
+    this.switching ??= this.switchToWanted().finally(() => { this.switching = null; });
+    return this.switching;
+  }
+
+  async switchToWanted() {
+    while (this.wanted) {
+      await this.end();
+      const request = this.wanted;
+      this.wanted = null;
+      this.start(request);
+    }
+  }
+
+  // Ends the live session, if any; resolves once it has ended.
+  async end() {
+    if (!this.live) return;
+    this.game._cis_quit();
+    await this.live.ended;
+  }
+
+  start(request) {
+    const game = this.game;
+    if (request.replay) {
+      const { bytes } = request.replay;
+      const pointer = game._malloc(Math.max(1, bytes.length));
+      game.HEAPU8.set(bytes, pointer);
+      const error = game.UTF8ToString(game._cis_load_replay(pointer, bytes.length));
+      game._free(pointer);
+      if (error) throw new Error(`the replay could not be played: ${error}`);
+    }
+    // The one call through ccall: it resolves when the session ends.
+    const running = game.ccall('cis_run', 'number', ['number', 'number'],
+      [hundredthsNow(), request.replay ? 1 : 0], { async: true });
+    const live = { request };
+    live.ended = running.then((status) => {
+      if (status < 0) throw new Error('the program refused a second session');
+      this.live = null;
+      this.handlers.ended(request, status);
+    });
+    this.live = live;
+    this.handlers.started(request);
+  }
+}
+
+function hundredthsNow() {
+  const now = new Date();
+  return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
+    Math.floor(now.getMilliseconds() / 10);
+}

@@ -1,0 +1,65 @@
+// The board server's command line: what it reads, what it refuses, and a usage that lists what
+// its manual describes.
+#include "host/board/board_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/documented_options.h"
+
+namespace {
+
+using host::board::BoardOptions;
+using host::board::parseBoardOptions;
+
+std::variant<BoardOptions, host::common::Error> parse(std::vector<std::string_view> words) {
+  return parseBoardOptions(words);
+}
+
+TEST(BoardOptions, TheDefaultsListenOnLoopbackWithSqliteAndTheOptionsChangeThem) {
+  const auto defaults = std::get<BoardOptions>(parse({}));
+  EXPECT_EQ(defaults.server.address, "127.0.0.1");
+  EXPECT_FALSE(defaults.sqlitePath);
+  EXPECT_FALSE(defaults.postgres);
+  const auto given = std::get<BoardOptions>(
+      parse({"--address", "0.0.0.0", "--port=0", "--postgres", "dbname=board", "--workers", "4",
+             "--queue", "0", "--per-minute", "3", "--max-minutes", "2", "--site", "/srv/page"}));
+  EXPECT_EQ(given.server.address, "0.0.0.0");
+  EXPECT_EQ(given.server.port, 0);
+  EXPECT_EQ(given.postgres, "dbname=board");
+  EXPECT_EQ(given.workers, 4u);
+  EXPECT_EQ(given.verificationQueue, 0u);
+  EXPECT_EQ(given.submissionsPerMinute, 3);
+  EXPECT_EQ(given.limits.verifier.maxSessionNs, 120 * services::kNsPerSecond);
+  EXPECT_EQ(given.server.siteFolder, "/srv/page");
+  // Every verification waiting holds a connection's thread: there are more threads than that.
+  EXPECT_GT(given.server.connectionThreads, given.workers + given.verificationQueue);
+}
+
+TEST(BoardOptions, AnythingElseIsRefusedNamingTheWordAtFault) {
+  const std::pair<std::vector<std::string_view>, const char*> bad[] = {
+      {{"--port", "65536"}, "--port"},
+      {{"--workers", "0"}, "--workers"},
+      {{"--per-minute", "-1"}, "--per-minute"},
+      {{"--max-minutes", "x"}, "'x'"},
+      {{"--sqlite", "a", "--postgres", "b"}, "--sqlite and --postgres"},
+      {{"--port", "1", "--port", "2"}, "--port"},
+      {{"--fast"}, "--fast"},
+  };
+  for (const auto& [words, named] : bad) {
+    const auto parsed = parse(words);
+    ASSERT_TRUE(std::holds_alternative<host::common::Error>(parsed)) << words.front();
+    EXPECT_NE(std::get<host::common::Error>(parsed).message.find(named), std::string::npos)
+        << std::get<host::common::Error>(parsed).message;
+  }
+}
+
+TEST(BoardOptions, TheUsageListsWhatTheManualDescribes) {
+  const std::string usage = std::get<BoardOptions>(parse({"--help"})).usage;
+  EXPECT_EQ(cis_test::optionsInUsage(usage),
+            cis_test::optionsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield-board.6.in"));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// The window's --submit: its session's replay sent to a real board server, the answer told, and
+// a recording that no board took kept aside.
+#include "host/sdl/board_submission.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "host/board/sql_database.h"
+#include "tests/board/board_fixture.h"
+#include "tests/board/board_replays.h"
+#include "tests/board/temp_folder.h"
+
+namespace {
+
+using namespace board_test;
+using host::sdl::submitToBoard;
+
+TEST(BoardSubmission, TheBoardsAnswerIsToldAsTheRankOrTheReason) {
+  TempFolder folder;
+  RunningBoard board(host::board::openSqlite((folder.path() / "board.sqlite").string()));
+  const std::string url = "http://127.0.0.1:" + std::to_string(board.port()) + "/";
+  const std::string shots = keptReplay("shots_and_quit.replay");
+
+  const auto ranked = submitToBoard(url, "Ann", shots);
+  EXPECT_TRUE(ranked.ranked);
+  EXPECT_EQ(ranked.message, "ranked 1 on the open board of 2026-12-25 with 1 missiles destroyed");
+  const auto again = submitToBoard(url, "Ann", shots);
+  EXPECT_TRUE(again.ranked);
+  EXPECT_EQ(again.message, "this game is on the board already, ranked 1");
+  const auto refused = submitToBoard(url, "Ann", shots.substr(0, 40));
+  EXPECT_FALSE(refused.ranked);
+  EXPECT_TRUE(refused.message.starts_with("the board did not rank the game: ")) << refused.message;
+  // Without the trailing slash, and below a path of its own, the address is the same board's.
+  EXPECT_TRUE(submitToBoard(url.substr(0, url.size() - 1), "Bob", quitGame(7'000'000)).ranked);
+}
+
+TEST(BoardSubmission, ARecordingNoBoardTookIsKeptAside) {
+  TempFolder folder;
+  int closedPort = 0;
+  {
+    RunningBoard gone(host::board::openSqlite((folder.path() / "board.sqlite").string()));
+    closedPort = gone.port();
+  }
+  ASSERT_EQ(setenv("XDG_STATE_HOME", folder.path().c_str(), 1), 0);
+  const std::string text = quitGame(7'100'000);
+  const auto recording = std::get<host::replay::Replay>(host::replay::parseReplay(text));
+  const int status = host::sdl::submitRecording(
+      "http://127.0.0.1:" + std::to_string(closedPort) + "/", "Ann", recording, 0);
+  unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(status, 1);
+  int kept = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(folder.path() / "intercept-shield")) {
+    ++kept;
+    const auto read = host::replay::readReplayFile(entry.path().string());
+    ASSERT_TRUE(std::holds_alternative<host::replay::Replay>(read));
+    EXPECT_EQ(std::get<host::replay::Replay>(read), recording);
+  }
+  EXPECT_EQ(kept, 1);
+}
+
+}  // namespace

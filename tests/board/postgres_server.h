@@ -1,0 +1,109 @@
+// A PostgreSQL server of the test's own: a cluster made in a temporary folder, listening only on
+// a Unix socket there, stopped and removed at the end. Run as the `postgres` system user where
+// the test runs as root (the server refuses root), else as the test's own user.
+#pragma once
+
+#include <grp.h>
+#include <libpq-fe.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/board/temp_folder.h"
+
+namespace board_test {
+
+class PostgresServer {
+ public:
+  // Empty when the server is ready; else why there is none here.
+  std::string start() {
+    const auto bin = findBinaries();
+    if (!bin) return "no PostgreSQL server binaries under /usr/lib/postgresql (Debian: postgresql)";
+    if (geteuid() == 0) {
+      const passwd* user = getpwnam("postgres");
+      if (!user) return "running as root and there is no 'postgres' user to run the server as";
+      uid_ = user->pw_uid;
+      gid_ = user->pw_gid;
+      if (chown(folder_.path().c_str(), uid_, gid_) != 0) return "cannot hand the folder over";
+    }
+    const std::string data = (folder_.path() / "data").string();
+    if (runToEnd({(*bin / "initdb").string(), "-D", data, "-A", "trust", "-U", "board", "-E",
+                  "UTF8", "--no-sync", "--no-instructions"}) != 0)
+      return "initdb failed";
+    server_ = spawn({(*bin / "postgres").string(), "-D", data, "-k", folder_.path().string(), "-p",
+                     "5432", "-c", "listen_addresses=", "-c", "max_connections=40"});
+    if (server_ <= 0) return "cannot start postgres";
+    // Bounded: a server that is not up in a minute is a failure.
+    for (int attempt = 0; attempt < 1200; ++attempt) {
+      if (PQping(connection().c_str()) == PQPING_OK) return "";
+      int status = 0;
+      if (waitpid(server_, &status, WNOHANG) == server_) {
+        server_ = -1;
+        return "postgres ended at its start";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "postgres did not answer within a minute";
+  }
+
+  ~PostgresServer() {
+    if (server_ > 0) {
+      kill(server_, SIGINT);  // the fast shutdown
+      int status = 0;
+      waitpid(server_, &status, 0);
+    }
+  }
+
+  std::string connection() const {
+    return "host=" + folder_.path().string() + " port=5432 dbname=postgres user=board";
+  }
+
+ private:
+  static std::optional<std::filesystem::path> findBinaries() {
+    const std::filesystem::path root = "/usr/lib/postgresql";
+    std::error_code error;
+    for (const auto& version : std::filesystem::directory_iterator(root, error))
+      if (std::filesystem::exists(version.path() / "bin" / "postgres"))
+        return version.path() / "bin";
+    return std::nullopt;
+  }
+
+  pid_t spawn(const std::vector<std::string>& words) const {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    if (uid_ != 0 && (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0))
+      _exit(126);
+    if (chdir(folder_.path().c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+      argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    // The server's own output would only clutter the test's: it goes to a log in the folder.
+    const std::string log = (folder_.path() / "server.log").string();
+    if (!freopen(log.c_str(), "a", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+
+  int runToEnd(const std::vector<std::string>& words) const {
+    const pid_t child = spawn(words);
+    int status = 0;
+    if (child <= 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  TempFolder folder_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  pid_t server_ = -1;
+};
+
+}  // namespace board_test
