@@ -77,7 +77,9 @@ with XSession(1280, 960) as x:
         x.run("xdotool", "windowsize", "--sync", str(window), "1280", "960")
         x.run("xdotool", "mousemove", "640", "480")
         x.focus(window)
-        time.sleep(1)
+        # Past the two seconds of silence after which the audio thread sleeps, as it does for as
+        # long as the title waits.
+        time.sleep(3)
         title_threads = {}
         title_cpu = cpu_percent(game.pid, 10, title_threads)
         x.key("space")
@@ -97,7 +99,7 @@ with XSession(1280, 960) as x:
 
 print("--- figures")
 print("start to title:      %6.0f ms   (target <= 300 ms)" % title_ms)
-print("CPU at the title:    %6.2f %%    (target <= 1 %%)" % title_cpu)
+print("CPU at the title:    %6.2f %%    (target <= 0.15 %%, all threads)" % title_cpu)
 for name, used in sorted(title_threads.items(), key=lambda item: -item[1]):
     print("  thread %-12s %6.2f %%" % (name + ":", used))
 print("CPU while playing:   %6.2f %%    (target <= 14 %%)" % playing_cpu)

@@ -10,7 +10,7 @@
 namespace {
 
 using host::common::ColumnSampler;
-using host::common::FrameConverter;
+using host::common::ColumnScaler;
 
 constexpr int kWidth = services::kScreenWidth;
 constexpr int kHeight = services::kScreenHeight;
@@ -72,7 +72,7 @@ BENCHMARK(StripedFrame)->Arg(933)->Arg(1400)->Unit(benchmark::kMicrosecond);
 void GroundAnimationFrame(benchmark::State& state) {
   // A frame of play in which only the palette of the ground changed.
   const std::vector<std::uint8_t> screen = groundScreen();
-  FrameConverter converter(933);
+  ColumnScaler converter(933);
   services::Palette palette;
   converter.update(screen, palette);
   int phase = 0;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "host/common/segment_queue.h"
 #include "services/emulated_clock.h"
 #include "services/machine_host.h"
 #include "sound/cues.h"
@@ -96,7 +97,7 @@ void streamOneSecond(benchmark::State& state) {
   std::vector<std::int16_t> buffer(kBufferSamples);
   for (auto _ : state) {
     state.PauseTiming();
-    SegmentQueue queue;
+    host::common::SegmentQueue queue;
     SegmentRenderer renderer;
     state.ResumeTiming();
     std::size_t next = 0;

@@ -288,7 +288,7 @@ void Keyboard::dispatch() {
   somethingRecorded_ = false;
   while (s.paused) {
     // Only a key ends the pause: the steps before the next one can pass at once.
-    const std::int64_t turns = clock_->quietTurns(kPauseWaitStepNs);
+    const std::int64_t turns = clock_->waitForQuietTurns(kPauseWaitStepNs);
     if (turns > 0) clock_->skip(turns * kPauseWaitStepNs);
     clock_->advanceWithoutChange(kPauseWaitStepNs);
   }
@@ -332,7 +332,7 @@ void Keyboard::skipIdleReads() {
   if (idle.equalPeriods < kEqualPeriodsOfAWait || idle.periodNs <= 0) return;
   // Nothing has changed for two equal turns, so every later turn repeats them until a key comes:
   // the turns that end before the next key can come pass at once.
-  const std::int64_t turns = clock_->quietTurns(idle.periodNs);
+  const std::int64_t turns = clock_->waitForQuietTurns(idle.periodNs);
   if (turns <= 0) return;
   clock_->skip(turns * idle.periodNs);
   idle.lastNs = clock_->nowNs();

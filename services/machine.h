@@ -15,7 +15,11 @@ namespace services {
 
 struct Machine {
   Machine(MachineHost& host, std::uint32_t startHundredths)
-      : clock(host), screen(clock), keyboard(clock), timeOfDay(clock, startHundredths) {}
+      : clock(host),
+        screen(clock),
+        keyboard(clock),
+        random(clock),
+        timeOfDay(clock, startHundredths) {}
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 

@@ -15,13 +15,14 @@ class MachineHost {
   virtual void timeAdvanced(EmulatedNs nowNs) = 0;
 
   // Called on the game thread when the game can only wait for a key (reads that find nothing,
-  // or the pause), at `nowNs`: the instant before which no key can reach the machine and the run
-  // cannot end. A host that knows its next event says when it is; a host that waits for a player
-  // may block until one acts. `nowNs` (the default) skips nothing.
-  virtual EmulatedNs quietUntil(EmulatedNs nowNs) { return nowNs; }
+  // or the pause), at `nowNs`: returns the instant before which no key can reach the machine and
+  // the run cannot end. A host that knows its next event says when it is at once; a host that
+  // waits for a player blocks here until one acts, for as long as that takes. `nowNs` (the
+  // default) skips nothing.
+  virtual EmulatedNs waitForNextEvent(EmulatedNs nowNs) { return nowNs; }
 
-  // After the clock skipped ahead to `nowNs` (before the instant quietUntil gave): the host runs
-  // the playback ticks on the way; by quietUntil's answer no key falls due.
+  // After the clock skipped ahead to `nowNs` (before the instant waitForNextEvent gave): the host
+  // runs the playback ticks on the way; by that answer no key falls due.
   virtual void timeSkipped(EmulatedNs nowNs) { timeAdvanced(nowNs); }
 };
 

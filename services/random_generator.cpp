@@ -25,10 +25,12 @@ void RandomGenerator::seedFromClock(std::uint32_t hundredthsSinceMidnight) {
   std::memcpy(&bits, &wideSeconds, sizeof bits);
   const auto topWord = static_cast<std::uint32_t>(bits >> 48);
   const auto nextWord = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
+  clock_->noteChange();
   seed_ = (((topWord ^ nextWord) << kClockBitsShift) & kSeedMask) | (seed_ & kLowByteMask);
 }
 
 float RandomGenerator::randomUnit() {
+  clock_->noteChange();
   seed_ = static_cast<std::uint32_t>((seed_ * kMultiplier + kIncrement) & kSeedMask);
   return static_cast<float>(seed_) / kSeedRange;  // exact: seed_ < 2^24
 }

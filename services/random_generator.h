@@ -3,12 +3,17 @@
 
 #include <cstdint>
 
+#include "services/emulated_clock.h"
+
 namespace services {
 
 inline constexpr std::uint32_t kStartSeed = 0x50000;
 
+// Every draw and every seeding changes the machine's state, and counts as a change on the clock.
 class RandomGenerator {
  public:
+  explicit RandomGenerator(EmulatedClock& clock) : clock_(&clock) {}
+
   // Mixes the time of day, in hundredths of a second since midnight, into seed bits 8 to 23.
   void seedFromClock(std::uint32_t hundredthsSinceMidnight);
   // seed <- (seed * 16598013 + 12820163) mod 2^24; the result is seed / 2^24, exactly.
@@ -16,6 +21,7 @@ class RandomGenerator {
   std::uint32_t seed() const { return seed_; }
 
  private:
+  EmulatedClock* clock_;
   std::uint32_t seed_ = kStartSeed;  // no reset touches it
 };
 

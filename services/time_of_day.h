@@ -13,7 +13,7 @@ inline constexpr std::uint32_t kHundredthsPerDay = 24 * 60 * 60 * 100;
 
 class TimeOfDay {
  public:
-  TimeOfDay(const EmulatedClock& clock, std::uint32_t startHundredths)
+  TimeOfDay(EmulatedClock& clock, std::uint32_t startHundredths)
       : clock_(&clock), startHundredths_(startHundredths % kHundredthsPerDay) {}
 
   // The first read gives `hundredths`, whenever it comes, and the clock runs on from there: every
@@ -23,8 +23,10 @@ class TimeOfDay {
     startNs_.reset();
   }
 
-  // Hundredths of a second since midnight now; wraps at midnight.
+  // Hundredths of a second since midnight now; wraps at midnight. A read of the machine's time:
+  // it counts as a change on the clock, since what the game does next may depend on it.
   std::uint32_t hundredthsSinceMidnight() const {
+    clock_->noteChange();
     if (!startNs_) startNs_ = clock_->nowNs();
     const auto elapsed =
         static_cast<std::uint64_t>((clock_->nowNs() - *startNs_) / (10 * kNsPerMs));
@@ -32,7 +34,7 @@ class TimeOfDay {
   }
 
  private:
-  const EmulatedClock* clock_;
+  EmulatedClock* clock_;
   std::uint32_t startHundredths_;
   mutable std::optional<EmulatedNs> startNs_ =
       0;  // the instant the time of day was startHundredths_

@@ -7,37 +7,29 @@
 
 namespace sound {
 
-template <typename Pending>
-void SegmentRenderer::render(std::span<std::int16_t> out, Pending& pending) {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    // A segment that has begun takes over from the one before: playback stopped and started
-    // again cuts a segment short where the next one begins.
-    while (const TimedSegment* next = pending.front()) {
-      if (firstSampleOfTick(next->startTick) > position_) break;
-      current_ = *next;
-      currentEnd_ = firstSampleOfTick(next->startTick + next->segment.ticks);
-      pending.pop();
-    }
-    std::int64_t runEnd = position_ + static_cast<std::int64_t>(out.size() - done);
-    if (const TimedSegment* next = pending.front()) {
-      runEnd = std::min(runEnd, firstSampleOfTick(next->startTick));
-    }
-    int frequencyHz = 0;  // idle between segments
-    if (position_ < currentEnd_) {
-      runEnd = std::min(runEnd, currentEnd_);
-      if (current_.segment.kind == ToneSegment::Kind::note) {
-        frequencyHz = current_.segment.frequencyHz;
-      }
-    }
-    const auto run = static_cast<std::size_t>(runEnd - position_);
-    wave_.render(out.subspan(done, run), frequencyHz);
-    done += run;
-    position_ = runEnd;
-  }
+bool SegmentRenderer::hasBegun(const TimedSegment& segment) const {
+  return firstSampleOfTick(segment.startTick) <= position_;
 }
 
-template void SegmentRenderer::render(std::span<std::int16_t>, SegmentQueue&);
-template void SegmentRenderer::render(std::span<std::int16_t>, ToneLogCursor&);
+void SegmentRenderer::take(const TimedSegment& segment) {
+  current_ = segment;
+  currentEnd_ = firstSampleOfTick(segment.startTick + segment.segment.ticks);
+}
+
+std::size_t SegmentRenderer::renderRun(std::span<std::int16_t> out, const TimedSegment* next) {
+  std::int64_t runEnd = position_ + static_cast<std::int64_t>(out.size());
+  if (next != nullptr) runEnd = std::min(runEnd, firstSampleOfTick(next->startTick));
+  int frequencyHz = 0;  // idle between segments
+  if (position_ < currentEnd_) {
+    runEnd = std::min(runEnd, currentEnd_);
+    if (current_.segment.kind == ToneSegment::Kind::note)
+      frequencyHz = current_.segment.frequencyHz;
+  }
+  const auto run = static_cast<std::size_t>(runEnd - position_);
+  wave_.render(out.first(run), frequencyHz);
+  position_ = runEnd;
+  if (frequencyHz != 0) lastSoundEnd_ = runEnd;
+  return run;
+}
 
 }  // namespace sound

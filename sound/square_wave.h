@@ -9,7 +9,10 @@
 namespace sound {
 
 inline constexpr int kSampleRateHz = 48'000;
-// The speaker's tone comes from the timer with divisor 1 193 180 / frequency, rounded down.
+// The speaker's tone comes from the timer with divisor 1 193 180 / frequency, rounded down. The
+// machine's sound routine works the divisor out from this round figure, not from the timer's
+// true 1 193 182 Hz (services::kTimerClockHz, which the music's ticks keep): the pitch follows
+// that divisor, so the two figures differ on purpose.
 inline constexpr std::int64_t kSpeakerClockHz = 1'193'180;
 
 // The frequency the speaker really makes for a requested note frequency.

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "host/cli/command_line.h"
+#include "host/common/quoted.h"
 
 namespace host::board {
 
@@ -11,14 +12,14 @@ namespace {
 
 using common::Error;
 
-std::optional<Error> readCount(const common::CommandLine& line, const std::string& name, int low,
+std::optional<Error> readCount(const cli::CommandLine& line, const std::string& name, int low,
                                int high, auto& into) {
   const auto text = line.value(name);
   if (!text) return std::nullopt;
-  const auto value = common::wholeNumber(*text);
+  const auto value = cli::wholeNumber(*text);
   if (!value || *value < low || *value > high)
     return Error{name + " takes a whole number from " + std::to_string(low) + " to " +
-                 std::to_string(high) + ", not '" + *text + "'"};
+                 std::to_string(high) + ", not " + common::quoted(*text)};
   into = static_cast<std::remove_reference_t<decltype(into)>>(*value);
   return std::nullopt;
 }
@@ -26,7 +27,7 @@ std::optional<Error> readCount(const common::CommandLine& line, const std::strin
 }  // namespace
 
 std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_view> arguments) {
-  common::CommandLine line(
+  cli::CommandLine line(
       "intercept-shield-board",
       "The score board: verifies each submitted replay by playing it again and ranks the game it "
       "holds; serves the page beside its JSON API.",

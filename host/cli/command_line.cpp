@@ -8,7 +8,7 @@
 
 #include "host/common/quoted.h"
 
-namespace host::common {
+namespace host::cli {
 
 namespace {
 
@@ -31,7 +31,8 @@ CommandLine::~CommandLine() = default;
 CommandLine::CommandLine(CommandLine&&) noexcept = default;
 
 void CommandLine::addValue(const std::string& name, const std::string& valueName,
-                           const std::string& help) {
+                           const std::string& help, EmptyValue empty) {
+  emptyValues_[name] = empty;
   // A missing value and a repeat are let through to parse(), which names them.
   app_->add_option(name, values_[name], help)
       ->type_name(valueName)
@@ -43,7 +44,7 @@ void CommandLine::addFlag(const std::string& name, const std::string& help) {
   app_->add_flag(name, flags_[name], help)->disable_flag_override();
 }
 
-std::optional<Error> CommandLine::parse(std::span<const std::string_view> arguments) {
+std::optional<common::Error> CommandLine::parse(std::span<const std::string_view> arguments) {
   // CLI11 takes the words last first.
   std::vector<std::string> words(arguments.rbegin(), arguments.rend());
   try {
@@ -52,21 +53,22 @@ std::optional<Error> CommandLine::parse(std::span<const std::string_view> argume
     helpAsked_ = true;
     return std::nullopt;
   } catch (const CLI::ParseError& error) {
-    return Error{common::printable(error.what())};
+    return common::Error{common::printable(error.what())};
   }
   for (const std::string& word : app_->remaining()) {
     if (word == "--") continue;
-    if (!word.starts_with("-")) return Error{"unexpected argument " + common::quoted(word)};
-    return Error{"unknown option " + common::quoted(word.substr(0, word.find('=')))};
+    if (!word.starts_with("-")) return common::Error{"unexpected argument " + common::quoted(word)};
+    return common::Error{"unknown option " + common::quoted(word.substr(0, word.find('=')))};
   }
   for (const auto& [name, count] : flags_) {
-    if (count > 1) return Error{common::quoted(name) + " given twice"};
+    if (count > 1) return common::Error{common::quoted(name) + " given twice"};
   }
   for (const auto& [name, values] : values_) {
     const std::size_t times = app_->count(name);
-    if (times > 1) return Error{common::quoted(name) + " given twice"};
-    if (times == 1 && (values.empty() || values.front().empty())) {
-      return Error{common::quoted(name) + " needs a value"};
+    if (times > 1) return common::Error{common::quoted(name) + " given twice"};
+    const bool mayBeEmpty = emptyValues_.at(name) == EmptyValue::allowed;
+    if (times == 1 && (values.empty() || (values.front().empty() && !mayBeEmpty))) {
+      return common::Error{common::quoted(name) + " needs a value"};
     }
   }
   return std::nullopt;
@@ -97,4 +99,4 @@ std::optional<int> wholeNumber(std::string_view text) {
   return value;
 }
 
-}  // namespace host::common
+}  // namespace host::cli

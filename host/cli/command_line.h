@@ -17,7 +17,7 @@ namespace CLI {
 class App;
 }
 
-namespace host::common {
+namespace host::cli {
 
 class CommandLine {
  public:
@@ -28,12 +28,15 @@ class CommandLine {
   CommandLine(const CommandLine&) = delete;
   CommandLine& operator=(const CommandLine&) = delete;
 
+  // Whether an option's value may be the empty word: a list, which a script may build empty.
+  enum class EmptyValue { refused, allowed };
   // An option that takes a value, shown as `--name VALUE` in the usage.
-  void addValue(const std::string& name, const std::string& valueName, const std::string& help);
+  void addValue(const std::string& name, const std::string& valueName, const std::string& help,
+                EmptyValue empty = EmptyValue::refused);
   void addFlag(const std::string& name, const std::string& help);
 
   // `arguments` excludes the program's name. An error names the word at fault.
-  std::optional<Error> parse(std::span<const std::string_view> arguments);
+  std::optional<common::Error> parse(std::span<const std::string_view> arguments);
 
   bool helpAsked() const;
   bool given(const std::string& name) const;
@@ -46,6 +49,7 @@ class CommandLine {
   std::unique_ptr<CLI::App> app_;
   std::map<std::string, std::vector<std::string>> values_;
   std::map<std::string, int> flags_;
+  std::map<std::string, EmptyValue> emptyValues_;
   std::string program_;
   bool helpAsked_ = false;
 };
@@ -53,4 +57,4 @@ class CommandLine {
 // An option's value read as a whole decimal number and nothing else; empty when it is not one.
 std::optional<int> wholeNumber(std::string_view text);
 
-}  // namespace host::common
+}  // namespace host::cli

@@ -1,7 +1,8 @@
 // The sound device's stream on the program's sample clock: the segments the game thread's
 // playback took, rendered a fixed latency after their ticks, and the pace clock set by the
 // samples the device takes. A device that stops taking samples leaves the pace clock on the wall
-// clock; when it takes samples again, the stream resumes where that clock stands.
+// clock; when it takes samples again, the stream resumes where that clock stands. After a stretch
+// of silence the stream asks its device to sleep until the next segment comes.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <span>
 
 #include "host/common/pace_clock.h"
+#include "host/common/segment_queue.h"
 #include "sound/segment_renderer.h"
 
 namespace host::common {
@@ -24,24 +26,30 @@ inline constexpr std::int64_t kAudioLatencySamples = 3 * kAudioBufferSamples;
 // A device that has taken nothing for this long has stalled: nine buffers, far beyond the
 // unevenness of callbacks that still keep the rate.
 inline constexpr std::chrono::milliseconds kDeviceStallMs{100};
+// Silent this long with nothing queued, the device may sleep: far longer than the rests between
+// notes, short enough that a title or a question costs nothing soon after its last sound.
+inline constexpr std::int64_t kSilenceBeforeSleepSamples = 2 * sound::kSampleRateHz;
 
 class AudioStream {
  public:
-  AudioStream(sound::SegmentQueue& segments, PaceClock& pace)
-      : segments_(&segments), pace_(&pace) {}
+  AudioStream(SegmentQueue& segments, PaceClock& pace) : segments_(&segments), pace_(&pace) {}
 
   // Audio thread: the next out.size() samples, taken by the device at `at`. Neither allocates
-  // nor locks.
-  void render(std::span<std::int16_t> out, PaceClock::Clock::time_point at);
+  // nor locks. True when the stream has gone to sleep: the device may stop taking samples until
+  // the queue's wake, and the stream then resumes on the pace clock, a latency behind it, as
+  // after a stall; a segment that wakes it is heard from its tick's first sample as though the
+  // device had never slept.
+  bool render(std::span<std::int16_t> out, PaceClock::Clock::time_point at);
 
   // The stream's next sample on the program's sample clock.
   std::int64_t position() const { return renderer_.position(); }
 
  private:
-  sound::SegmentQueue* segments_;
+  SegmentQueue* segments_;
   PaceClock* pace_;
   sound::SegmentRenderer renderer_;
   std::optional<PaceClock::Clock::time_point> lastTakenAt_;
+  bool slept_ = false;
 };
 
 }  // namespace host::common

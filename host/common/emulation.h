@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "host/common/challenge.h"
+#include "host/common/session_hash.h"
 #include "services/machine.h"
 #include "services/machine_host.h"
 #include "sound/music_player.h"
@@ -28,6 +29,15 @@ struct Emulation {
   Emulation(services::MachineHost& host, SessionStart sessionStart)
       : start(sessionStart), machine(host, start.startHundredths) {
     if (start.challenge) machine.timeOfDay.startAtFirstRead(challengeTimeOfDay(*start.challenge));
+    // What a wait must leave as it was, for the builds that check the idle skip.
+    machine.clock.setStateDigest([this] {
+      std::uint64_t digest = kFnvOffsetBasis;
+      for (const std::uint64_t part : {stateHash(game.state()), screenHash(machine.screen),
+                                       std::uint64_t{machine.random.seed()}}) {
+        digest = (digest ^ part) * kFnvPrime;  // one changed part always changes the digest
+      }
+      return digest;
+    });
   }
   Emulation(services::MachineHost& host, std::uint32_t startHundredths)
       : Emulation(host, SessionStart{startHundredths, std::nullopt}) {}

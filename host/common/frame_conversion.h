@@ -195,12 +195,13 @@ inline void convertFrame(std::span<const std::uint8_t> attributes, const service
   }
 }
 
-// Keeps the converted picture between frames and converts again only the rows that changed:
+// The screen at the picture's width and its own 350 rows: its columns scaled, its rows not. Keeps
+// the converted rows between frames and converts again only the rows that changed:
 // those whose attributes differ from the last frame's, or that hold an attribute whose colour
 // changed. While a game is played most frames change the ground's colours and a few sky rows.
-class FrameConverter {
+class ColumnScaler {
  public:
-  explicit FrameConverter(int outputWidth)
+  explicit ColumnScaler(int outputWidth)
       : sampler_(outputWidth),
         converted_(static_cast<std::size_t>(outputWidth) * services::kScreenHeight) {}
 
@@ -255,7 +256,7 @@ class FrameConverter {
   bool valid_ = false;
 };
 
-// The whole picture at any size: FrameConverter's columns, then the rows blended as the columns
+// The whole picture at any size: a ColumnScaler's rows, then the rows blended as the columns
 // are. Keeps the converted rows between frames; update() says which picture rows must be drawn
 // again, writeRows() draws them wherever the caller wants them (a locked texture, an image).
 class PictureScaler {
@@ -267,10 +268,10 @@ class PictureScaler {
   int height() const { return height_; }
 
   // The picture rows that changed with this frame.
-  FrameConverter::RowRange update(std::span<const std::uint8_t> attributes,
-                                  const services::Palette& palette) {
-    const FrameConverter::RowRange source = columns_.update(attributes, palette);
-    FrameConverter::RowRange changed{0, 0};
+  ColumnScaler::RowRange update(std::span<const std::uint8_t> attributes,
+                                const services::Palette& palette) {
+    const ColumnScaler::RowRange source = columns_.update(attributes, palette);
+    ColumnScaler::RowRange changed{0, 0};
     if (source.first == source.end) return changed;
     int row = 0;
     while (row < height_ && lastSourceOf(row) < source.first)
@@ -284,7 +285,7 @@ class PictureScaler {
 
   // Picture rows [rows.first, rows.end) into `out`, which holds row rows.first, `pitchPixels`
   // apart.
-  void writeRows(FrameConverter::RowRange rows, std::uint32_t* out, std::size_t pitchPixels) const {
+  void writeRows(ColumnScaler::RowRange rows, std::uint32_t* out, std::size_t pitchPixels) const {
     const auto width = static_cast<std::size_t>(columns_.outputWidth());
     const std::uint32_t* converted = columns_.pixels().data();
     for (int row = rows.first; row < rows.end; ++row, out += pitchPixels) {
@@ -319,7 +320,7 @@ class PictureScaler {
     return rows_.taps[rows_.firstTap[static_cast<std::size_t>(row) + 1] - 1].source;
   }
 
-  FrameConverter columns_;
+  ColumnScaler columns_;
   AreaTaps rows_;
   int height_;
 };

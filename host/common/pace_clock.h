@@ -1,6 +1,7 @@
-// The pace of emulated time in the window: the wall clock from the program's start, set right by
-// the audio output's sample clock each time the device takes samples, so that the game, its
-// ticks and the sound they make never drift apart however long it runs.
+// The pace of emulated time on a paced host (the window, the page): the wall clock from the
+// program's start, set right by the audio output's sample clock each time its device takes
+// samples, so that the game, its ticks and the sound they make never drift apart however long it
+// runs.
 #pragma once
 
 #include <atomic>

@@ -35,7 +35,7 @@ void PacedHost::timeAdvanced(services::EmulatedNs nowNs) {
   check(nowNs);
 }
 
-services::EmulatedNs PacedHost::quietUntil(services::EmulatedNs nowNs) {
+services::EmulatedNs PacedHost::waitForNextEvent(services::EmulatedNs nowNs) {
   const services::EmulatedNs fedNs = std::min(timeline_.nextKeyNs(), untilNs_);
   services::EmulatedNs paceNs = pace_->nowNs();
   while (!quitRequested() && struckKeys_.front() == nullptr && paceNs < fedNs) {

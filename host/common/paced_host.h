@@ -16,10 +16,11 @@
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
+#include "host/common/segment_queue.h"
 #include "host/common/session_hash.h"
+#include "host/common/spsc_queue.h"
 #include "host/common/timeline.h"
 #include "services/machine_host.h"
-#include "services/spsc_queue.h"
 #include "sound/segment_renderer.h"
 
 namespace host::common {
@@ -33,7 +34,7 @@ inline constexpr services::EmulatedNs kMaxLeadNs = 16 * services::kNsPerMs;
 // two looks of the game thread (a millisecond apart); a key that finds it full is dropped, as the
 // machine's own buffer drops one. The input thread pushes, the game thread pops.
 inline constexpr std::size_t kKeyQueueCapacity = 64;
-using KeyQueue = services::SpscQueue<KeyBytes, kKeyQueueCapacity>;
+using KeyQueue = SpscQueue<KeyBytes, kKeyQueueCapacity>;
 
 // What the game is fed besides the player's keys.
 struct PacedFeed {
@@ -49,7 +50,7 @@ class PacedHost final : public services::MachineHost {
 
   // The emulation to publish, give keys to and tick, and where the segments it takes go (to the
   // audio output); set once, before the game runs.
-  void attach(Emulation& emulation, sound::SegmentQueue& segments) {
+  void attach(Emulation& emulation, SegmentQueue& segments) {
     emulation_ = &emulation;
     segments_ = &segments;
   }
@@ -59,7 +60,7 @@ class PacedHost final : public services::MachineHost {
   void timeAdvanced(services::EmulatedNs nowNs) override;
   // Game thread, when the game can only wait: sleeps until the player strikes a key, a quit is
   // requested, a frame is due or the feed's next event comes, and lets time jump to then.
-  services::EmulatedNs quietUntil(services::EmulatedNs nowNs) override;
+  services::EmulatedNs waitForNextEvent(services::EmulatedNs nowNs) override;
   void timeSkipped(services::EmulatedNs nowNs) override;
 
   // Any thread: the game thread stops at its next look at the clock, even from a sleep.
@@ -104,7 +105,7 @@ class PacedHost final : public services::MachineHost {
   services::EmulatedNs framePeriodNs_;
   services::EmulatedNs untilNs_;
   Emulation* emulation_ = nullptr;
-  sound::SegmentQueue* segments_ = nullptr;
+  SegmentQueue* segments_ = nullptr;
 
   // Game thread only.
   Timeline timeline_;

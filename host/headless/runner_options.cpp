@@ -23,8 +23,8 @@ namespace {
 constexpr std::string_view kProgram = "intercept-shield-sim";
 
 // One place for the options: the parser and --help both come from it.
-common::CommandLine runnerCommandLine() {
-  common::CommandLine line(
+cli::CommandLine runnerCommandLine() {
+  cli::CommandLine line(
       std::string(kProgram),
       "Runs the game on a virtual clock, with scripted key presses, and writes what it showed,\n"
       "played and held when the run stopped.",
@@ -43,7 +43,8 @@ common::CommandLine runnerCommandLine() {
   line.addValue("--challenge", "DAY",
                 "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
                 "day's missiles, whatever --time says");
-  line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY");
+  line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY",
+                cli::CommandLine::EmptyValue::allowed);
   line.addValue("--until", "SECONDS",
                 "stop after that much emulated time (default 600, at most 366 days)");
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
@@ -81,7 +82,7 @@ std::optional<std::uint32_t> digits(std::string_view text) {
 }
 
 std::optional<int> videoSide(std::string_view text) {
-  const auto value = common::wholeNumber(text);
+  const auto value = cli::wholeNumber(text);
   // Even sides: the encoders keep colour at half the resolution.
   if (!value || *value < 2 || *value > common::kMaxVideoSide || *value % 2 != 0)
     return std::nullopt;
@@ -90,8 +91,8 @@ std::optional<int> videoSide(std::string_view text) {
 
 // The seconds that option `name` gives into `into`, which keeps its value when it is not given.
 template <typename Seconds>
-std::optional<RunnerOptionsError> readSeconds(const common::CommandLine& line,
-                                              const std::string& name, Seconds& into) {
+std::optional<RunnerOptionsError> readSeconds(const cli::CommandLine& line, const std::string& name,
+                                              Seconds& into) {
   const auto text = line.value(name);
   if (!text) return std::nullopt;
   const auto ns = common::parseDecimalSeconds(*text);
@@ -107,8 +108,7 @@ std::optional<RunnerOptionsError> readSeconds(const common::CommandLine& line,
   return std::nullopt;
 }
 
-std::optional<RunnerOptionsError> readVideo(const common::CommandLine& line,
-                                            RunnerOptions& options) {
+std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, RunnerOptions& options) {
   const std::string videoOption(common::kVideoOption);
   const auto path = line.value(videoOption);
   if (!path) {
@@ -148,7 +148,7 @@ std::optional<RunnerOptionsError> readVideo(const common::CommandLine& line,
   return std::nullopt;
 }
 
-std::optional<RunnerOptionsError> readAudioSound(const common::CommandLine& line,
+std::optional<RunnerOptionsError> readAudioSound(const cli::CommandLine& line,
                                                  RunnerOptions& options) {
   const auto text = line.value("--audio-sound");
   if (!text) return std::nullopt;
@@ -193,7 +193,7 @@ std::optional<common::VideoSize> parseVideoSize(std::string_view text) {
 
 std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     std::span<const std::string_view> arguments) {
-  common::CommandLine line = runnerCommandLine();
+  cli::CommandLine line = runnerCommandLine();
   if (auto error = line.parse(arguments)) return *error;
   RunnerOptions options;
   options.help = line.helpAsked();

@@ -42,7 +42,7 @@ struct Simulation::Impl final : services::MachineHost {
   }
 
   // The next scripted key, or the time limit: nothing else can reach the game before them.
-  services::EmulatedNs quietUntil(services::EmulatedNs nowNs) override {
+  services::EmulatedNs waitForNextEvent(services::EmulatedNs nowNs) override {
     if (!options.skipIdleWaits) return nowNs;
     return std::min(timeline.nextKeyNs(), options.untilNs);
   }

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace host::sdl {
@@ -36,11 +38,20 @@ std::atomic<bool> deviceLeftOpen{false};
 
 }  // namespace
 
+// The audio thread asleep in the callback, and its wake: the game thread's next segment, or the
+// output's end.
+struct AudioOutput::DeviceWake {
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool wakePending = false;  // a push came since the stream went to sleep
+  bool closing = false;      // no more sleeps: the device is about to close
+};
+
 bool audioDeviceLeftOpen() {
   return deviceLeftOpen.load();
 }
 
-AudioOutput::AudioOutput(sound::SegmentQueue& segments, common::PaceClock& pace, float gain)
+AudioOutput::AudioOutput(common::SegmentQueue& segments, common::PaceClock& pace, float gain)
     : stream_(segments, pace), gain_(gain) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec wanted{};
@@ -55,11 +66,27 @@ AudioOutput::AudioOutput(sound::SegmentQueue& segments, common::PaceClock& pace,
   }
   if (device_ == 0) {
     std::fprintf(stderr, "intercept-shield: no sound (%s); playing silently\n", SDL_GetError());
+    return;
   }
+  // The next segment wakes the audio thread from its sleep in the callback. A wake that comes
+  // before the callback has begun to wait is kept for it, so none is lost.
+  wake_ = std::make_shared<DeviceWake>();
+  segments.setWake([wake = wake_] {
+    const std::lock_guard lock(wake->mutex);
+    wake->wakePending = true;
+    wake->woken.notify_one();
+  });
 }
 
 AudioOutput::~AudioOutput() {
   if (device_ != 0) {
+    {
+      // A callback asleep would hold SDL's device lock, which pausing and closing take: it
+      // returns now, and sleeps no more.
+      const std::lock_guard lock(wake_->mutex);
+      wake_->closing = true;
+      wake_->woken.notify_one();
+    }
     // Pausing takes the lock that SDL's audio thread holds only while it calls back, never while
     // it writes: so it returns at once even from a stalled device, and no callback can reach
     // this object afterwards, should the device ever wake.
@@ -83,8 +110,19 @@ void AudioOutput::deviceCallback(void* self, Uint8* stream, int lengthBytes) {
 }
 
 void AudioOutput::fill(std::span<std::int16_t> out) {
-  stream_.render(out, common::PaceClock::Clock::now());
+  const bool asleep = stream_.render(out, common::PaceClock::Clock::now());
   filter_.process(out, gain_);
+  if (asleep) sleepUntilWoken();
+}
+
+void AudioOutput::sleepUntilWoken() {
+  // SDL's audio thread waits here, in the callback, and costs nothing: pausing the device would
+  // leave it feeding the device silence ninety times a second. The device runs dry meanwhile
+  // (its sound server plays silence), and takes up again from the next callback, which the stream
+  // places on the pace clock afresh.
+  std::unique_lock lock(wake_->mutex);
+  wake_->woken.wait(lock, [this] { return wake_->wakePending || wake_->closing; });
+  wake_->wakePending = false;
 }
 
 }  // namespace host::sdl

@@ -15,6 +15,7 @@
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
 #include "host/common/paced_host.h"
+#include "host/common/segment_queue.h"
 #include "host/replay/replay_file.h"
 #include "services/program_end.h"
 #include "sound/segment_renderer.h"
@@ -63,14 +64,14 @@ class GameThread {
   // Window thread: one key for the game (dropped while a replay plays, or when the queue is full).
   void keyStruck(const common::KeyBytes& key);
   // Audio thread: the segments that playback took, each with its tick.
-  sound::SegmentQueue& segments() { return segments_; }
+  common::SegmentQueue& segments() { return segments_; }
 
  private:
   void run();
 
   Events events_;
   Session session_;
-  sound::SegmentQueue segments_;
+  common::SegmentQueue segments_;
   common::ThreadPaceWaiter waiter_;
   common::PacedHost host_;
   common::Emulation emulation_;

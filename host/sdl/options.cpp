@@ -12,14 +12,14 @@ namespace {
 constexpr int kMaxVolumePercent = 100;
 
 std::optional<int> percent(std::string_view text) {
-  const auto value = common::wholeNumber(text);
+  const auto value = cli::wholeNumber(text);
   if (!value || *value < 0 || *value > kMaxVolumePercent) return std::nullopt;
   return value;
 }
 
 // One place for the options: the parser and --help both come from it.
-common::CommandLine windowCommandLine(std::string_view programName) {
-  common::CommandLine line(
+cli::CommandLine windowCommandLine(std::string_view programName) {
+  cli::CommandLine line(
       std::string(programName),
       "Defend the country from the missiles: arrow keys move the cursor, F1 fires, Q quits.",
       "In the window, Alt+Enter toggles full screen, Print Screen saves the picture to the\n"
@@ -42,7 +42,7 @@ common::CommandLine windowCommandLine(std::string_view programName) {
 }  // namespace
 
 std::variant<Options, OptionsError> parseOptions(std::span<const std::string_view> arguments) {
-  common::CommandLine line = windowCommandLine("intercept-shield");
+  cli::CommandLine line = windowCommandLine("intercept-shield");
   if (auto error = line.parse(arguments)) return *error;
   Options options;
   if (line.helpAsked()) {

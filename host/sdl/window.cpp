@@ -96,8 +96,14 @@ std::unique_ptr<Window> Window::open(bool fullScreen, std::string& error, Scalin
     scaling = !software && SDL_RenderTargetSupported(renderer.get()) ? Scaling::inTwoStages
                                                                      : Scaling::onCpu;
   }
-  return std::unique_ptr<Window>(
+  std::unique_ptr<Window> opened(
       new Window(std::move(window), std::move(renderer), software, scaling));
+  if (fullScreen) {
+    const SDL_Rect windowed{usable.x + (usable.w - size.width) / 2,
+                            usable.y + (usable.h - size.height) / 2, size.width, size.height};
+    opened->takeScreenIfUnmanaged(windowed);
+  }
+  return opened;
 }
 
 Window::Window(WindowPtr window, RendererPtr renderer, bool software, Scaling scaling)
@@ -107,10 +113,26 @@ Window::Window(WindowPtr window, RendererPtr renderer, bool software, Scaling sc
       scaling_(scaling) {}
 
 void Window::toggleFullScreen() {
-  const bool isFullScreen =
-      (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_.get(), isFullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool toFullScreen =
+      (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  const std::optional<SDL_Rect> place = unmanagedWindowPlace(window_.get());
+  SDL_SetWindowFullscreen(window_.get(), toFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (place && toFullScreen) takeScreenIfUnmanaged(*place);
+  if (place && !toFullScreen && windowedPlace_)
+    placeUnmanagedWindow(window_.get(), *windowedPlace_);
   repaintAll();
+}
+
+void Window::takeScreenIfUnmanaged(const SDL_Rect& windowed) {
+  // Without a window manager nobody grants full screen: the window takes the screen itself, and
+  // gives it back at the place it had.
+  if (!unmanagedWindowPlace(window_.get())) return;
+  SDL_Rect screen{};
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_.get())), &screen) != 0) {
+    return;
+  }
+  windowedPlace_ = windowed;
+  placeUnmanagedWindow(window_.get(), screen);
 }
 
 int Window::refreshHz() const {
@@ -119,11 +141,6 @@ int Window::refreshHz() const {
     return mode.refresh_rate;
   }
   return kDefaultRefreshHz;
-}
-
-const char* Window::rendererName() const {
-  SDL_RendererInfo info{};
-  return SDL_GetRendererInfo(renderer_.get(), &info) == 0 ? info.name : "unknown";
 }
 
 bool Window::outputSize(int& width, int& height) {
@@ -201,8 +218,8 @@ void Window::present(const common::Frame& frame) {
   SDL_RenderPresent(renderer_.get());
 }
 
-common::FrameConverter::RowRange Window::uploadChangedRows(const common::Frame& frame) {
-  const common::FrameConverter::RowRange changed = scaler_->update(frame.pixels, frame.palette);
+common::ColumnScaler::RowRange Window::uploadChangedRows(const common::Frame& frame) {
+  const common::ColumnScaler::RowRange changed = scaler_->update(frame.pixels, frame.palette);
   if (changed.first == changed.end) return changed;
   const SDL_Rect rows{0, changed.first, scaler_->width(), changed.end - changed.first};
   void* pixels = nullptr;
@@ -215,7 +232,7 @@ common::FrameConverter::RowRange Window::uploadChangedRows(const common::Frame& 
 }
 
 void Window::presentOnCpu(const common::Frame& frame) {
-  const common::FrameConverter::RowRange changed = uploadChangedRows(frame);
+  const common::ColumnScaler::RowRange changed = uploadChangedRows(frame);
   if (software_ && windowValid_) {
     // The window still shows the rest: only the changed rows are copied to it.
     if (changed.first == changed.end) return;

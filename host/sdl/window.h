@@ -40,10 +40,13 @@ class Window {
     inTwoStages,  // whole factors, nearest, into a render target; then linear to the picture
   };
 
-  // Opens the window, or gives the reason why it cannot. Needs SDL's video to be initialised.
+  // Opens the window, full screen if asked (see toggleFullScreen), or gives the reason why it
+  // cannot. Needs SDL's video to be initialised.
   static std::unique_ptr<Window> open(bool fullScreen, std::string& error,
                                       Scaling scaling = Scaling::automatic);
 
+  // Full screen and back. Where no window manager grants it (an X server alone, as in a kiosk),
+  // the window makes itself the screen's size, and goes back to where it was.
   void toggleFullScreen();
   // Draws `frame` and shows it.
   void present(const common::Frame& frame);
@@ -51,20 +54,20 @@ class Window {
   void repaintAll() { windowValid_ = false; }
   // The display's refresh rate, 60 Hz where it does not say.
   int refreshHz() const;
-  bool softwareRendering() const { return software_; }
-  const char* rendererName() const;
   // Where the picture stood at the last present, in the output's pixels.
   const common::PictureRect& picture() const { return picture_; }
   SDL_Window* sdlWindow() const { return window_.get(); }
 
  private:
   Window(WindowPtr window, RendererPtr renderer, bool software, Scaling scaling);
+  // Where no window manager runs: covers the screen, to go back to `windowed` later.
+  void takeScreenIfUnmanaged(const SDL_Rect& windowed);
   // The part of the renderer's output that the window really shows.
   bool outputSize(int& width, int& height);
   bool preparePicture(const common::PictureRect& picture);
   void drawBars(int outputWidth, int outputHeight, const services::Rgb& border);
   // Converts the frame's changed rows into the texture; says which rows they were.
-  common::FrameConverter::RowRange uploadChangedRows(const common::Frame& frame);
+  common::ColumnScaler::RowRange uploadChangedRows(const common::Frame& frame);
   void presentOnCpu(const common::Frame& frame);
   void presentInTwoStages(const common::Frame& frame);
 
@@ -74,6 +77,7 @@ class Window {
   Scaling scaling_;
   common::PictureRect picture_{};
   std::optional<common::WindowSize> displayed_;  // the window's size on its display, where it tells
+  std::optional<SDL_Rect> windowedPlace_;        // before it took the screen itself
   // On the CPU: the picture at its size. In two stages: the screen at 640 x 350, and the render
   // target holding it prescaled by whole factors.
   std::optional<common::PictureScaler> scaler_;

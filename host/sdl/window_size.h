@@ -14,4 +14,11 @@ namespace host::sdl {
 // The window's size as its display server has it, where it can tell (X11); none elsewhere.
 std::optional<common::WindowSize> displayedWindowSize(SDL_Window* window);
 
+// Where no window manager runs on the window's X server (a kiosk, a cabinet), nobody grants full
+// screen, and the window must place itself: its place and size on the screen there, none where a
+// window manager (or another display server) is in charge.
+std::optional<SDL_Rect> unmanagedWindowPlace(SDL_Window* window);
+// Moves and sizes such a window to `place`, as a window manager would have.
+void placeUnmanagedWindow(SDL_Window* window, const SDL_Rect& place);
+
 }  // namespace host::sdl

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "host/common/audio_stream.h"
+#include "host/common/segment_queue.h"
 #include "sound/speaker_filter.h"
 
 namespace host::web {
 
 class AudioFeed {
  public:
-  AudioFeed(sound::SegmentQueue& segments, common::PaceClock& pace) : stream_(segments, pace) {}
+  AudioFeed(common::SegmentQueue& segments, common::PaceClock& pace) : stream_(segments, pace) {}
 
   // The next `count` samples in [-1, 1], asked for at `at`.
   std::span<const float> render(std::size_t count, common::PaceClock::Clock::time_point at);

@@ -14,6 +14,7 @@
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/paced_host.h"
+#include "host/common/segment_queue.h"
 #include "host/replay/replay_file.h"
 #include "host/web/audio_feed.h"
 #include "host/web/browser_waiter.h"
@@ -80,7 +81,7 @@ class WebSession {
   common::PaceClock pace_;
   BrowserWaiter waiter_;
   common::FrameMailbox mailbox_;
-  sound::SegmentQueue segments_;
+  common::SegmentQueue segments_;
   common::PacedHost host_;
   common::Emulation emulation_;
   AudioFeed audio_;

@@ -104,7 +104,7 @@ TEST(FrameConversion, UpdatesConvertAgainExactlyTheRowsThatChanged) {
     screen[static_cast<std::size_t>(100 * kWidth + x)] = 3;  // one row in attribute 3
     screen[static_cast<std::size_t>(200 * kWidth + x)] = static_cast<std::uint8_t>(x % 4);
   }
-  FrameConverter converter(933);
+  ColumnScaler converter(933);
   auto matchesFullConversion = [&] {
     const auto full = convert(screen, palette, 933);
     return std::equal(full.begin(), full.end(), converter.pixels().begin());

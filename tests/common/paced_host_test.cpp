@@ -24,7 +24,7 @@ struct PacedMachine {
   PacedHost host{mailbox, [this] { ++publications; }, pace, waiter, 16ms};
   Emulation emulation{host, 0};
   services::Machine& machine = emulation.machine;
-  sound::SegmentQueue segments;
+  SegmentQueue segments;
   PacedMachine() { host.attach(emulation, segments); }
 };
 
@@ -110,7 +110,7 @@ TEST(PacedHost, TheDeliveredKeysAreKeptWithTheirInstantsWithoutARecording) {
   ThreadPaceWaiter waiter{pace};
   PacedHost host{mailbox, {}, pace, waiter, 16ms, replayed};
   Emulation emulation{host, 0};
-  sound::SegmentQueue segments;
+  SegmentQueue segments;
   host.attach(emulation, segments);
   KeyBytes letter;
   letter.append(0x1E);  // A, pressed
@@ -143,7 +143,7 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
       pace, waiter, 16ms);
   Emulation emulation(host, 0);
   services::Machine& machine = emulation.machine;
-  sound::SegmentQueue segments;
+  SegmentQueue segments;
   host.attach(emulation, segments);
 
   machine.screen.setGraphicsMode();

@@ -412,6 +412,19 @@ TEST_F(RunnerTest, AReplayWithTerminalCommandsIsRefusedWithThemEscaped) {
   EXPECT_EQ(finished.err.find('\x07'), std::string::npos);
 }
 
+// A script that builds its key list may give an empty one: that is no keys, in either spelling.
+TEST_F(RunnerTest, AnEmptyKeyScriptIsNoKeys) {
+  ASSERT_EQ(run({"--until", "2", "--state", "none.json"}).status, 0);
+  const std::string none = slurp(dir_ / "work" / "none.json");
+  for (const auto& keys : {std::vector<std::string>{"--keys", ""}, {"--keys="}}) {
+    std::vector<std::string> arguments = keys;
+    arguments.insert(arguments.end(), {"--until", "2", "--state", "empty.json"});
+    const Finished finished = run(arguments);
+    EXPECT_EQ(finished.status, 0) << keys.front() << ": " << finished.err;
+    EXPECT_EQ(slurp(dir_ / "work" / "empty.json"), none) << keys.front();
+  }
+}
+
 // A small replay costs what a small file costs, not the largest file the reader would take.
 TEST_F(RunnerTest, ReadingASmallReplayTakesLittleMemory) {
   const std::string replay = std::string(CIS_SOURCE_DIR) + "/tests/replays/shots_and_quit.replay";

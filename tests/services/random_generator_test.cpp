@@ -12,8 +12,16 @@ namespace {
 constexpr float kTwoTo24 = 16'777'216.0F;
 constexpr std::uint32_t kNoonHundredths = 4'320'000;
 
+// A generator on a clock of its own.
+struct Generator {
+  NullHost host;
+  EmulatedClock clock{host};
+  RandomGenerator random{clock};
+};
+
 TEST(RandomGenerator, GivesTheKnownSequenceFromTheStartSeed) {
-  RandomGenerator random;
+  Generator generator;
+  RandomGenerator& random = generator.random;
   ASSERT_EQ(random.seed(), 0x50000U);
   for (std::uint32_t expected : {0xB49EC3U, 0x888E7AU, 0x945B55U}) {
     const float value = random.randomUnit();
@@ -23,14 +31,16 @@ TEST(RandomGenerator, GivesTheKnownSequenceFromTheStartSeed) {
 }
 
 TEST(RandomGenerator, ValuesMatchTheirDecimalFigures) {
-  RandomGenerator random;
+  Generator generator;
+  RandomGenerator& random = generator.random;
   EXPECT_FLOAT_EQ(random.randomUnit(), 0.7055475F);
   EXPECT_FLOAT_EQ(random.randomUnit(), 0.533424F);
   EXPECT_FLOAT_EQ(random.randomUnit(), 0.5795186F);
 }
 
 TEST(RandomGenerator, SeedingAtNoonMixesTheClockIntoTheMiddleBits) {
-  RandomGenerator random;
+  Generator generator;
+  RandomGenerator& random = generator.random;
   random.seedFromClock(kNoonHundredths);
   EXPECT_EQ(random.seed(), 0x58E500U);
   EXPECT_EQ(random.randomUnit(), static_cast<float>(0x8CEFC3) / kTwoTo24);
@@ -50,14 +60,16 @@ TEST(RandomGenerator, SeedingMixesTheSecondsAsASingleIntoBits8To23) {
       {8'639'999, 0x570A00},  // 23:59:59.99
   };
   for (const Case& c : cases) {
-    RandomGenerator random;
+    Generator generator;
+    RandomGenerator& random = generator.random;
     random.seedFromClock(c.hundredths);
     EXPECT_EQ(random.seed(), c.seed) << c.hundredths << " hundredths";
   }
 }
 
 TEST(RandomGenerator, SeedingKeepsTheLowByte) {
-  RandomGenerator random;
+  Generator generator;
+  RandomGenerator& random = generator.random;
   random.randomUnit();  // seed B49EC3h
   random.seedFromClock(kNoonHundredths);
   EXPECT_EQ(random.seed(), 0x58E5C3U);
@@ -67,7 +79,8 @@ TEST(RandomGenerator, SeedingKeepsTheLowByte) {
 // 2^24 multiples of 2^-24 below one: the largest is 1 - 2^-24, never 1.
 TEST(RandomGenerator, AWholePeriodGivesEverySeedOnceAndStaysBelowOne) {
   constexpr std::int64_t kPeriod = std::int64_t{1} << 24;
-  RandomGenerator random;
+  Generator generator;
+  RandomGenerator& random = generator.random;
   const std::uint32_t start = random.seed();
   float largest = 0;
   std::int64_t period = 0;

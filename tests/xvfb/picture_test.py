@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The picture in the window on a private X server without a window manager: at 1280 x 960 and
 1600 x 900 the title's green frame spans the largest 4:3 picture that fits; full screen asked for
-(Alt+Enter, and --fullscreen at start), which such a server does not grant, and back again, leave
-the frame where it belongs in the window as it really is.
+(Alt+Enter, and --fullscreen at start), which no window manager grants there, makes the window
+the screen's size by itself, and back again its size before, with the frame where it belongs.
 
 Usage: picture_test.py path/to/intercept-shield
 """
@@ -18,6 +18,7 @@ from xsession import PATIENCE_S, Checks, XSession, fit_picture  # noqa: E402
 FRAME_TOP_ROW = 20        # the frame's top line, in screen rows
 FRAME_LEFT, FRAME_RIGHT = 0, 639
 MIDDLE_ROW = 100          # a screen row where only the frame's sides are lit
+SCREEN = (1920, 1200)
 check = Checks()
 
 
@@ -90,7 +91,7 @@ def main():
         print(__doc__)
         return 2
     PROGRAM = os.path.abspath(sys.argv[1])
-    with XSession(1920, 1200) as x:
+    with XSession(*SCREEN) as x:
         game, window = start(x)
         try:
             # In the screen's corner, so that no part of the window falls off the screen.
@@ -103,24 +104,22 @@ def main():
                       % (size + (found, expected_extent(*size))))
 
             x.focus(window)
-            for step in ("full screen asked for", "and back"):
+            windowed = window_size(x, window)
+            for step, size in (("full screen asked for", SCREEN), ("and back", windowed)):
                 x.key("alt+Return")
-                time.sleep(0.5)
-                size = window_size(x, window)
                 found = wait_for_frame(x, window, size)
                 check(near(found, expected_extent(*size)),
-                      "%s: the window stays %d x %d, the frame where it belongs: %s, wanted %s"
-                      % ((step,) + size + (found, expected_extent(*size))))
+                      "%s: the window %d x %d with the frame where it belongs: %s, wanted %s"
+                      % ((step,) + window_size(x, window) + (found, expected_extent(*size))))
         finally:
             stop(game)
 
         game, window = start(x, "--fullscreen")
         try:
-            size = window_size(x, window)
-            found = wait_for_frame(x, window, size)
-            check(near(found, expected_extent(*size)),
-                  "--fullscreen: the window is %d x %d, the frame where it belongs: %s, wanted %s"
-                  % (size + (found, expected_extent(*size))))
+            found = wait_for_frame(x, window, SCREEN)
+            check(near(found, expected_extent(*SCREEN)),
+                  "--fullscreen: the window %d x %d with the frame where it belongs: %s, wanted %s"
+                  % (window_size(x, window) + (found, expected_extent(*SCREEN))))
         finally:
             stop(game)
     return check.exit_status()

@@ -4,7 +4,8 @@
 //
 // The producer owns `tail_`, the consumer owns `head_`; each publishes its index with a release
 // store after touching the slot and reads the other's with an acquire load. One slot always stays
-// free, so head == tail means empty. Neither side ever blocks or allocates.
+// free, so head == tail means empty. Neither side ever blocks or allocates. The two indices lie
+// on cache lines of their own: each side's stores then never evict the line the other reads.
 #pragma once
 
 #include <array>
@@ -12,7 +13,11 @@
 #include <cstddef>
 #include <optional>
 
-namespace services {
+namespace host::common {
+
+// The cache line of x86-64 and of most ARM cores (std::hardware_destructive_interference_size
+// would change with the compiler's tuning, and so the layout with it).
+inline constexpr std::size_t kCacheLineBytes = 64;
 
 template <typename T, std::size_t Capacity>
 class SpscQueue {
@@ -61,8 +66,8 @@ class SpscQueue {
  private:
   static constexpr std::size_t kSlots = Capacity + 1;
   std::array<T, kSlots> slots_{};
-  std::atomic<std::size_t> head_{0};
-  std::atomic<std::size_t> tail_{0};
+  alignas(kCacheLineBytes) std::atomic<std::size_t> head_{0};
+  alignas(kCacheLineBytes) std::atomic<std::size_t> tail_{0};
 };
 
-}  // namespace services
+}  // namespace host::common

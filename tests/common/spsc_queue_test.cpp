@@ -1,4 +1,5 @@
-#include "services/spsc_queue.h"
+// The queue between two threads: order, a full queue, and every item across once.
+#include "host/common/spsc_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace services {
+namespace host::common {
 namespace {
 
 TEST(SpscQueue, KeepsOrderAndDropsWhatFindsItFull) {
@@ -48,4 +49,4 @@ TEST(SpscQueue, EveryItemCrossesBetweenTwoThreadsOnceAndInOrder) {
 }
 
 }  // namespace
-}  // namespace services
+}  // namespace host::common

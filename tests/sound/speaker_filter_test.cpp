@@ -1,3 +1,4 @@
+// The small speaker's filter: the game's tones passed, the volume, the state, the level.
 #include "sound/speaker_filter.h"
 
 #include <gtest/gtest.h>

@@ -1,18 +1,32 @@
+// The speaker streamed as the segments come: the same samples as the tone log's renderer, and a
+// late segment heard from where it was taken.
 #include "sound/segment_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
-#include "host/headless/key_script.h"
-#include "host/headless/simulation.h"
+#include "sound/cues.h"
 #include "sound/sample_clock.h"
 #include "sound/tone_render.h"
+#include "tests/sound/sound_machine.h"
 
 namespace sound {
 namespace {
+
+// The segments waiting, in a plain first-in first-out queue.
+struct SegmentQueue {
+  std::deque<TimedSegment> waiting;
+  bool push(const TimedSegment& segment) {
+    waiting.push_back(segment);
+    return true;
+  }
+  const TimedSegment* front() const { return waiting.empty() ? nullptr : &waiting.front(); }
+  void pop() { waiting.pop_front(); }
+};
 
 // The log streamed through the queue in chunks of `chunk` samples, each segment pushed just
 // before the chunk in which it begins, as the game thread would have pushed it in time.
@@ -34,13 +48,21 @@ std::vector<std::int16_t> streamed(const std::vector<TimedSegment>& log, std::in
   return out;
 }
 
+std::int64_t endTick(const std::vector<TimedSegment>& log) {
+  return log.back().startTick + log.back().segment.ticks;
+}
+
+// The alarm before play, then a sweep.
 std::vector<TimedSegment> alarmLog() {
-  auto keys = std::get<std::vector<host::common::KeyEvent>>(
-      host::headless::parseKeyScript("1:space 1.5:space 5:f1"));
-  host::headless::Simulation simulation(
-      {host::headless::kNoonHundredths, keys, 7 * services::kNsPerSecond});
-  simulation.run();
-  return simulation.toneLog();
+  testkit::SoundMachine machine;
+  machine.play(cueTempo);
+  for (int round = 0; round < 3; ++round) {
+    machine.play(cueScaleUp);
+    machine.play(cueScaleDown);
+  }
+  machine.play(cueSweep);
+  machine.runUntilIdle();
+  return machine.host.log;
 }
 
 TEST(SegmentRenderer, StreamsTheSameSamplesAsTheToneLogsRenderer) {
@@ -58,8 +80,9 @@ TEST(SegmentRenderer, StreamsTheSameSamplesAsTheToneLogsRenderer) {
     const std::vector<TimedSegment>* log;
     std::int64_t samples;
   };
-  const Case cases[] = {{"the alarm and a shot", &alarm, 7 * kSampleRateHz},
-                        {"crafted", &crafted, firstSampleOfTick(70)}};
+  const Case cases[] = {
+      {"the alarm and a sweep", &alarm, firstSampleOfTick(endTick(alarm)) + kSampleRateHz / 10},
+      {"crafted", &crafted, firstSampleOfTick(70)}};
   for (const Case& c : cases) {
     const std::vector<std::int16_t> expected = renderTimedSegments(*c.log, c.samples);
     for (const std::size_t chunk : {std::size_t{512}, std::size_t{97}}) {
