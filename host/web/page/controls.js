@@ -1,6 +1,7 @@
 // The on-screen controls of a touch screen and the gamepad's standard mapping, both pressing the
-// keyboard's keys: the d-pad and the left stick are the arrows, the south button F1, Start Y,
-// Back/Select Q.
+// keyboard's keys, as the window maps a pad: the d-pad and the left stick are the arrows, the
+// south button F1, Start Y, Back/Select Q, and every other button the space bar, which passes
+// the titles.
 const STICK_THRESHOLD = 0.5;
 
 export function setUpTouchControls(panel, keys) {
@@ -35,7 +36,10 @@ const GAMEPAD_KEYS = [
   ['F1', 'F1', (pad) => button(pad, 0)],
   ['KeyY', 'y', (pad) => button(pad, 9)],
   ['KeyQ', 'q', (pad) => button(pad, 8)],
+  ['Space', ' ', (pad) => OTHER_BUTTONS.some((index) => button(pad, index))],
 ];
+// B, X, Y, the shoulder buttons and triggers, the stick presses, the home button.
+const OTHER_BUTTONS = [1, 2, 3, 4, 5, 6, 7, 10, 11, 16];
 
 function button(pad, index) {
   return pad.buttons[index]?.pressed ?? false;

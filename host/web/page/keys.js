@@ -1,8 +1,9 @@
 // Keys for the game: the keyboard's events as they come (the program maps KeyboardEvent.code and
 // .key onto the PC's keys), and keys held on a touch screen or a gamepad, repeated as a PC
 // keyboard repeats a key held down.
-const REPEAT_DELAY_MS = 500;
-const REPEAT_INTERVAL_MS = 33;  // about 30 a second
+// The window's typematic repeat, an X server's default.
+const REPEAT_DELAY_MS = 660;
+const REPEAT_INTERVAL_MS = 40;  // 25 a second
 
 // Keys the browser keeps for itself: reload, full screen, its developer tools, and Tab, which
 // takes the keyboard to the page's controls.
@@ -62,6 +63,13 @@ export class KeyInput {
     const known = game._cis_key(text, text + codeBytes, modifiers, down ? 1 : 0) !== 0;
     game._free(text);
     return known;
+  }
+
+  // One stroke of a key, down and up at once.
+  strike(code, key) {
+    this.onFirstKey();
+    this.send(code, key, 0, true);
+    this.send(code, key, 0, false);
   }
 
   // A key held from a touch control or a gamepad: down now, again while held, up on release.
