@@ -6,8 +6,8 @@
 
 namespace host::sdl {
 
-bool Gamepads::handle(const SDL_Event& event, Clock::time_point now,
-                      std::vector<common::KeyBytes>& out) {
+bool Gamepads::handle(const SDL_Event& event, std::vector<common::KeyBytes>& out) {
+  const Clock::time_point now = now_();
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED: {
       // `which` is the device's index here, its instance id in every later event.
@@ -30,12 +30,14 @@ bool Gamepads::handle(const SDL_Event& event, Clock::time_point now,
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       if (const auto pad = pads_.find(event.cbutton.which); pad != pads_.end()) {
+        pad->second.keys.repeatDue(now, out);
         pad->second.keys.button(static_cast<SDL_GameControllerButton>(event.cbutton.button),
                                 event.type == SDL_CONTROLLERBUTTONDOWN, now, out);
       }
       return true;
     case SDL_CONTROLLERAXISMOTION:
       if (const auto pad = pads_.find(event.caxis.which); pad != pads_.end()) {
+        pad->second.keys.repeatDue(now, out);
         pad->second.keys.axis(static_cast<SDL_GameControllerAxis>(event.caxis.axis),
                               event.caxis.value, now, out);
       }
@@ -45,17 +47,19 @@ bool Gamepads::handle(const SDL_Event& event, Clock::time_point now,
   }
 }
 
-void Gamepads::repeatDue(Clock::time_point now, std::vector<common::KeyBytes>& out) {
+void Gamepads::repeatDue(std::vector<common::KeyBytes>& out) {
+  const Clock::time_point now = now_();
   for (auto& [id, pad] : pads_)
     pad.keys.repeatDue(now, out);
 }
 
-std::optional<Gamepads::Clock::time_point> Gamepads::nextRepeat() const {
+std::optional<Gamepads::Clock::duration> Gamepads::untilNextRepeat() const {
   std::optional<Clock::time_point> next;
   for (const auto& [id, pad] : pads_) {
     if (const auto due = pad.keys.nextRepeat()) next = next ? std::min(*next, *due) : *due;
   }
-  return next;
+  if (!next) return std::nullopt;
+  return std::max(*next - now_(), Clock::duration::zero());
 }
 
 }  // namespace host::sdl

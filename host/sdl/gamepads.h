@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,15 +19,20 @@ namespace host::sdl {
 class Gamepads {
  public:
   using Clock = GamepadKeys::Clock;
+  // What the held keys' repeat is timed by: the steady clock, or a test's own.
+  using Now = std::function<Clock::time_point()>;
 
   // Needs SDL's game controller subsystem; pads already plugged in arrive as added events.
-  explicit Gamepads(KeyRepeat repeat) : repeat_(repeat) {}
+  explicit Gamepads(KeyRepeat repeat, Now now = Clock::now)
+      : repeat_(repeat), now_(std::move(now)) {}
 
-  // A controller event turned into keys, appended to `out`; false for any other event.
-  bool handle(const SDL_Event& event, Clock::time_point now, std::vector<common::KeyBytes>& out);
-  void repeatDue(Clock::time_point now, std::vector<common::KeyBytes>& out);
-  std::optional<Clock::time_point> nextRepeat() const;
-  std::size_t openCount() const { return pads_.size(); }
+  // A controller event turned into keys, appended to `out`, after the repeats that fell due
+  // before it; false for any other event.
+  bool handle(const SDL_Event& event, std::vector<common::KeyBytes>& out);
+  // The repeats due by now.
+  void repeatDue(std::vector<common::KeyBytes>& out);
+  // How long until the next repeat is due; none while no key is held.
+  std::optional<Clock::duration> untilNextRepeat() const;
 
  private:
   struct ControllerCloser {
@@ -38,6 +44,7 @@ class Gamepads {
   };
 
   KeyRepeat repeat_;
+  Now now_;
   std::map<SDL_JoystickID, Pad> pads_;
 };
 

@@ -1,6 +1,10 @@
 // The X server's auto-repeat delay and interval, asked through SDL's window manager info.
 #include "host/sdl/keyboard_repeat.h"
 
+#include <SDL.h>
+#if !defined(CIS_HAVE_X11)
+#undef SDL_VIDEO_DRIVER_X11  // without Xlib's headers: SDL's window information, no X11 part
+#endif
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)

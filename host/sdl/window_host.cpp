@@ -185,8 +185,9 @@ class EventLoop {
     while (!finished_) {
       std::optional<Clock::time_point> wakeAt;
       if (needsPresent_) wakeAt = nextPresent;
-      if (const auto repeat = pads_ != nullptr ? pads_->nextRepeat() : std::nullopt) {
-        wakeAt = wakeAt ? std::min(*wakeAt, *repeat) : *repeat;
+      if (const auto repeat = pads_ != nullptr ? pads_->untilNextRepeat() : std::nullopt) {
+        const Clock::time_point due = Clock::now() + *repeat;
+        wakeAt = wakeAt ? std::min(*wakeAt, due) : due;
       }
       int timeoutMs = kIdleWaitMs;
       if (wakeAt) {
@@ -202,7 +203,7 @@ class EventLoop {
       if (finished_) break;
       const Clock::time_point now = Clock::now();
       if (pads_ != nullptr) {
-        pads_->repeatDue(now, padKeys_);
+        pads_->repeatDue(padKeys_);
         strikePadKeys();
       }
       if (needsPresent_ && now >= nextPresent) {
@@ -232,7 +233,7 @@ class EventLoop {
         handleKey(event.key);
         break;
       default:
-        if (pads_ != nullptr && pads_->handle(event, Clock::now(), padKeys_)) {
+        if (pads_ != nullptr && pads_->handle(event, padKeys_)) {
           strikePadKeys();
           break;
         }
@@ -436,7 +437,8 @@ struct SessionResult {
 };
 
 SessionResult playSession(Window& window, GameThread::Session session, const Options& options,
-                          Clock::time_point start, std::optional<common::OutputFile>& record) {
+                          Clock::time_point start, std::optional<common::OutputFile>& record,
+                          const Gamepads::Now& padClock) {
   SessionResult result;
   const Uint32 wakeType = SDL_RegisterEvents(1);
   if (wakeType == static_cast<Uint32>(-1)) {
@@ -461,7 +463,9 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   const SessionOnExit onExit(game, waker, record);
 
   std::optional<Gamepads> pads;
-  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) pads.emplace(keyboardRepeat(window.sdlWindow()));
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) {
+    pads.emplace(keyboardRepeat(window.sdlWindow()), padClock);
+  }
   SessionVideo clips(videoProgramBesideThisProgram());
   EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending, pace,
                  clips, framePeriod);
@@ -478,6 +482,10 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
 }  // namespace
 
 int runInWindow(const Options& options) {
+  return runInWindow(options, Gamepads::Clock::now);
+}
+
+int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   const Clock::time_point start = Clock::now();
   QuitSignals::block();
   // A pipe named by --record whose reader has left is a write that fails, and the recording is
@@ -504,7 +512,8 @@ int runInWindow(const Options& options) {
   }
   SDL_StopTextInput();  // keys come as key events; no input method is needed
 
-  const SessionResult played = playSession(*window, std::move(session), options, start, record);
+  const SessionResult played =
+      playSession(*window, std::move(session), options, start, record, padClock);
   quitSignals.reset();
   if (!played.played) return kExitNoWindow;
   const services::ProgramEnd& outcome = played.outcome;

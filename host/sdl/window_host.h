@@ -1,6 +1,7 @@
 // The whole program in a window: the window thread's event loop around the game and audio threads.
 #pragma once
 
+#include "host/sdl/gamepads.h"
 #include "host/sdl/options.h"
 
 namespace host::sdl {
@@ -12,6 +13,8 @@ namespace host::sdl {
 // could not be written, 2 for a replay file that cannot be read or is damaged or a --record path
 // that cannot be written.
 int runInWindow(const Options& options);
+// The same, with the game controllers' held keys repeating by `padClock` (a test's clock).
+int runInWindow(const Options& options, const Gamepads::Now& padClock);
 
 // Ends the process with the status runInWindow returned, as exit() does; but where a stalled
 // sound device was left open, without exit()'s flush of the files it keeps open, which would

@@ -1,6 +1,10 @@
 // The window's size from the X server itself, and its place where no window manager runs.
 #include "host/sdl/window_size.h"
 
+#include <SDL.h>
+#if !defined(CIS_HAVE_X11)
+#undef SDL_VIDEO_DRIVER_X11  // without Xlib's headers: SDL's window information, no X11 part
+#endif
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)

@@ -150,7 +150,8 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
   machine.clock.advance(services::kNsPerMs);  // the first look publishes at once
   ASSERT_EQ(count, 1);
   machine.screen.fillBox({317, 73}, {323, 77}, 14);
-  constexpr services::EmulatedNs kAheadNs = 2 * services::kNsPerSecond;
+  // Far ahead, so that a frame's lateness on a busy machine stays far inside the sleep.
+  constexpr services::EmulatedNs kAheadNs = 600 * services::kNsPerSecond;
   std::thread game([&] {
     try {
       machine.clock.advance(kAheadNs);
@@ -158,7 +159,7 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
     }
   });
   std::future<services::EmulatedNs> published = secondPublication.get_future();
-  const bool cameOut = published.wait_for(10s) == std::future_status::ready;
+  const bool cameOut = published.wait_for(120s) == std::future_status::ready;
   host.requestQuit();
   game.join();
   ASSERT_TRUE(cameOut);

@@ -50,6 +50,14 @@ for library in libsdl2 libpng16 libc6 libstdc++6; do
   field Depends | grep -q "$library" || fail "Depends lacks $library: $(field Depends)"
 done
 lintian --fail-on error "$deb" >&2 || fail "lintian reports errors"
+# Hardened as Debian asks (fortified, RELRO, BIND_NOW, stack protector), and the debug
+# information beside it in an -dbgsym package.
+hardening=$(lintian --display-info "$deb" 2>/dev/null | grep -E 'hardening-' || true)
+[ -z "$hardening" ] || fail "not hardened: $hardening"
+dbgsym=$(find "$build" -maxdepth 1 -name 'intercept-shield-dbgsym_*.ddeb' -newer "$build/CMakeCache.txt")
+# (Its listing read whole: a grep that stops early would break dpkg-deb's pipe.)
+debug_files=$( { [ -f "$dbgsym" ] && dpkg-deb --contents "$dbgsym" | grep -c '/usr/lib/debug/.build-id/.*\.debug$'; } || true)
+[ "${debug_files:-0}" -ge 2 ] || fail "no -dbgsym package with the programs' debug information"
 apt-get install --simulate "$(realpath "$deb")" >/dev/null || fail "apt cannot install the package here"
 
 dpkg-deb --extract "$deb" "$scratch/root"

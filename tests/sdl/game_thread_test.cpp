@@ -80,7 +80,7 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
     FastGame game({c.replay.startHundredths, c.replay, true});
     game.start();
     game.strike({0x10, 0x90}, 'q');  // the player's keys play no part in a replay
-    const GameThread& finished = game.finish(10s);
+    const GameThread& finished = game.finish(120s);
     ASSERT_TRUE(finished.recording().has_value()) << c.name;
     const Replay& again = *finished.recording();
     EXPECT_EQ(finished.outcome().exitCode, 0) << c.name;

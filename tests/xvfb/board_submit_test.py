@@ -15,13 +15,13 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, XSession, ega_rgb  # noqa: E402
+from xsession import PATIENCE_S, Checks, XSession, ega_rgb  # noqa: E402
 
 TITLE_RED = ega_rgb(4)
 check = Checks()
 
 
-def title_shown(x, window, timeout=10.0):
+def title_shown(x, window, timeout=PATIENCE_S):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if x.capture(window).count_colour(TITLE_RED, 208, 3, 439, 10) > 50:
@@ -42,7 +42,7 @@ def quick_game(x, program, env, *args):
     for key in ("space", "space", "q", "n"):
         x.key(key)
     try:
-        code = game.wait(timeout=60)
+        code = game.wait(timeout=PATIENCE_S)
     except subprocess.TimeoutExpired:
         game.kill()
         code = None
@@ -67,13 +67,13 @@ def main():
             check(code == 0 and "ranked 1 on the challenge board" in err,
                   "the window's challenge is ranked on the challenge board (got %s: %s)"
                   % (code, err.strip()))
-            with urllib.request.urlopen(url + "api/boards", timeout=10) as answer:
+            with urllib.request.urlopen(url + "api/boards", timeout=PATIENCE_S) as answer:
                 boards = json.load(answer)
             names = [entry["name"] for entry in boards["challenge"]]
             check(names == ["Windowed"], "the board lists the window's game: %s" % boards)
         finally:
             board.terminate()
-            board.wait(timeout=10)
+            board.wait(timeout=PATIENCE_S)
 
         # The board is gone now: the session's recording stays on this machine.
         code, err = quick_game(x, program, env, "--submit", url, "--name", "Windowed")

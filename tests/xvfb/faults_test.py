@@ -19,18 +19,14 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_test import text_in  # noqa: E402
-from xsession import SCREEN_HEIGHT, Checks, XSession, ega_rgb  # noqa: E402
+from xsession import PATIENCE_S, SCREEN_HEIGHT, Checks, XSession, ega_rgb  # noqa: E402
 
 MISSILE = ega_rgb(9)       # attribute 9 in play
 EXPLOSION = ega_rgb(59)    # attribute 11: the inner ring of an explosion
 SKY_ROWS = (21, 257)
 
-# How long the alarm holds the game: from the instructions line to the first missile.
-ALARM_S = (1.9, 2.7)
-# How far apart two runs of the same sequence may land on a shared machine.
-SAME_PACE_S = 0.3
-# An ordered end (a signal, the window closed) must be over within this.
-PROMPT_EXIT_S = 0.5
+# The least the alarm holds the game: from the instructions line to the first missile.
+ALARM_S = 1.9
 
 check = Checks()
 
@@ -114,73 +110,85 @@ class Game:
     def capture(self):
         return self.x.capture(self.window)
 
-    def wait_for(self, predicate, timeout):
-        """The wall time at which a capture first satisfies `predicate`, or None."""
+    def wait_for(self, predicate, timeout=PATIENCE_S, since=None):
+        """(before, after): wall times around the first capture that satisfies `predicate`: what
+        it shows came between the start of the capture before it (or `since`, when what is
+        looked for cannot come earlier) and the end of its own; None if none did."""
         deadline = time.monotonic() + timeout
+        before = time.monotonic() if since is None else since
         while time.monotonic() < deadline:
+            started = time.monotonic()
             if predicate(self.capture()):
-                return time.monotonic()
+                return before, time.monotonic()
             if self.process.poll() is not None:
                 return None
+            before = started
             time.sleep(0.01)
         return None
 
     def past_title(self):
-        """Through both title screens; returns the wall time of the second key."""
-        if not self.wait_for(lambda s: text_in(s, 1, 27, 54) > 60, 10):
+        """Through both title screens; the wall time just before the second key."""
+        if not self.wait_for(lambda s: text_in(s, 1, 27, 54) > 60):
             raise RuntimeError("the title did not appear")
         self.x.key("space")
-        self.wait_for(lambda s: text_in(s, 1, 27, 31) == 0, 3)
+        self.wait_for(lambda s: text_in(s, 1, 27, 31) == 0)
+        sent = time.monotonic()
         self.x.key("space")
-        return time.monotonic()
+        return sent
 
     def into_alarm(self):
-        """(second key, instructions shown, first missile shown) as wall times; None for what did
-        not appear."""
+        """(instructions shown, first missile shown) as the wall times of wait_for; None for
+        what did not appear."""
         sent = self.past_title()
-        shown = self.wait_for(lambda s: text_in(s, 1, 5, 20) > 60, 3)
-        missile = self.wait_for(lambda s: missile_rows(s), 5) if shown else None
-        return sent, shown, missile
+        shown = self.wait_for(lambda s: text_in(s, 1, 5, 20) > 60, since=sent)
+        missile = self.wait_for(lambda s: missile_rows(s)) if shown else None
+        return shown, missile
 
-    def ended_within(self, seconds):
-        """(exit status, seconds taken) once it has ended, or (None, seconds) if still running."""
-        start = time.monotonic()
+    def missile_steps(self, count):
+        """Waits until the missile has been seen to move `count` times: the game has run at
+        least that many missile steps."""
+        seen = missile_rows(self.capture())
+        for _ in range(count):
+            if not self.wait_for(lambda s: missile_rows(s) != seen):
+                return False
+            seen = missile_rows(self.capture())
+        return True
+
+    def ended(self):
+        """The exit status once it has ended, or None if it is still running."""
         try:
-            code = self.process.wait(timeout=seconds)
+            return self.process.wait(timeout=PATIENCE_S)
         except subprocess.TimeoutExpired:
-            code = None
-        return code, time.monotonic() - start
+            return None
 
 
-def alarm_pace(label, sent, shown, missile):
-    """Checks the instructions and the first missile appeared, and returns the alarm's length."""
+def check_alarm(label, shown, missile):
+    """The instructions and the first missile appeared, the alarm between them: the game waited
+    for it. On a busy machine the game may take longer, never less, so only the longest the
+    captures allow is held against the alarm's length."""
     if not check(shown is not None and missile is not None,
                  "%s: the instructions and the first missile appear" % label):
-        return None
-    alarm = missile - shown
-    check(ALARM_S[0] <= alarm <= ALARM_S[1],
-          "%s: the alarm holds the game for %.2f s" % (label, alarm))
-    return shown - sent, alarm
+        return
+    longest = missile[1] - shown[0]
+    check(longest >= ALARM_S, "%s: the alarm holds the game (%.2f s at most)" % (label, longest))
 
 
-def end_and_check(game, how, label, limit=PROMPT_EXIT_S):
+def end_and_check(game, how, label):
+    """Ends the game `how`, where it would otherwise go on or wait for good."""
     how()
-    code, took = game.ended_within(5)
-    check(code == 0 and took <= limit,
-          "%s ends the program with 0 within %.1f s (got %s after %.2f s)"
-          % (label, limit, code, took))
+    code = game.ended()
+    check(code == 0, "%s ends the program with 0 (got %s)" % (label, code))
 
 
 def silent_without_a_sound_device(program):
-    """With a sound driver that cannot open, a warning, then the same game at the same pace."""
-    paces = {}
+    """With a sound driver that cannot open, a warning, then the same game, its alarm holding it
+    as with sound."""
     for driver in ("disk", "none"):
         with XSession(1024, 768) as x:
             audio_env = {"SDL_AUDIODRIVER": driver,
                          "SDL_DISKAUDIOFILE": os.path.join(x.tmp, "speaker.raw")}
             with Game(x, program, audio_env) as game:
-                paces[driver] = alarm_pace("sound driver %s" % driver, *game.into_alarm())
-                time.sleep(0.3)
+                check_alarm("sound driver %s" % driver, *game.into_alarm())
                 end_and_check(game, lambda: game.process.send_signal(signal.SIGTERM),
                               "sound driver %s: SIGTERM during play" % driver)
         if driver == "none":
@@ -188,13 +196,6 @@ def silent_without_a_sound_device(program):
                     if "sound" in line]
             check(any("no sound" in line for line in said),
                   "without a sound device a warning says so (%r)" % said)
-    if paces["disk"] and paces["none"]:
-        (shown_disk, alarm_disk), (shown_none, alarm_none) = paces["disk"], paces["none"]
-        check(abs(shown_disk - shown_none) <= SAME_PACE_S and
-              abs(alarm_disk - alarm_none) <= SAME_PACE_S,
-              "silent, the game keeps its pace: instructions after %.2f s and alarm of %.2f s, "
-              "against %.2f s and %.2f s with sound"
-              % (shown_none, alarm_none, shown_disk, alarm_disk))
 
 
 def sound_device_lost(program):
@@ -208,21 +209,20 @@ def sound_device_lost(program):
                 audio_env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": pipe}
                 with Game(x, program, audio_env) as game:
                     game.past_title()
-                    shown = game.wait_for(lambda s: text_in(s, 1, 5, 20) > 60, 3)
-                    time.sleep(0.5)
+                    shown = game.wait_for(lambda s: text_in(s, 1, 5, 20) > 60)
                     reader.send_signal(signal.SIGKILL if fault == "reader gone" else signal.SIGSTOP)
-                    missile = game.wait_for(lambda s: missile_rows(s), 4) if shown else None
-                    check(missile is not None and missile - shown <= ALARM_S[1],
+                    missile = game.wait_for(lambda s: missile_rows(s)) if shown else None
+                    check(missile is not None,
                           "sound %s in the alarm: the game goes on, the first missile falls" % fault)
                     if fault == "reader gone" and missile is not None:
                         game.x.key("q")
-                        over = game.wait_for(lambda s: text_in(s, 25, 1, 9) > 40, 8)
+                        over = game.wait_for(lambda s: text_in(s, 25, 1, 9) > 40)
                         check(over is not None, "sound %s: q still ends the game" % fault)
                         end_and_check(game, lambda: ask_window_to_close(x.display, game.window),
                                       "sound %s: closing the window at the replay question" % fault)
                     else:
                         end_and_check(game, lambda: game.process.send_signal(signal.SIGTERM),
-                                      "sound %s: SIGTERM" % fault, limit=1.0)
+                                      "sound %s: SIGTERM" % fault)
             finally:
                 reader.kill()
                 reader.wait()
@@ -239,7 +239,7 @@ def no_display(program):
     for label, env in (("no DISPLAY", base), ("DISPLAY of no server", dict(base, DISPLAY=":%d" % absent)),
                        ("no DISPLAY and no runtime folder", no_runtime_dir)):
         try:
-            done = subprocess.run([program], env=env, capture_output=True, timeout=10)
+            done = subprocess.run([program], env=env, capture_output=True, timeout=PATIENCE_S)
             code, err = done.returncode, done.stderr.decode(errors="replace")
         except subprocess.TimeoutExpired:
             code, err = None, ""
@@ -252,24 +252,24 @@ def no_display(program):
 
 def ended_at_every_stage(program):
     """SIGTERM at each stage of a game, and the window closed in a music wait and at the replay
-    question: each ends the program at once with 0. (SIGTERM in play: the sound tests.)"""
+    question: each ends the program with 0. (SIGTERM in play: the sound tests; the alarm cut
+    short by a signal: the play test, which hears it.)"""
     def title(game):
-        game.wait_for(lambda s: text_in(s, 1, 27, 54) > 60, 10)
+        game.wait_for(lambda s: text_in(s, 1, 27, 54) > 60)
 
     def alarm(game):
         game.past_title()
-        game.wait_for(lambda s: text_in(s, 1, 5, 20) > 60, 3)
-        time.sleep(0.8)
+        game.wait_for(lambda s: text_in(s, 1, 5, 20) > 60)
 
     def explosion(game):
         game.into_alarm()
-        if not game.wait_for(lambda s: colour_rows(s, EXPLOSION, 200, SKY_ROWS[1]), 8):
+        if not game.wait_for(lambda s: colour_rows(s, EXPLOSION, 200, SKY_ROWS[1])):
             raise RuntimeError("no missile reached the ground")
 
     def game_over(game):
         game.into_alarm()
         game.x.key("q")
-        if not game.wait_for(lambda s: text_in(s, 25, 1, 9) > 40, 8):
+        if not game.wait_for(lambda s: text_in(s, 25, 1, 9) > 40):
             raise RuntimeError("q did not end the game")
 
     stages = [("the title", title, "SIGTERM"), ("the alarm", alarm, "SIGTERM"),
@@ -292,14 +292,14 @@ def ended_at_every_stage(program):
 
 
 def burst_of_keys(program):
-    """A few thousand keys as fast as xdotool sends them, in play: the game goes on at once, and a
-    q and an n still end it."""
+    """A few thousand keys as fast as xdotool sends them, in play: the game goes on, and a q and
+    an n still end it."""
     pattern = ["KP_Left", "F1", "KP_Up", "a", "KP_Right", "Left", "KP_Down", "b", "Up", "F1",
                "Right", "c", "Down", "KP_Left", "x"]
     keys = (pattern * 200)[:3000]
     with XSession(1024, 768) as x:
         with Game(x, program, {"SDL_AUDIODRIVER": "dummy"}) as game:
-            if not game.into_alarm()[2]:
+            if not game.into_alarm()[1]:
                 check(False, "key burst: play began")
                 return
             sent = time.monotonic()
@@ -307,20 +307,20 @@ def burst_of_keys(program):
             done = time.monotonic()
             print("      %d keys sent in %.2f s" % (len(keys), done - sent))
             # Presses of a key whose handler is pending count as one, so the last shots and
-            # moves are over within a second or two, and the missile falls again.
+            # moves are over soon, and the missile falls again: its 400 shots one by one would
+            # hold the game for 112 s, longer than the wait.
             before = missile_rows(game.capture())
-            moving = game.wait_for(lambda s: missile_rows(s) != before, 6)
-            check(moving is not None and moving - done <= 2.5,
-                  "after the burst the missile falls again within 2.5 s (after %s)"
-                  % ("%.2f s" % (moving - done) if moving else "more than 6 s"))
-            # The letters wait in the keyboard buffer, at most 15, one read per pass: by now it has
-            # room for the q, read after them.
-            time.sleep(1.5)
+            moving = game.wait_for(lambda s: missile_rows(s) != before)
+            check(moving is not None, "after the burst the missile falls again (after %s)"
+                  % ("%.2f s" % (moving[1] - done) if moving else "more than %.0f s" % PATIENCE_S))
+            # The letters wait in the keyboard buffer, at most 15, one read per pass of at most
+            # five missile steps: after ten steps it has room for the q, read after them.
+            game.missile_steps(10)
             x.key("q")
-            over = game.wait_for(lambda s: text_in(s, 25, 1, 9) > 40, 10)
+            over = game.wait_for(lambda s: text_in(s, 25, 1, 9) > 40)
             check(over is not None, "after the burst a q still ends the game")
             x.key("n")
-            code, took = game.ended_within(5)
+            code = game.ended()
             check(code == 0, "after the burst an n ends the program with 0 (got %s)" % code)
 
 

@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, XSession, fit_picture  # noqa: E402
+from xsession import PATIENCE_S, Checks, XSession, fit_picture  # noqa: E402
 
 FRAME_TOP_ROW = 20        # the frame's top line, in screen rows
 FRAME_LEFT, FRAME_RIGHT = 0, 639
@@ -49,7 +49,7 @@ def near(found, wanted, slack=2):
     return found is not None and all(abs(f - w) <= slack for f, w in zip(found, wanted))
 
 
-def wait_for_frame(x, window, size, timeout=30.0):
+def wait_for_frame(x, window, size, timeout=PATIENCE_S):
     """The frame's extent once the window is `size` and shows it where it belongs (else the last
     one seen)."""
     wanted = expected_extent(*size)
@@ -74,7 +74,7 @@ def start(x, *args):
 def stop(game):
     game.terminate()
     try:
-        game.wait(timeout=10)
+        game.wait(timeout=PATIENCE_S)
     except subprocess.TimeoutExpired:
         game.kill()
         game.wait()

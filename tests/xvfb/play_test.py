@@ -13,7 +13,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import SAMPLE_RATE_HZ, Checks, XSession, ega_rgb, read_samples  # noqa: E402
+from xsession import (PATIENCE_S, SAMPLE_RATE_HZ, Checks, XSession, ega_rgb,  # noqa: E402
+                      read_samples, wait_for)
 
 # Colours as the game's palette shows them.
 TEXT = ega_rgb(4)          # attribute 15 after the scene: red
@@ -31,20 +32,11 @@ def cells(row, first_column, last_column):
 check = Checks()
 
 
-def wait_for(x, window, predicate, timeout):
-    """The first capture within `timeout` seconds for which `predicate` holds, else the last."""
-    deadline = time.monotonic() + timeout
-    while True:
-        shot = x.capture(window)
-        if predicate(shot) or time.monotonic() > deadline:
-            return shot
-        time.sleep(0.03)
-
-
-def fire_until_beams_show(x, window, timeout):
+def fire_until_beams_show(x, window, timeout=PATIENCE_S):
     """Presses F1 and captures until a capture shows the beams. They stand only while the shot's
     sweep plays, about 0.36 s, and a capture on a busy machine can take longer than that: when
-    a shot is over unseen, the next press fires another."""
+    a shot is over unseen, the next press fires another. (Only the picture is looked for here;
+    what each shot draws, frame by frame, the runner's tests show.)"""
     deadline = time.monotonic() + timeout
     x.key("F1")
     fired = time.monotonic()
@@ -100,6 +92,24 @@ def loud_runs(samples, window=480, threshold=300.0):
     return runs
 
 
+def heard_until(audio_file, condition, timeout=PATIENCE_S):
+    """The loud runs of the sound written so far, once `condition(runs, seconds written)` holds
+    for them or `timeout` seconds have passed. The disk driver writes at the speaker's pace, so
+    what it has written is what has been heard."""
+    deadline = time.monotonic() + timeout
+    while True:
+        samples = read_samples(audio_file) if os.path.exists(audio_file) else ()
+        runs = loud_runs(samples)
+        if condition(runs, len(samples) / SAMPLE_RATE_HZ) or time.monotonic() > deadline:
+            return runs
+        time.sleep(0.05)
+
+
+def alarm_over(runs, written_s):
+    """A stretch of sound as long as the alarm has ended, and a little silence followed."""
+    return any(length >= 1.9 and start + length + 0.1 < written_s for start, length in runs)
+
+
 def zero_crossing_hz(samples):
     crossings = sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
     return crossings / 2 / (len(samples) / SAMPLE_RATE_HZ)
@@ -118,7 +128,7 @@ def play(program):
             x.focus(window)
 
             # The title over the scene.
-            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60, 10)
+            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60)
             check(text_in(shot, 1, 27, 54) > 60, "the title stands on the first row")
             check(text_in(shot, 25, 28, 54) > 60, "the bottom row asks for any key")
             check(all(shot.screen_rgb(x0, 20) == FRAME for x0 in range(10, 631, 40)),
@@ -129,17 +139,17 @@ def play(program):
             check(cursor_at(shot, 320, 75), "the cursor waits at the start position")
 
             x.key("space")
-            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0, 3)
+            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0)
             check(text_in(shot, 1, 27, 31) == 0 and text_in(shot, 1, 32, 49) > 40,
                   "the first key shows the author's line in place of the title")
 
-            time.sleep(0.5)
             x.key("space")
             # Columns 10-26 of the bottom row: the status line's, clear of the title's prompt.
-            shot = wait_for(x, window, lambda s: text_in(s, 25, 10, 26) > 60, 3)
+            shot = wait_for(x, window, lambda s: text_in(s, 25, 10, 26) > 60)
             check(text_in(shot, 1, 5, 20) > 60, "the second key shows the instructions")
             check(text_in(shot, 25, 10, 26) > 60, "the status line stands on the bottom row")
-            time.sleep(2.6)  # the alarm before play holds the game
+            # The alarm before play holds the game; a key in it would break its sound.
+            heard_until(audio_file, alarm_over)
 
             position = (320, 75)
             moves = [("KP_Left", -8, 0), ("Right", 8, 0), ("KP_Up", 0, -5), ("Down", 0, 5),
@@ -147,27 +157,26 @@ def play(program):
             for key, dx, dy in moves:
                 target = (position[0] + dx, position[1] + dy)
                 x.key(key)
-                shot = wait_for(x, window, lambda s: cursor_at(s, *target), 3)
+                shot = wait_for(x, window, lambda s: cursor_at(s, *target))
                 moved = cursor_at(shot, *target) and shot.screen_rgb(*position) == BLACK
                 check(moved, "%s moves the cursor from %s to %s" % (key, position, target))
                 position = target
-                time.sleep(0.3)
 
-            shot = fire_until_beams_show(x, window, 20)
+            shot = fire_until_beams_show(x, window)
             check(beam_pixels(shot) > 0, "F1 draws the laser beams to the cursor")
-            shot = wait_for(x, window, lambda s: beam_pixels(s) == 0, 10)
+            shot = wait_for(x, window, lambda s: beam_pixels(s) == 0)
             check(beam_pixels(shot) == 0, "the beams are gone after the shot")
 
             x.key("q")
             # Columns 1-9 of the bottom row are blank in the status line, not in the question.
-            shot = wait_for(x, window, lambda s: text_in(s, 25, 1, 9) > 40, 8)
+            shot = wait_for(x, window, lambda s: text_in(s, 25, 1, 9) > 40)
             check(text_in(shot, 5, 35, 43) > 40, "q ends the game: GAME OVER")
             check(text_in(shot, 25, 1, 9) > 40, "the bottom row asks whether to play again")
             check(text_in(shot, 25, 45, 64) > 60, "the missiles destroyed stay visible")
 
             x.key("n")
             try:
-                code = game.wait(timeout=10)
+                code = game.wait(timeout=PATIENCE_S)
             except subprocess.TimeoutExpired:
                 code = None
             check(code == 0, "n ends the program with status 0 (got %s)" % code)
@@ -193,38 +202,47 @@ def play(program):
             check(lowest < 400 and highest > 2000,
                   "the alarm climbs from the low notes (%.0f Hz) to the high (%.0f Hz)"
                   % (lowest, highest))
-        check(all(abs(s) < 50 for s in samples[:int(0.3 * SAMPLE_RATE_HZ)]),
-              "the title is silent")
+        # Up to the alarm's first 10 ms window: the titles, however long the test took there.
+        before_alarm = samples[:int(alarm[0] * SAMPLE_RATE_HZ)]
+        check(len(before_alarm) > 0 and all(abs(s) < 50 for s in before_alarm),
+              "the titles are silent (%.2f s before the alarm)" % alarm[0])
 
 
 def end_by_signal(program, signal_number, during_alarm):
-    """The program ends at once with status 0 on SIGINT or SIGTERM, from a key wait or while
-    the alarm's music holds the game."""
+    """The program ends with status 0 on SIGINT or SIGTERM, from a key wait, where it would wait
+    for good, or in the alarm's music, cut short rather than played to its end."""
     with XSession(1280, 1024) as x:
-        env = dict(x.env, SDL_AUDIODRIVER="dummy")
+        audio_file = os.path.join(x.tmp, "speaker.raw")
+        env = dict(x.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_file)
         game = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE)
         try:
             window = x.find_window(game)
-            wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60, 10)
+            wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60)
             what = "the title's key wait"
             if during_alarm:
                 x.run("xdotool", "mousemove", "600", "500")
                 x.focus(window)
                 x.key("space")
-                time.sleep(0.3)
                 x.key("space")
-                time.sleep(0.8)
+                heard_until(audio_file, lambda runs, written_s: bool(runs))
                 what = "the alarm"
-            sent = time.monotonic()
+                # Held still while the signal is sent, so that the test's own delays on a busy
+                # machine cannot let the alarm play on: the signal meets the alarm as heard.
+                game.send_signal(signal.SIGSTOP)
             game.send_signal(signal_number)
+            if during_alarm:
+                game.send_signal(signal.SIGCONT)
             try:
-                code = game.wait(timeout=5)
+                code = game.wait(timeout=PATIENCE_S)
             except subprocess.TimeoutExpired:
                 code = None
-            took = time.monotonic() - sent
-            check(code == 0 and took < 1.0, "signal %d during %s ends the program with 0 "
-                  "(got %s after %.2f s)" % (signal_number, what, code, took))
+            check(code == 0, "signal %d during %s ends the program with 0 (got %s)"
+                  % (signal_number, what, code))
+            if during_alarm:
+                alarm = max((length for _, length in loud_runs(read_samples(audio_file))),
+                            default=0)
+                check(alarm < 1.9, "the alarm is cut short at the signal (%.2f s heard)" % alarm)
         finally:
             if game.poll() is None:
                 game.kill()

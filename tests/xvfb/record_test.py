@@ -16,13 +16,14 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, XSession, ega_rgb  # noqa: E402
+from xsession import PATIENCE_S, Checks, XSession, ega_rgb, wait_for  # noqa: E402
+from play_test import text_in  # noqa: E402
 
 TITLE_RED = ega_rgb(4)
 check = Checks()
 
 
-def title_shown(x, window, timeout=10.0):
+def title_shown(x, window, timeout=PATIENCE_S):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         # The title's letters, red, in the first text row over columns 27-54.
@@ -66,22 +67,22 @@ def record_a_game(x, program, replay):
     x.run("xdotool", "mousemove", "600", "500")
     x.focus(window)
     check(title_shown(x, window), "the title shows")
+    # The keys wait in the keyboard's buffer, or for the handlers the game has bound, and act
+    # in order whenever the game gets to them: what the replay must show is what they did.
     x.key("space")
-    time.sleep(0.5)
     x.key("space")
-    time.sleep(2.8)  # the alarm before play
+    wait_for(x, window, lambda s: text_in(s, 1, 5, 20) > 60)  # the instructions
     for key in ("KP_Left", "Up", "KP_Left", "F1"):
         x.key(key)
         time.sleep(0.3)
-    time.sleep(1.2)
     for key in ("Right", "Right", "Down", "F1"):
         x.key(key)
         time.sleep(0.3)
-    time.sleep(1.2)
     x.key("q")
-    time.sleep(2.5)  # the game-over notice before the question
+    # The game-over notice, then the question, which the n answers.
+    wait_for(x, window, lambda s: text_in(s, 25, 1, 9) > 40)
     x.key("n")
-    code, err = finish(game, 10)
+    code, err = finish(game, PATIENCE_S)
     return check(code == 0 and os.path.exists(replay),
                  "a recorded game ends with 0 and leaves its replay (got %s)\n%s" % (code, err))
 
@@ -105,7 +106,7 @@ def main():
             sent = time.monotonic()
             replaying = start(x, program, "--replay", game_replay)
             x.find_window(replaying)
-            code, err = finish(replaying, recorded_s + 15)
+            code, err = finish(replaying, recorded_s + PATIENCE_S)
             took = time.monotonic() - sent
             check(code == 0 and took >= recorded_s - 1,
                   "the window's replay runs to the end (%.1f s of %.1f s) and exits 0 (got %s)\n%s"
@@ -121,9 +122,10 @@ def main():
             x.focus(window)
             title_shown(x, window)
             x.key("space")
-            time.sleep(0.7)
+            # The key is in the session once the game has shown what it does.
+            wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0)
             game.send_signal(getattr(signal, name))
-            code, err = finish(game, 5)
+            code, err = finish(game, PATIENCE_S)
             end = end_line(replay) if os.path.exists(replay) else []
             if check(code == 0 and len(end) == 3 and end[2] == "closed",
                      "%s ends a recorded session with 0, kept as closed (got %s, %s)\n%s"
@@ -141,20 +143,21 @@ def main():
             data[data.index(b"time-of-day ") + 12] ^= 1
             with open(damaged, "wb") as f:
                 f.write(data)
-            code, err = finish(start(x, program, "--replay", damaged), 10)
+            code, err = finish(start(x, program, "--replay", damaged), PATIENCE_S)
             check(code == 2 and damaged in err,
                   "a damaged replay is refused with 2 and a message naming it (got %s: %s)"
                   % (code, err.strip()))
 
-        # A recording that could not be kept is found before the window opens, not at the end;
-        # a pipe that no one reads is refused rather than waited on.
+        # A recording that could not be kept is found before the window opens, not at the end
+        # (a window would wait at the title for good); a pipe that no one reads is refused
+        # rather than waited on.
         pipe = os.path.join(x.tmp, "unread.pipe")
         os.mkfifo(pipe)
         for path, reason in ((os.path.join(x.tmp, "no-such-folder", "session.replay"),
                               "No such file"),
                              (x.tmp, "it is a folder"),
                              (pipe, "no program reads the pipe")):
-            code, err = finish(start(x, program, "--record", path), 10)
+            code, err = finish(start(x, program, "--record", path), PATIENCE_S)
             check(code == 2 and path in err and reason in err,
                   "--record to %s exits 2 before the window opens, saying why (got %s: %s)"
                   % (os.path.basename(path), code, err.strip()))
@@ -168,7 +171,7 @@ def main():
         x.find_window(game)
         os.close(reader)
         game.send_signal(signal.SIGTERM)
-        code, err = finish(game, 10)
+        code, err = finish(game, PATIENCE_S)
         kept = os.listdir(os.path.join(state_home, "intercept-shield")) \
             if os.path.isdir(os.path.join(state_home, "intercept-shield")) else []
         check(code == 1 and len(kept) == 1 and "Broken pipe" in err and "kept in" in err,
@@ -179,7 +182,7 @@ def main():
         hostile = os.path.join(x.tmp, "hostile.replay")
         with open(hostile, "wb") as f:
             f.write(b"intercept-shield-replay \x1b[2J\x1b]0;owned\x07\n")
-        code, err = finish(start(x, program, "--replay", hostile), 10)
+        code, err = finish(start(x, program, "--replay", hostile), PATIENCE_S)
         check(code == 2 and "\\x1b[2J\\x1b]0;owned\\x07" in err and "\x1b" not in err
               and "\x07" not in err,
               "a replay with a terminal's commands is refused with them escaped (got %s: %r)"
@@ -193,10 +196,10 @@ def main():
         x.focus(window)
         title_shown(x, window)
         x.key("space")
-        time.sleep(0.7)
+        wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0)
         x.server.kill()
         x.server.wait()
-        code, err = finish(game, 10)
+        code, err = finish(game, PATIENCE_S)
         end = end_line(replay) if os.path.exists(replay) else []
         if check(code is not None and len(end) == 3 and end[2] == "closed",
                  "a broken X connection ends the session with its recording kept as closed "

@@ -13,8 +13,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, XSession, stop, wait_for_files  # noqa: E402
-from play_test import text_in, wait_for  # noqa: E402
+from xsession import PATIENCE_S, Checks, XSession, stop, wait_for, wait_for_files  # noqa: E402
+from play_test import text_in  # noqa: E402
 
 check = Checks()
 
@@ -27,11 +27,11 @@ def main(program):
         try:
             window = x.find_window(game)
             x.focus(window)
-            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60, 10)
+            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60)
             check(text_in(shot, 1, 27, 54) > 60, "the title stands")
             x.key("Print")
             folder = os.path.join(home, "Bilder")
-            wait_for_files(folder, ".png", 10)
+            wait_for_files(folder, ".png")
             time.sleep(0.2)
             names = os.listdir(folder) if os.path.isdir(folder) else []
             if check(len(names) == 1, "one picture in the folder of user-dirs.dirs: %s" % names):
@@ -46,7 +46,7 @@ def main(program):
             shot = x.capture(window)
             check(text_in(shot, 1, 27, 54) > 60, "the game did not take Print Screen as its key")
         finally:
-            err = stop(game, 10)
+            err = stop(game, PATIENCE_S)
         check(b"screenshot saved to " + folder.encode() in err, "standard error says where")
     sys.exit(check.exit_status())
 

@@ -15,8 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, XSession, stop, wait_for_files  # noqa: E402
-from play_test import beam_pixels, fire_until_beams_show, text_in, wait_for  # noqa: E402
+from xsession import PATIENCE_S, Checks, XSession, stop, wait_for, wait_for_files  # noqa: E402
+from play_test import beam_pixels, fire_until_beams_show, text_in  # noqa: E402
 
 check = Checks()
 
@@ -48,22 +48,21 @@ def mid_game_clip(program):
         try:
             window = x.find_window(game)
             x.focus(window)
-            wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60, 10)
+            wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60)
             x.key("space")
-            wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0, 3)
-            time.sleep(0.5)
+            wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0)
             x.key("space")
-            shot = wait_for(x, window, lambda s: text_in(s, 25, 10, 26) > 60, 3)
+            shot = wait_for(x, window, lambda s: text_in(s, 25, 10, 26) > 60)
             check(text_in(shot, 25, 10, 26) > 60, "past the title: the status line stands")
             x.key("F12")  # the alarm before play sounds from here
             time.sleep(3.0)
-            shot = fire_until_beams_show(x, window, 20)
+            shot = fire_until_beams_show(x, window)
             check(beam_pixels(shot) > 0, "a shot was fired while recording")
             time.sleep(0.5)
             x.key("F12")
-            names = wait_for_files(folder, ".webm", 60, poll=0.1)
+            names = wait_for_files(folder, ".webm", 2 * PATIENCE_S, poll=0.1)
         finally:
-            stop(game, 30)
+            stop(game, PATIENCE_S)
         if not check(len(names) == 1, "one clip in the videos folder: %s" % names):
             return
         clip = os.path.join(folder, names[0])
@@ -90,12 +89,12 @@ def main(program):
         try:
             window = x.find_window(game)
             x.focus(window)
-            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60, 10)
+            shot = wait_for(x, window, lambda s: text_in(s, 1, 27, 54) > 60)
             check(text_in(shot, 1, 27, 54) > 60, "the title stands")
             x.key("F12")
             time.sleep(1.5)
             x.key("F12")
-            wait_for_files(folder, ".webm", 30, poll=0.1)
+            wait_for_files(folder, ".webm", 2 * PATIENCE_S, poll=0.1)
             names = os.listdir(folder) if os.path.isdir(folder) else []
             if check(len(names) == 1, "one clip, and nothing else, in the videos folder: %s" % names):
                 name = names[0]
@@ -107,7 +106,7 @@ def main(program):
             shot = x.capture(window)
             check(text_in(shot, 1, 27, 54) > 60, "the game did not take F12 as its key")
         finally:
-            err = stop(game, 30)
+            err = stop(game, PATIENCE_S)
         check(b"video saved to " + folder.encode() in err, "standard error says where")
         leftovers = [n for n in os.listdir(x.tmp) if n.startswith("intercept-shield-clip")]
         check(not leftovers, "no replay left in the temporary folder: %s" % leftovers)

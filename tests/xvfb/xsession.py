@@ -5,6 +5,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -12,6 +13,11 @@ SCREEN_WIDTH = 640
 SCREEN_HEIGHT = 350
 WINDOW_TITLE = "Continental Intercept Shield"
 SAMPLE_RATE_HZ = 48000
+# The status CTest reads as a skipped test (SKIP_RETURN_CODE).
+SKIPPED = 77
+# How long a wait for something the game will surely show may take on a loaded machine; a wait
+# that ends sooner is over as soon as the thing is seen.
+PATIENCE_S = 60.0
 
 
 def ega_rgb(colour):
@@ -71,17 +77,21 @@ class XSession:
     """Xvfb on a free display, torn down on exit."""
 
     def __init__(self, width=1280, height=1024):
-        for tool in ("Xvfb", "xdotool", "xwd"):
-            if shutil.which(tool) is None:
-                raise RuntimeError("%s is not installed" % tool)
+        missing = [tool for tool in ("Xvfb", "xdotool", "xwd") if shutil.which(tool) is None]
+        if missing:
+            print("skipped: %s not installed (Debian: xvfb, xdotool, x11-apps)" % ", ".join(missing))
+            sys.exit(SKIPPED)
         self.size = (width, height)
         self.tmp = tempfile.mkdtemp(prefix="cis-xvfb-")
         read_end, write_end = os.pipe()
         # -noreset: the server stays up between games rather than starting over each time its
         # last client leaves, which a game connecting at that moment would find refused.
+        # -r: no auto-repeat. A key that xdotool presses and releases is one press however long
+        # a busy machine keeps xdotool between the two; with the server's repeat a stall past
+        # its delay would type the key again (a second q answers the question after the game).
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", "-r"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -112,12 +122,14 @@ class XSession:
             dirs.write(line + "\n")
         return dict(self.env, HOME=home, XDG_CONFIG_HOME=config, **extra), home
 
-    def find_window(self, process=None, timeout=30.0):
-        """The game's window id. Given the game's process, a game that ends first or a window
+    def find_window(self, process=None, timeout=PATIENCE_S):
+        """The game's window id, once it is mapped and viewable: a window found before that
+        cannot be captured yet. Given the game's process, a game that ends first or a window
         that never comes fails with what the program itself said."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            found = self.run("xdotool", "search", "--name", WINDOW_TITLE, check=False)
+            found = self.run("xdotool", "search", "--onlyvisible", "--name", WINDOW_TITLE,
+                             check=False)
             ids = found.stdout.split()
             if ids:
                 return int(ids[0])
@@ -133,7 +145,11 @@ class XSession:
         raise RuntimeError("the window did not appear")
 
     def capture(self, window):
-        return Capture(self.run("xwd", "-silent", "-id", str(window)).stdout)
+        taken = self.run("xwd", "-silent", "-id", str(window), check=False)
+        if taken.returncode != 0:
+            raise RuntimeError("xwd could not capture the window (status %d): %s"
+                               % (taken.returncode, taken.stderr.decode(errors="replace").strip()))
+        return Capture(taken.stdout)
 
     def focus(self, window):
         self.run("xdotool", "windowfocus", "--sync", str(window), check=False)
@@ -142,7 +158,17 @@ class XSession:
         self.run("xdotool", "key", "--delay", "40", *names)
 
 
-def wait_for_files(folder, suffix, timeout, poll=0.05):
+def wait_for(x, window, predicate, timeout=PATIENCE_S):
+    """The first capture within `timeout` seconds for which `predicate` holds, else the last."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = x.capture(window)
+        if predicate(shot) or time.monotonic() > deadline:
+            return shot
+        time.sleep(0.03)
+
+
+def wait_for_files(folder, suffix, timeout=PATIENCE_S, poll=0.05):
     """The names in `folder` that end in `suffix`, as soon as there are any or `timeout` seconds
     have passed; a folder not made yet has none."""
     deadline = time.monotonic() + timeout
