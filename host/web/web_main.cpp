@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "host/common/challenge.h"
+#include "host/common/pad_buttons.h"
 #include "host/common/picture_geometry.h"
 #include "host/replay/replay_file.h"
 #include "host/web/browser_keys.h"
@@ -86,6 +87,21 @@ EMSCRIPTEN_KEEPALIVE int cis_key(const char* code, const char* key, unsigned mod
   if (bytes.count == 0) return 0;
   if (session) session->keyStruck(bytes);
   return 1;
+}
+
+// The key a standard gamepad's button `index` stands for, as the window has it: the key's
+// KeyboardEvent.code, or "" for a button that stands for none.
+EMSCRIPTEN_KEEPALIVE const char* cis_pad_button_code(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= host::common::kPadButtonCount) return "";
+  const auto key = host::common::padKeyOf(static_cast<host::common::PadButton>(index));
+  return key ? keep(std::string(host::common::browserKeyName(*key).code)) : "";
+}
+
+// The KeyboardEvent.key of the pad's key whose code cis_pad_button_code gave.
+EMSCRIPTEN_KEEPALIVE const char* cis_pad_button_key(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= host::common::kPadButtonCount) return "";
+  const auto key = host::common::padKeyOf(static_cast<host::common::PadButton>(index));
+  return key ? keep(std::string(host::common::browserKeyName(*key).key)) : "";
 }
 
 EMSCRIPTEN_KEEPALIVE void cis_page_hidden(int hidden) {

@@ -419,7 +419,9 @@ describe('the page', { concurrency: true }, () => {
       }, move.toString());
       await page.waitForFunction(() => window.padStates.length === 0);
     };
-    await startPlaying(page, () => flick((pad) => { pad.buttons[9].pressed = true; }));  // Start
+    // As in the window, a button that stands for no key of its own (B, then RB) passes the titles.
+    const titleButtons = [1, 5];
+    await startPlaying(page, () => flick((pad) => { pad.buttons[titleButtons.shift()].pressed = true; }));
     const { x, y } = cursorAtStart;
     await flick((pad) => { pad.axes[0] = -1; });
     await waitForCursor(page, x - 8, y);  // the left stick steers
