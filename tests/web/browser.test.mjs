@@ -421,7 +421,7 @@ describe('the page', { concurrency: true }, () => {
     };
     // As in the window, a button that stands for no key of its own (B, then RB) passes the titles.
     const titleButtons = [1, 5];
-    await startPlaying(page, () => flick((pad) => { pad.buttons[titleButtons.shift()].pressed = true; }));
+    await startPlaying(page, () => flick(new Function('pad', `pad.buttons[${titleButtons.shift()}].pressed = true;`)));
     const { x, y } = cursorAtStart;
     await flick((pad) => { pad.axes[0] = -1; });
     await waitForCursor(page, x - 8, y);  // the left stick steers
