@@ -1,8 +1,6 @@
 // The pad's buttons and stick as held keys, and their typematic repeat.
 #include "host/sdl/gamepad_keys.h"
 
-#include <algorithm>
-
 #include "host/sdl/key_mapping.h"
 
 namespace host::sdl {
@@ -141,8 +139,7 @@ void GamepadKeys::repeatDue(Clock::time_point now, std::vector<common::KeyBytes>
   if (!repeating_ || !nextRepeat_) return;
   if (*nextRepeat_ > now) return;
   out.push_back(gamepadKeyBytes(*repeating_, true));
-  // One repeat at a time, as a keyboard sends them: a late look does not burst to catch up.
-  *nextRepeat_ = std::max(*nextRepeat_ + repeat_.interval, now + repeat_.interval / 2);
+  *nextRepeat_ = repeat_.nextAfter(*nextRepeat_, now);
 }
 
 void GamepadKeys::releaseAll(std::vector<common::KeyBytes>& out) {

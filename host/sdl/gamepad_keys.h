@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "host/common/key_event.h"
+#include "host/common/key_repeat.h"
 #include "host/common/pad_buttons.h"
 
 namespace host::sdl {
 
-// The keyboard's typematic repeat: how long a key is held before it repeats, and how often then.
-struct KeyRepeat {
-  std::chrono::milliseconds delay{660};    // an X server's default
-  std::chrono::milliseconds interval{40};  // 25 a second
-};
+using common::KeyRepeat;
 
 class GamepadKeys {
  public:
