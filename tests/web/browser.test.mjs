@@ -178,6 +178,37 @@ describe('the page', { concurrency: true }, () => {
     await page.close();
   });
 
+  test('a page frozen while shown pauses when it wakes, without running the time it missed', async () => {
+    const page = await openPage(browser, server.url);
+    await startPlaying(page, () => page.keyboard.press('Space'));
+    const { x, y } = cursorAtStart;
+    await page.keyboard.press('ArrowLeft');
+    await waitForCursor(page, x - 8, y);
+    // The page's thread held for three seconds, as a suspended laptop holds it.
+    await page.evaluate(() => {
+      const end = performance.now() + 3000;
+      while (performance.now() < end);
+    });
+    await page.waitForFunction(() => window.cisPage.heldStill());
+    const paused = await screenOf(page);
+    await page.keyboard.press('Space');  // the player's next key goes on
+    await waitForScreen(page, (s, t) => t.differingPixels(s, t.screens.paused) > 0, { screens: { paused } });
+    await page.keyboard.press('q');
+    await waitForSameScreen(page, 'notice', notice, ...SKY);
+    await page.keyboard.press('n');
+    await page.waitForFunction(() => document.body.dataset.ended === 'program');
+
+    // The pause came within a moment of the game's time after the last key before the freeze.
+    const lines = (await page.evaluate(() => window.cisPage.recording())).split('\n');
+    // The emulated instant of the first event whose bytes begin with `first`.
+    const at = (first) => Number(lines.find((line) => line.split(' ')[1] === first).split(' ')[0]);
+    const leftReleased = at('cb');  // the arrow's break code
+    const pausedAt = at('e1');
+    assert.ok(pausedAt - leftReleased < 1e9, `paused ${(pausedAt - leftReleased) / 1e9} s of play after the last key`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('plays a replay recorded natively to the same final screen, saying whose and that it matched', async (t) => {
     const final = nativeScreen(['--replay', nativeReplay]);
     const ways = [
