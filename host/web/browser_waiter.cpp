@@ -16,8 +16,8 @@ namespace host::web {
 
 namespace {
 
-// Longer than any stall of a page that is merely busy.
-constexpr services::EmulatedNs kOversleptNs = services::kNsPerSecond;
+// Longer than any stall of a page that is merely busy, on a loaded machine too.
+constexpr services::EmulatedNs kOversleptNs = 2 * services::kNsPerSecond;
 
 }  // namespace
 

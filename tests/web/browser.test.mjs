@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import {
   PATIENCE_MS, SIM, colourAt, differingPixels, launchBrowser, nativeScreen, newTestContext, openPage,
   pixelsOf, scratchDir, screenOf, servePage, waitForSameScreen, waitForScreen, watchScreen,
@@ -179,14 +179,16 @@ describe('the page', { concurrency: true }, () => {
   });
 
   test('a page frozen while shown pauses when it wakes, without running the time it missed', async () => {
-    const page = await openPage(browser, server.url);
+    // A browser of its own: the freeze would hold every page of the renderer it shares.
+    const frozenBrowser = await launchBrowser();
+    const page = await openPage(frozenBrowser, server.url);
     await startPlaying(page, () => page.keyboard.press('Space'));
     const { x, y } = cursorAtStart;
     await page.keyboard.press('ArrowLeft');
     await waitForCursor(page, x - 8, y);
-    // The page's thread held for three seconds, as a suspended laptop holds it.
+    // The page's thread held for four seconds, as a suspended laptop holds it.
     await page.evaluate(() => {
-      const end = performance.now() + 3000;
+      const end = performance.now() + 4000;
       while (performance.now() < end);
     });
     await page.waitForFunction(() => window.cisPage.heldStill());
@@ -206,7 +208,7 @@ describe('the page', { concurrency: true }, () => {
     const pausedAt = at('e1');
     assert.ok(pausedAt - leftReleased < 1e9, `paused ${(pausedAt - leftReleased) / 1e9} s of play after the last key`);
     assert.deepEqual(page.errors, []);
-    await page.close();
+    await frozenBrowser.close();
   });
 
   test('plays a replay recorded natively to the same final screen, saying whose and that it matched', async (t) => {
@@ -419,6 +421,20 @@ describe('the page', { concurrency: true }, () => {
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
     await waitForSameScreen(page, 'title', title);
     await context.close();
+  });
+
+  test("the page's icons are the desktop icon maker's drawing, at the sizes the manifest names", async () => {
+    const drawn = scratchDir();
+    execFileSync(join(dirname(SIM), 'desktop/cis-icon-maker'),
+      [join(drawn, 'icon.svg'), '192', join(drawn, 'icon-192.png'), '512', join(drawn, 'icon-512.png')]);
+    const served = async (name) => Buffer.from(await (await fetch(new URL(name, server.url))).arrayBuffer());
+    const manifest = JSON.parse(await served('manifest.webmanifest'));
+    const page = await openPage(browser, server.url);
+    const linked = await page.$$eval('link[rel~="icon"], link[rel="apple-touch-icon"]', (links) => links.map((link) => link.getAttribute('href')));
+    await page.close();
+    const names = [...new Set([...manifest.icons.map((icon) => icon.src), ...linked])];
+    assert.deepEqual(names.sort(), ['icon-192.png', 'icon-512.png', 'icon.svg']);
+    for (const name of names) assert.ok((await served(name)).equals(readFileSync(join(drawn, name))), name);
   });
 
   test("a standard gamepad's buttons and stick press the keys", async () => {
