@@ -2,22 +2,12 @@
 
 #include <cstdio>
 
+#include "host/common/challenge.h"
+
 namespace host::board {
 
-namespace {
-
-std::string formatDay(std::chrono::sys_days day) {
-  const std::chrono::year_month_day date{day};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
-}
-
-}  // namespace
-
 std::string utcDay(WallClock::time_point at) {
-  return formatDay(std::chrono::floor<std::chrono::days>(at));
+  return common::challengeDayText(common::utcDayOf(at));
 }
 
 std::int64_t unixMs(WallClock::time_point at) {
@@ -31,7 +21,7 @@ std::string isoInstant(std::int64_t unixMs) {
   char text[16];
   std::snprintf(text, sizeof text, "T%02d:%02d:%02dZ", static_cast<int>(time.hours().count()),
                 static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
-  return formatDay(day) + text;
+  return common::challengeDayText(std::chrono::year_month_day{day}) + text;
 }
 
 }  // namespace host::board

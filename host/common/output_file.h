@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host/common/unfinished_file.h"
+
 namespace host::common {
 
 // A file that could not be written; what() names it and says why.
@@ -18,16 +20,19 @@ struct OutputFileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An output on its way to `path`. A regular file (or none yet) is written as a temporary file in
-// the same folder, "NAME.intercept-shield-unfinished-PID-XXXXXX", made at the first write; commit()
-// flushes it to the disk and renames it over the target, keeping an existing file's permissions,
-// and a symbolic link keeps pointing where it did. A character device (a terminal, /dev/null) or a
-// pipe with a reader is written to as a stream. Anything else is refused.
+// Whether an output may be a character device or a pipe, written to as a stream.
+enum class Streams { written, refused };
+
+// An output on its way to `path`. A regular file (or none yet) is written as an unfinished file
+// in the same folder (see unfinished_file.h), made at the first write; commit() flushes it to the
+// disk and renames it over the target, keeping an existing file's permissions, and a symbolic
+// link keeps pointing where it did. A character device (a terminal, /dev/null) or a pipe with a
+// reader is written to as a stream, unless refused. Anything else is refused.
 class OutputFile {
  public:
   // Checks `path` at once: the folder exists and takes a new file, the target is not a folder;
   // a pipe is opened here, without waiting for a reader, and kept open. Throws OutputFileError.
-  explicit OutputFile(std::string path);
+  explicit OutputFile(std::string path, Streams streams = Streams::written);
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
   OutputFile(const OutputFile&) = delete;
@@ -40,6 +45,10 @@ class OutputFile {
   // Throws OutputFileError, after which the output is abandoned (the target as it was).
   void write(std::string_view bytes);
   void write(std::span<const std::uint8_t> bytes);
+  // The unfinished file, made now if not yet, for a writer that opens it by its name (as
+  // libavformat does); commit() flushes and renames it all the same. Only for a file, not a
+  // stream. Throws OutputFileError.
+  const std::string& unfinishedPath();
   // Everything written: the target replaced, or the stream closed. Throws OutputFileError.
   void commit();
   // Gives up: the temporary file goes, a stream is closed.
@@ -47,15 +56,15 @@ class OutputFile {
 
  private:
   [[noreturn]] void fail(int error);
-  void startTemporary();
+  void startUnfinished();
+  int descriptor() const { return stream_ >= 0 ? stream_ : unfinished_->descriptor(); }
 
-  std::string path_;                   // as the user named it, for messages
-  std::string target_;                 // the file the rename replaces, symbolic links followed
-  std::string temporary_;              // beside target_, once made
-  std::optional<std::uint32_t> mode_;  // the permissions of the file replaced
+  std::string path_;    // as the user named it, for messages
+  std::string target_;  // the file the rename replaces, symbolic links followed
+  std::optional<UnfinishedFile> unfinished_;  // beside target_, once made
+  std::optional<std::uint32_t> mode_;         // the permissions of the file replaced
   std::optional<std::pair<std::uint32_t, std::uint32_t>> owner_;  // and its user and group
-  int fd_ = -1;
-  bool stream_ = false;
+  int stream_ = -1;  // the device or pipe written to, when it is one
   bool done_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "host/video/unfinished_file.h"
+#include "host/common/output_file.h"
 #include "services/screen.h"
 #include "sound/square_wave.h"
 
@@ -144,13 +145,14 @@ struct VideoEncoder::Impl {
 
   ~Impl() { discard(); }
 
+  // libavformat writes the unfinished file by its name, and reopens it so to move an MP4's index.
   void makeTemporaryFile() {
     try {
-      unfinished = std::make_unique<UnfinishedFile>(path);
-    } catch (const std::system_error& error) {
-      throw VideoWriteError("cannot write '" + path + "': " + error.code().message());
+      file.emplace(path, common::Streams::refused);
+      temporaryPath = file->unfinishedPath();
+    } catch (const common::OutputFileError& error) {
+      throw VideoWriteError(error.what());
     }
-    temporaryPath = unfinished->path();
   }
 
   void openPicture(const AVCodec& codec, AVPixelFormat pixels, const AVOutputFormat& container) {
@@ -305,9 +307,9 @@ struct VideoEncoder::Impl {
     check(av_write_trailer(output), "cannot finish");
     check(avio_closep(&output->pb), "cannot write");
     try {
-      unfinished->complete();
-    } catch (const std::system_error& error) {
-      throw VideoWriteError("cannot write '" + path + "': " + error.code().message());
+      file->commit();
+    } catch (const common::OutputFileError& error) {
+      throw VideoWriteError(error.what());
     }
     discard();
   }
@@ -319,7 +321,7 @@ struct VideoEncoder::Impl {
       avformat_free_context(output);
       output = nullptr;
     }
-    unfinished.reset();  // removes the file unless complete() named it
+    file.reset();  // removes the unfinished file unless commit() named it
   }
 
   void check(int result, const std::string& doing) {
@@ -330,7 +332,7 @@ struct VideoEncoder::Impl {
   }
 
   std::string path;
-  std::unique_ptr<UnfinishedFile> unfinished;
+  std::optional<common::OutputFile> file;
   std::string temporaryPath;
   VideoFormat format;
   VideoSize size;

@@ -26,8 +26,8 @@ struct VideoWriteError : std::runtime_error {
 
 class VideoEncoder final : public common::VideoSink {
  public:
-  // Writes to an unfinished file beside `path` (see unfinished_file.h); finish() renames it.
-  // Throws VideoUnavailable or VideoWriteError.
+  // Writes to an unfinished file beside `path` (see host/common/output_file.h); finish() renames
+  // it. Throws VideoUnavailable or VideoWriteError.
   VideoEncoder(const std::string& path, common::VideoFormat format, common::VideoSize size);
   // Without finish(), the unfinished file is removed: no half-written video is left behind.
   ~VideoEncoder() override;

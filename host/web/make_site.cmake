@@ -1,5 +1,5 @@
-# Assembles the site folder: the page's files, its icons and the program:
-#   cmake -DSITE=dir -DPAGE=dir -DICONS=dir -DPROGRAM=path-without-extension -P this.
+# Assembles the site folder, the page's files, its icons and the program:
+#   cmake -DSITE=dir -DSTAMP=file -DPAGE=dir -DICONS=dir -DPROGRAM=path-without-extension -P this.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
 file(GLOB page_files ${PAGE}/* ${ICONS}/*)
@@ -34,4 +34,4 @@ foreach(page_file ${page_files})
     file(COPY ${page_file} DESTINATION ${SITE})
   endif()
 endforeach()
-file(TOUCH ${SITE}/.built)
+file(TOUCH ${STAMP})

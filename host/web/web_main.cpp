@@ -150,8 +150,15 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* cis_last_frame() {
   return session ? session->lastFrame() : nullptr;
 }
 
+// Whether a tap on the picture may strike a key for the player: at the titles only.
+EMSCRIPTEN_KEEPALIVE int cis_before_game_start() {
+  return session && sessionLive && session->beforeGameStart() ? 1 : 0;
+}
+
+// 1: the game is held by Pause; 2: every change of the screen is published. 3: it stands still.
 EMSCRIPTEN_KEEPALIVE int cis_held_still() {
-  return session && session->heldStill() ? 1 : 0;
+  if (!session) return 0;
+  return (session->paused() ? 1 : 0) | (session->screenPublished() ? 2 : 0);
 }
 
 EMSCRIPTEN_KEEPALIVE const float* cis_render_audio(int count) {

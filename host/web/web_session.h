@@ -61,11 +61,16 @@ class WebSession {
   const std::uint8_t* takeFrame();
   // The screen takeFrame() gave last (black before the first).
   const std::uint8_t* lastFrame() const { return rgba_.data(); }
-  // Is the game held by Pause (the player's or the hidden page's), with every change of the
-  // screen published? Then nothing new comes for the page to draw until the pause ends.
-  bool heldStill() const {
-    return emulation_.machine.keyboard.paused() &&
-           emulation_.machine.screen.generation() == publishedGeneration_;
+  // Is the game held by Pause (the player's or the hidden page's), and is every change of the
+  // screen published? Both: nothing new comes for the page to draw until the pause ends.
+  // Is the player's game before its start (the titles' key waits), where any key goes on? No
+  // missile has a speed until the game starts, and the play-again question comes after one.
+  bool beforeGameStart() const {
+    return !replaying() && emulation_.game.state().missileSpeed == 0;
+  }
+  bool paused() const { return emulation_.machine.keyboard.paused(); }
+  bool screenPublished() const {
+    return emulation_.machine.screen.generation() == publishedGeneration_;
   }
   // The next samples for the audio node.
   std::span<const float> renderAudio(std::size_t count);

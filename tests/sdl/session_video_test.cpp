@@ -17,10 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "host/common/unfinished_file.h"
 #include "host/common/video_request.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
-#include "host/video/unfinished_file.h"
 #include "tests/video/decoded_video.h"
 
 namespace {
@@ -126,7 +126,7 @@ TEST_F(SessionVideoTest, AClipWhoseEncoderIsEndedLeavesNothingInTheVideosFolder)
     clips.stop(session(600 * kNsPerSecond));  // ten minutes: long under way
     const std::string unfinished = awaitClipNamed(".intercept-shield-unfinished-");
     ASSERT_FALSE(unfinished.empty()) << "the encoder never started";
-    const auto encoder = host::video::unfinishedFileWriter(unfinished);
+    const auto encoder = host::common::unfinishedFileWriter(unfinished);
     ASSERT_TRUE(encoder.has_value()) << unfinished;
     ::kill(*encoder, SIGTERM);
   }  // waits for the encoder to end

@@ -27,10 +27,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "host/common/unfinished_file.h"
 #include "host/common/video_request.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
-#include "host/video/unfinished_file.h"
 #include "services/palette.h"
 #include "sound/sample_clock.h"
 #include "sound/speaker_filter.h"
@@ -367,7 +367,7 @@ TEST_F(VideoFileTest, ASignalThatEndsTheRunTakesTheUnfinishedVideoWithIt) {
     const pid_t pid = spawnRunner(runner_, dir_, {"--until", "600", "--video", "v.webm"});
     const std::string unfinished = awaitNameWith(dir_, ".intercept-shield-unfinished-");
     ASSERT_FALSE(unfinished.empty()) << "no unfinished video appeared";
-    EXPECT_EQ(host::video::unfinishedFileWriter(unfinished), pid) << unfinished;
+    EXPECT_EQ(host::common::unfinishedFileWriter(unfinished), pid) << unfinished;
     EXPECT_EQ(unfinished.rfind("v.webm.", 0), 0u) << "named after the video: " << unfinished;
     ::kill(pid, signal);
     int status = 0;

@@ -6,11 +6,11 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, readFileSync, readdirSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import {
-  PATIENCE_MS, SIM, colourAt, differingPixels, launchBrowser, nativeScreen, newTestContext, openPage,
-  pixelsOf, scratchDir, screenOf, servePage, waitForSameScreen, waitForScreen, watchScreen,
+  PATIENCE_MS, SIM, SITE, colourAt, differingPixels, launchBrowser, nativeScreen, newTestContext, openPage,
+  pixelsOf, scratchDir, screenOf, servePage, servePlainly, waitForSameScreen, waitForScreen, watchScreen,
 } from './harness.mjs';
 
 const AXE = join(import.meta.dirname, 'node_modules/axe-core/axe.min.js');
@@ -31,6 +31,9 @@ execFileSync(SIM, ['--time', '09:08:07.06', '--keys', '0.3:space 0.6:space 2.5:r
   '--until', '6', '--record', otherReplay]);
 const damagedReplay = join(fixtures, 'damaged.replay');
 execFileSync('sh', ['-c', `sed 's/^end /end 1/' '${nativeReplay}' > '${damagedReplay}'`]);
+// A replay an hour long, for leaving it half-way.
+const longReplay = join(fixtures, 'long.replay');
+execFileSync(SIM, ['--keys', '0.3:space', '--until', '3600', '--record', longReplay]);
 // Well-formed files whose final screen, or sound, is not the one the session leaves.
 const wrongReplay = (field) => {
   const path = join(fixtures, `wrong-${field}.replay`);
@@ -114,7 +117,7 @@ let browser;
 before(async () => {
   server = await servePage({
     'native.replay': nativeReplay, 'other.replay': otherReplay, 'wrong-screen.replay': wrongScreenReplay,
-    'wrong-sound.replay': wrongSoundReplay,
+    'wrong-sound.replay': wrongSoundReplay, 'long.replay': longReplay,
   });
   browser = await launchBrowser();
 });
@@ -123,8 +126,9 @@ after(async () => {
   server?.close();
 });
 
-// Each test has a page of its own; they run side by side.
-describe('the page', { concurrency: true }, () => {
+// Each test has a page of its own; a few run side by side, so that on a loaded machine each page
+// still gets its share and no game runs away from its test.
+describe('the page', { concurrency: 3 }, () => {
   test('plays a game from the titles to the end, as the native runner does', async () => {
     const page = await openPage(browser, server.url);
     assert.equal(differingPixels(await waitForSameScreen(page, 'title', title), title), 0, 'the title');
@@ -132,7 +136,7 @@ describe('the page', { concurrency: true }, () => {
     await waitForSameScreen(page, 'second title', secondTitle);
 
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => window.cisPage.peakLevel() >= 0.05);  // the alarm is heard
+    await page.waitForFunction(() => window.cisPage.loudestPlayed() >= 0.05);  // the alarm is heard
     await waitForSameScreen(page, 'play', play, 0, 15);
     await waitForSameScreen(page, 'armed', armed, ...PEOPLE_LABEL);
 
@@ -147,7 +151,9 @@ describe('the page', { concurrency: true }, () => {
 
     // Hidden, the game holds still (palette, missile and all); shown again, it goes on.
     await setHidden(page, true);
-    await page.waitForFunction(() => window.cisPage.heldStill());
+    await page.waitForFunction(() => window.cisPage.heldStill()).catch(async (error) => {
+      throw new Error(`${error.message} (pause state ${await page.evaluate(() => window.cisPage.pauseState())})`);
+    });
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const framesBefore = await page.evaluate(() => window.cisPage.framesDrawn());
     const paused = await screenOf(page);
@@ -235,8 +241,9 @@ describe('the page', { concurrency: true }, () => {
     })));
   });
 
-  test('a game stopped for a replay is kept for Save replay', async () => {
-    const page = await openPage(browser, server.url);
+  test('a game stopped for a replay is kept for Save replay, named by the local time', async () => {
+    // Fourteen hours ahead of UTC: the local date and hour are never UTC's.
+    const page = await openPage(browser, server.url, { timezoneId: 'Pacific/Kiritimati' });
     await waitForSameScreen(page, 'title', title);
     await page.keyboard.press('Space');
     await waitForSameScreen(page, 'second title', secondTitle);
@@ -244,9 +251,18 @@ describe('the page', { concurrency: true }, () => {
     await page.waitForFunction(() => document.body.dataset.session === 'replay');
     assert.match(await page.textContent('#status'), /Save replay keeps it/);
     const download = page.waitForEvent('download');
+    const localHour = () => page.evaluate(() => {
+      const now = new Date();
+      const two = (n) => String(n).padStart(2, '0');
+      return `${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-${two(now.getHours())}`;
+    });
+    const hours = [await localHour()];
     await page.click('#save-replay');
+    hours.push(await localHour());
     const saved = join(fixtures, 'kept.replay');
     await (await download).saveAs(saved);
+    const named = (await download).suggestedFilename();
+    assert.ok(hours.some((hour) => named.startsWith(`intercept-shield-${hour}`)), `${named} against ${hours}`);
     // The game's own recording: the first Space, and the game stopped at the second title.
     const verdict = execFileSync(SIM, ['--replay', saved, '--verify', '--screen', join(fixtures, 'kept.png')],
       { encoding: 'utf8' });
@@ -269,11 +285,11 @@ describe('the page', { concurrency: true }, () => {
 
   test('Escape or the button leaves a replay, which then says nothing of a match', async () => {
     for (const leave of [(page) => page.keyboard.press('Escape'), (page) => page.click('#leave-replay')]) {
-      const page = await openPage(browser, server.url + '?replay=native.replay');
+      const page = await openPage(browser, server.url + '?replay=long.replay');
       await page.waitForFunction(() => document.body.dataset.session === 'replay');
       await leave(page);
       await page.waitForFunction(() => document.body.dataset.ended === 'replay');
-      assert.equal(await page.textContent('#notice'), 'You left the replay of native.replay.');
+      assert.equal(await page.textContent('#notice'), 'You left the replay of long.replay.');
       await page.close();
     }
   });
@@ -364,10 +380,11 @@ describe('the page', { concurrency: true }, () => {
     await waitForSameScreen(page, 'notice', notice, ...SKY);
     await page.keyboard.press('n');
     await page.waitForFunction(() => document.body.dataset.ended === 'program');
-    // Two Spaces and q, down and up, and n (the program ends before it comes up); nothing of
-    // Tab, Enter or Escape.
-    assert.deepEqual(keyBytesTaken(await page.evaluate(() => window.cisPage.recording())),
-      ['39', 'b9', '39', 'b9', '10', '90', '31']);
+    // Two Spaces and q, down and up, and n (and its key-up, if it came before the program
+    // ended); nothing of Tab, Enter or Escape.
+    const taken = keyBytesTaken(await page.evaluate(() => window.cisPage.recording()));
+    if (taken.at(-1) === 'b1') taken.pop();
+    assert.deepEqual(taken, ['39', 'b9', '39', 'b9', '10', '90', '31']);
     assert.deepEqual(await accessibilityViolations(page), [], 'once the program has ended');
 
     await page.keyboard.press('Enter');  // a new game
@@ -407,19 +424,26 @@ describe('the page', { concurrency: true }, () => {
     await waitForScreen(page, (s, t, rows) => t.differingPixels(s, t.screens.armed, ...rows) > 0, { arg: GROUND });
     const rendered = await page.evaluate(() => window.cisPage.samplesRendered());
     await page.waitForFunction((n) => window.cisPage.samplesRendered() >= n + 24000, rendered);
-    assert.equal(await page.evaluate(() => window.cisPage.loudestRendered()), 0);
+    assert.equal(await page.evaluate(() => window.cisPage.loudestPlayed()), 0);
     await page.close();
   });
 
-  test('plays offline once loaded', async () => {
+  test('the folder to publish holds nothing but the site', () => {
+    assert.deepEqual(readdirSync(SITE).filter((name) => name.startsWith('.')), []);
+  });
+
+  test('plays offline once loaded, with a replay in its address too', async () => {
     const context = await newTestContext(browser);
     const page = await context.newPage();
     await page.goto(server.url);
     await page.evaluate(() => navigator.serviceWorker.ready);
     await context.setOffline(true);
-    await page.reload();
-    await page.waitForFunction(() => document.body.dataset.ready === 'true');
-    await waitForSameScreen(page, 'title', title);
+    for (const address of [server.url, `${server.url}?replay=native.replay`]) {
+      await page.goto(address);
+      await page.waitForFunction(() => document.body.dataset.ready === 'true');
+      await waitForSameScreen(page, 'title', title);
+    }
+    assert.match(await page.textContent('#status'), /could not be loaded/);
     await context.close();
   });
 
@@ -435,6 +459,57 @@ describe('the page', { concurrency: true }, () => {
     const names = [...new Set([...manifest.icons.map((icon) => icon.src), ...linked])];
     assert.deepEqual(names.sort(), ['icon-192.png', 'icon-512.png', 'icon.svg']);
     for (const name of names) assert.ok((await served(name)).equals(readFileSync(join(drawn, name))), name);
+  });
+
+  test('a new build published over the old one replaces it whole, on a host that says nothing of caching', async () => {
+    // The old build's files a year old, as a host's Last-Modified says: the browser's cache may
+    // keep them for weeks.
+    const folder = scratchDir();
+    cpSync(SITE, folder, { recursive: true });
+    const yearAgo = new Date(Date.now() - 365 * 24 * 3600 * 1000);
+    for (const name of readdirSync(folder)) utimesSync(join(folder, name), yearAgo, yearAgo);
+    const plain = await servePlainly(folder);
+    try {
+      const context = await newTestContext(browser);
+      const page = await context.newPage();
+      const scriptOfPage = () => page.evaluate(async () => (await fetch('main.js')).text());
+      await page.goto(plain.url);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.ready === 'true');
+      const oldScript = await scriptOfPage();
+      // The new build: another main.js, and so another worker.
+      writeFileSync(join(folder, 'main.js'), `${oldScript}\n// the next build\n`);
+      const worker = readFileSync(join(folder, 'sw.js'), 'utf8');
+      writeFileSync(join(folder, 'sw.js'), worker.replace(/intercept-shield-[0-9a-f]{16}/, 'intercept-shield-0123456789abcdef'));
+      // The open page checks for it and keeps its own build while it stays open.
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null);
+      assert.equal(await scriptOfPage(), oldScript);
+      await page.close();
+      // Once it is closed, the new worker takes over, and the next visit runs the new build,
+      // every file of it.
+      const newWorkerActive = async () => {
+        for (const worker of context.serviceWorkers()) {
+          const active = await worker.evaluate(() => self.registration.active === self.serviceWorker &&
+            CACHE.endsWith('0123456789abcdef')).catch(() => false);
+          if (active) return true;
+        }
+        return false;
+      };
+      for (const until = Date.now() + PATIENCE_MS; !(await newWorkerActive());) {
+        assert.ok(Date.now() < until, 'the new worker takes over');
+        await new Promise((done) => setTimeout(done, 50));
+      }
+      const next = await context.newPage();
+      await next.goto(plain.url);
+      await next.waitForFunction(() => document.body.dataset.ready === 'true');
+      assert.match(await next.evaluate(async () => (await fetch('main.js')).text()), /\/\/ the next build\n$/);
+      await context.close();
+    } finally {
+      plain.close();
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 
   test("a standard gamepad's buttons and stick press the keys", async () => {
@@ -477,6 +552,63 @@ describe('the page', { concurrency: true }, () => {
     await flick((pad) => { pad.buttons[8].pressed = true; });
     await waitForSameScreen(page, 'notice', notice, ...SKY);  // Back quits the game
     await context.close();
+  });
+
+  test('on a phone, no control covers another or the picture, and only the controls take taps', async (t) => {
+    for (const [width, height] of [[360, 740], [390, 844], [412, 915], [844, 390]]) {
+      await t.test(`${width} x ${height}`, async () => {
+        const page = await openPage(browser, server.url,
+          { viewport: { width, height }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+        const pictureBox = () => page.evaluate(async () => {
+          await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+          return JSON.stringify(document.getElementById('screen').getBoundingClientRect());
+        });
+        const before = await pictureBox();
+        await page.evaluate(() => { document.getElementById('status').textContent = 'a long message '.repeat(20); });
+        assert.equal(await pictureBox(), before, 'a long message leaves the picture as it was');
+        const problems = await page.evaluate(() => {
+          const name = (element) => element.id || element.dataset?.code || element.tagName;
+          const controls = [...document.querySelectorAll('#bar button, #bar input[type=range], .pad button')]
+            .filter((control) => control.getClientRects().length > 0);
+          const picture = document.getElementById('screen');
+          const boxes = [...controls, picture].map((element) => [element, element.getBoundingClientRect()]);
+          const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+          const found = [];
+          boxes.forEach(([a, boxA], i) => boxes.slice(i + 1).forEach(([b, boxB]) => {
+            if (overlap(boxA, boxB)) found.push(`${name(a)} overlaps ${name(b)}`);
+          }));
+          for (const [element, box] of boxes) {
+            if (box.left < 0 || box.top < 0 || box.right > innerWidth || box.bottom > innerHeight) {
+              found.push(`${name(element)} is off the screen`);
+            }
+            if (element === picture) continue;
+            const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+            if (hit !== element && !element.contains(hit)) found.push(`${name(element)} is under ${hit && name(hit)}`);
+          }
+          for (const pad of document.querySelectorAll('.pad')) {
+            const box = pad.getBoundingClientRect();
+            const corner = document.elementFromPoint(box.left + 3, box.top + 3);
+            if (corner?.closest('.pad')) found.push(`${pad.id} takes taps between its buttons`);
+          }
+          return found;
+        });
+        assert.deepEqual(problems, []);
+        await page.close();
+      });
+    }
+  });
+
+  test('a tap on the picture passes the titles, and never answers the play-again question', async () => {
+    const page = await openPage(browser, server.url,
+      { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+    await startPlaying(page, () => page.tap('#screen'));
+    await page.keyboard.press('q');
+    await waitForSameScreen(page, 'notice', notice, ...SKY);
+    await page.tap('#screen');
+    await page.keyboard.press('y');  // had the tap answered, the program would have ended
+    await waitForSameScreen(page, 'title', title);
+    assert.equal(await page.evaluate(() => document.body.dataset.ended), undefined);
+    await page.close();
   });
 
   test('on a touch screen, the on-screen controls press the keys', async () => {

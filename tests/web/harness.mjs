@@ -1,7 +1,7 @@
 // What the page's tests share: the programs under test, a served copy of the page, Chromium
 // driven by playwright-core, the native runner's screens, and reading the page's screen.
 import { spawn, execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -41,6 +41,20 @@ export async function servePage(extras = {}) {
       rmSync(folder, { recursive: true, force: true });
     },
   };
+}
+
+// A folder served as the plainest static host does: Last-Modified, and nothing of caching.
+export async function servePlainly(folder) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', folder, '0'],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  const port = await new Promise((done, fail) => {
+    server.on('exit', (code) => fail(new Error(`http.server exited with ${code}`)));
+    createInterface({ input: server.stdout }).on('line', (line) => {
+      const found = /port (\d+)/.exec(line);
+      if (found) done(found[1]);
+    });
+  });
+  return { url: `http://127.0.0.1:${port}/`, close: () => server.kill() };
 }
 
 export async function launchBrowser() {
@@ -103,7 +117,9 @@ function installScreenWatch(toolsSource) {
         let stop = () => {};
         const timer = setTimeout(() => {
           stop();
-          reject(new Error(`no frame in ${timeoutMs} ms passed ${testSource}`));
+          const page = window.cisPage;
+          reject(new Error(`no frame in ${timeoutMs} ms passed ${testSource} (frames drawn ` +
+            `${page.framesDrawn()}, held still ${page.heldStill()}, hidden ${document.hidden})`));
         }, timeoutMs);
         const look = (screen) => {
           const value = test(screen, window.cisTest, arg);
@@ -160,8 +176,17 @@ export async function waitForScreen(page, test, options) {
 // (named `name` in the page).
 export async function waitForSameScreen(page, name, expected, first = 0, end = HEIGHT, left = 0, right = WIDTH) {
   const area = [first, end, left, right];
-  return (await waitForScreen(page, (s, t, [n, a]) => t.differingPixels(s, t.screens[n], ...a) === 0,
-    { arg: [name, area], screens: { [name]: expected } })).screen;
+  try {
+    return (await waitForScreen(page, (s, t, [n, a]) => t.differingPixels(s, t.screens[n], ...a) === 0,
+      { arg: [name, area], screens: { [name]: expected } })).screen;
+  } catch (error) {
+    // What the page shows instead, kept for a look (raw RGBA, 640 x 350).
+    const shown = await screenOf(page);
+    const kept = join(scratchDir(), `${name.replace(/\W/g, '-')}.rgba`);
+    writeFileSync(kept, shown);
+    throw new Error(`${error.message}\n${name}: ${differingPixels(shown, expected, ...area)} pixels differ now; ` +
+      `the screen is in ${kept}`);
+  }
 }
 
 // The game's 640 x 350 screen as the page last drew it: RGBA bytes.

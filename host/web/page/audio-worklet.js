@@ -10,6 +10,7 @@ class SpeakerFeed extends AudioWorkletProcessor {
     this.late = 0;     // samples played as silence, to drop from what comes next
     this.missed = 0;   // samples played as silence in all
     this.played = 0;   // since the last request
+    this.loudest = 0;  // the largest magnitude played, 0 to 1
     this.port.onmessage = (event) => this.queue.push(event.data);
   }
 
@@ -24,7 +25,9 @@ class SpeakerFeed extends AudioWorkletProcessor {
         this.offset += dropped;
       } else {
         const count = Math.min(out.length - filled, chunk.length - this.offset);
-        out.set(chunk.subarray(this.offset, this.offset + count), filled);
+        const samples = chunk.subarray(this.offset, this.offset + count);
+        out.set(samples, filled);
+        for (const sample of samples) this.loudest = Math.max(this.loudest, Math.abs(sample));
         filled += count;
         this.offset += count;
       }
@@ -41,7 +44,7 @@ class SpeakerFeed extends AudioWorkletProcessor {
     this.played += out.length;
     while (this.played >= this.chunk) {
       this.played -= this.chunk;
-      this.port.postMessage({ count: this.chunk, missed: this.missed });
+      this.port.postMessage({ count: this.chunk, missed: this.missed, loudest: this.loudest });
     }
     return true;
   }

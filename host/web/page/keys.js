@@ -60,6 +60,13 @@ export class KeyInput {
     return known;
   }
 
+  // One stroke of a key, down and up at once.
+  strike(code, key) {
+    this.onFirstKey();
+    this.send(code, key, 0, true);
+    this.send(code, key, 0, false);
+  }
+
   // A key held from a touch control or a gamepad: down now, again while held, up on release. The
   // program says when each repeat is due, as the window repeats a held pad's keys.
   press(code, key) {

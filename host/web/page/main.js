@@ -57,7 +57,10 @@ function drawFrame() {
   for (const watch of frameWatchers) watch(screenAt(pointer));
 }
 
-function say(text) { $('status').textContent = text; }
+function say(text) {
+  $('status').textContent = text;
+  $('status').title = text;
+}
 function notice(text) {
   $('notice').textContent = text;
 }
@@ -87,6 +90,10 @@ const keys = new KeyInput(game, () => speaker.start());
 setUpTouchControls($('touch-controls'), keys);
 setUpGamepads(keys);
 window.addEventListener('pointerdown', () => speaker.start());
+// A tap on the picture passes the titles, as a key does; never the play-again question.
+$('screen-area').addEventListener('pointerdown', () => {
+  if (game._cis_before_game_start()) keys.strike('Space', ' ');
+});
 
 // --- Sessions ---
 let lastRecording = '';  // the player's last game, kept while a replay plays after it
@@ -241,7 +248,7 @@ if ('serviceWorker' in navigator && location.protocol !== 'file:') {
 }
 
 // For the page's tests: the screen's pixels as last drawn and each frame as it is drawn, the
-// game held still by a pause, the sound's level, the session's replay.
+// game held still by a pause, the loudest sound played, the session's replay.
 window.cisPage = {
   screenPixels: () => {
     const pointer = game._cis_last_frame();
@@ -252,9 +259,9 @@ window.cisPage = {
     return () => frameWatchers.delete(watch);
   },
   framesDrawn: () => framesDrawn,
-  heldStill: () => game._cis_held_still() !== 0,
-  peakLevel: () => speaker.peakLevel(),
-  loudestRendered: () => speaker.loudestRendered,
+  heldStill: () => game._cis_held_still() === 3,
+  pauseState: () => game._cis_held_still(),
+  loudestPlayed: () => speaker.loudestPlayed,
   samplesRendered: () => speaker.samplesRendered,
   recording: () => lastRecording,
   startSound: () => speaker.start(),

@@ -33,8 +33,11 @@ export async function readReplayFile(file) {
   return new Uint8Array(await file.arrayBuffer());
 }
 
+// The file is named by the local time, as the game's clock runs on it.
 export function download(text, now = new Date()) {
-  const stamp = now.toISOString().replace(/[-:]/g, '').replace(/\..*/, '').replace('T', '-');
+  const two = (n) => String(n).padStart(2, '0');
+  const stamp = `${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+    `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}`;
   const link = document.createElement('a');
   link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
   link.download = `intercept-shield-${stamp}.replay`;

@@ -14,7 +14,7 @@ export class Speaker {
     this.starting = null;
     this.missedSamples = 0;  // played as silence because the page was late
     this.samplesRendered = 0;
-    this.loudestRendered = 0;  // the largest magnitude of them, 0 to 1
+    this.loudestPlayed = 0;  // the largest magnitude that reached the output, 0 to 1
     this.volume = clampPercent(Number(localStorage.getItem('volume') ?? 100));
     this.muted = localStorage.getItem('muted') === 'true';
     this.applyGain();
@@ -34,9 +34,6 @@ export class Speaker {
     if (!AudioContextType) return;
     const context = new AudioContextType({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
     this.context = context;
-    this.analyser = context.createAnalyser();
-    this.analyser.fftSize = 2048;
-    this.analyser.connect(context.destination);
     if (context.audioWorklet && context.sampleRate === SAMPLE_RATE) {
       await context.audioWorklet.addModule('audio-worklet.js');
       const node = new AudioWorkletNode(context, 'speaker-feed', {
@@ -45,18 +42,20 @@ export class Speaker {
       });
       node.port.onmessage = (event) => {
         this.missedSamples = event.data.missed;
+        this.loudestPlayed = event.data.loudest;
         this.post(node.port, event.data.count);
       };
       for (let i = 0; i < PREFILL_CHUNKS; ++i) this.post(node.port, AUDIO_CHUNK);
-      node.connect(this.analyser);
+      node.connect(context.destination);
     } else {
       const node = context.createScriptProcessor(FALLBACK_BUFFER, 0, 1);
       node.onaudioprocess = (event) => {
         const out = event.outputBuffer.getChannelData(0);
         const samples = this.render(out.length);
         if (samples) out.set(samples); else out.fill(0);
+        for (const sample of out) this.loudestPlayed = Math.max(this.loudestPlayed, Math.abs(sample));
       };
-      node.connect(this.analyser);
+      node.connect(context.destination);
     }
     await context.resume();
   }
@@ -66,7 +65,6 @@ export class Speaker {
     if (!pointer) return null;
     const samples = this.game.HEAPF32.subarray(pointer >> 2, (pointer >> 2) + count);
     this.samplesRendered += count;
-    for (const sample of samples) this.loudestRendered = Math.max(this.loudestRendered, Math.abs(sample));
     return samples;
   }
 
@@ -96,14 +94,6 @@ export class Speaker {
 
   applyGain() {
     this.game._cis_set_gain(this.muted ? 0 : this.volume / 100);
-  }
-
-  // The loudest sample now passing to the output, 0 to 1 (for the page's tests).
-  peakLevel() {
-    if (!this.analyser) return 0;
-    const samples = new Float32Array(this.analyser.fftSize);
-    this.analyser.getFloatTimeDomainData(samples);
-    return samples.reduce((peak, s) => Math.max(peak, Math.abs(s)), 0);
   }
 }
 
