@@ -23,11 +23,13 @@ constexpr services::EmulatedNs kOversleptNs = 2 * services::kNsPerSecond;
 
 bool BrowserWaiter::waitUntil(services::EmulatedNs untilNs) {
   if (!wakePending_) {
-    const services::EmulatedNs dueNs = std::max(untilNs, pace_->nowNs());
+    // One look at the clock: a delay below zero would mean a wait until woken.
+    const services::EmulatedNs startNs = pace_->nowNs();
+    const services::EmulatedNs dueNs = std::max(untilNs, startNs);
     const double delayMs =
         untilNs == common::kNeverNs
             ? -1.0
-            : static_cast<double>(dueNs - pace_->nowNs()) / static_cast<double>(services::kNsPerMs);
+            : static_cast<double>(dueNs - startNs) / static_cast<double>(services::kNsPerMs);
     waiting_ = true;
     cis_wait_in_page(delayMs);
     waiting_ = false;
