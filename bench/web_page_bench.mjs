@@ -1,8 +1,10 @@
 // The page in headless Chromium: navigation to the title drawn, five times; then Chromium's CPU
-// (all of its processes) at the title and while a game is played at a 1280 x 960 page, and the
-// sound's samples that came too late to play.
-import { readFileSync, readdirSync } from 'node:fs';
-import { launchBrowser, openPage, servePage } from '../tests/web/harness.mjs';
+// (all of its processes) at the title, while a game is played at a 1280 x 960 page and while it
+// is paused, and the sound's samples that came too late to play; beside them, a bare page that
+// puts a 640 x 350 image into a canvas on every animation frame, scaled to the picture's size.
+import { readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchBrowser, newTestContext, openPage, scratchDir, servePage } from '../tests/web/harness.mjs';
 
 const TICKS_PER_SECOND = 100;  // /proc's clock ticks
 
@@ -49,7 +51,33 @@ async function cpuPercent(pids, page, seconds) {
   return (100 * (cpuSeconds(pids) - before)) / ((performance.now() - start) / 1000);
 }
 
-const server = await servePage();
+// A few pixels change between frames, as they would in a game.
+const BARE_PAGE = `<!doctype html><body style="margin:0;background:#000">
+<canvas id="c" width="640" height="350" style="position:absolute"></canvas><script>
+const canvas = document.getElementById('c');
+const context = canvas.getContext('2d', { alpha: false });
+const image = new ImageData(640, 350);
+let frame = 0;
+function draw() {
+  image.data[(frame++ % (640 * 350)) * 4] = 255;
+  context.putImageData(image, 0, 0);
+  requestAnimationFrame(draw);
+}
+requestAnimationFrame(draw);
+</script>`;
+const bareFolder = scratchDir();
+const barePage = join(bareFolder, 'bare.html');
+writeFileSync(barePage, BARE_PAGE);
+
+const chromiumProcesses = () => processTree(process.pid).filter((pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('chrom');
+  } catch {
+    return false;
+  }
+});
+
+const server = await servePage({ 'bare.html': barePage });
 const browser = await launchBrowser();
 try {
   const ready = [];
@@ -67,13 +95,7 @@ try {
 
   const page = await openPage(browser, server.url, { viewport: { width: 1280, height: 960 } });
   // Chromium's processes: this one's descendants that are not the server.
-  const pids = processTree(process.pid).filter((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('chrom');
-    } catch {
-      return false;
-    }
-  });
+  const pids = chromiumProcesses();
   await page.waitForTimeout(1000);
   const titleCpu = await cpuPercent(pids, page, 5);
   await page.keyboard.press('Space');
@@ -88,10 +110,35 @@ try {
   const playingCpu = await cpuPercent(pids, page, 10);
   clearInterval(playing);
   const missed = (await page.evaluate(() => window.cisPage.missedSamples())) - missedBefore;
+  const drawnBefore = await page.evaluate(() => window.cisPage.framesDrawn());
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => window.cisPage.heldStill());
+  const pausedCpu = await cpuPercent(pids, page, 5);
+  const drawnPaused = (await page.evaluate(() => window.cisPage.framesDrawn())) - drawnBefore;
+  const picture = await page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return { left: box.left, top: box.top, width: box.width, height: box.height };
+  });
+  await page.close();
+
+  const bare = await (await newTestContext(browser, { viewport: { width: 1280, height: 960 } })).newPage();
+  await bare.goto(new URL('bare.html', server.url).href);
+  await bare.evaluate(({ left, top, width, height }) => Object.assign(document.getElementById('c').style,
+    { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` }), picture);
+  const barePids = chromiumProcesses();
+  await bare.waitForTimeout(1000);
+  const bareCpu = await cpuPercent(barePids, bare, 10);
+  await bare.close();
+
   console.log(`Chromium's CPU at the title: ${titleCpu.toFixed(1)} % of one core`);
-  console.log(`Chromium's CPU while playing at 1280 x 960: ${playingCpu.toFixed(1)} % of one core`);
+  console.log(`Chromium's CPU while playing at 1280 x 960: ${playingCpu.toFixed(1)} % of one core ` +
+    `(${(playingCpu / bareCpu).toFixed(2)} of the bare canvas page's)`);
+  console.log(`Chromium's CPU while paused: ${pausedCpu.toFixed(1)} % of one core, ${drawnPaused} frames drawn`);
+  console.log(`a bare page putting 640 x 350 into a canvas every animation frame, scaled to ` +
+    `${picture.width.toFixed(0)} x ${picture.height.toFixed(0)}: ${bareCpu.toFixed(1)} % of one core`);
   console.log(`sound samples missed (played as silence) in those 10 s: ${missed}`);
 } finally {
   await browser.close();
   server.close();
+  rmSync(bareFolder, { recursive: true, force: true });
 }

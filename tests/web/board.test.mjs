@@ -3,34 +3,12 @@
 // an entry watched to the very screen its player saw; and, from a plain static host, no board.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { cpSync, readFileSync, rmSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import {
-  SITE, SOURCE_DIR, differingPixels, launchBrowser, nativeScreen, openPage, scratchDir, screenOf,
-  servePage, waitForSameScreen,
+  SOURCE_DIR, differingPixels, launchBrowser, nativeScreen, openPage, screenOf, serveBoard, servePage,
+  waitForSameScreen,
 } from './harness.mjs';
-
-const BOARD = join(process.env.CIS_BUILD_DIR ?? join(SOURCE_DIR, 'build/dev'), 'intercept-shield-board');
-
-async function serveBoard() {
-  const folder = scratchDir();
-  cpSync(SITE, join(folder, 'site'), { recursive: true });
-  const server = spawn(BOARD, ['--port', '0', '--site', join(folder, 'site'),
-    '--sqlite', join(folder, 'board.sqlite')], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const line = await new Promise((done, fail) => {
-    server.on('exit', (code) => fail(new Error(`the board server exited with ${code}`)));
-    createInterface({ input: server.stdout }).once('line', done);
-  });
-  return {
-    url: line.replace(/^listening on /, ''),
-    close() {
-      server.kill();
-      rmSync(folder, { recursive: true, force: true });
-    },
-  };
-}
 
 async function post(url, body) {
   const response = await fetch(new URL('api/submissions', url), {

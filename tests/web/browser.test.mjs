@@ -10,7 +10,7 @@ import { cpSync, readFileSync, readdirSync, rmSync, utimesSync, writeFileSync } 
 import { dirname, join } from 'node:path';
 import {
   PATIENCE_MS, SIM, SITE, colourAt, differingPixels, launchBrowser, nativeScreen, newTestContext, openPage,
-  pixelsOf, scratchDir, screenOf, servePage, servePlainly, waitForSameScreen, waitForScreen, watchScreen,
+  pixelsOf, scratchDir, screenOf, serveBoard, servePage, servePlainly, waitForSameScreen, waitForScreen, watchScreen,
 } from './harness.mjs';
 
 const AXE = join(import.meta.dirname, 'node_modules/axe-core/axe.min.js');
@@ -113,8 +113,10 @@ async function setHidden(page, hidden) {
 }
 
 let server;
+let board;
 let browser;
 before(async () => {
+  board = await serveBoard();
   server = await servePage({
     'native.replay': nativeReplay, 'other.replay': otherReplay, 'wrong-screen.replay': wrongScreenReplay,
     'wrong-sound.replay': wrongSoundReplay, 'long.replay': longReplay,
@@ -124,6 +126,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   server?.close();
+  board?.close();
 });
 
 // Each test has a page of its own; a few run side by side, so that on a loaded machine each page
@@ -533,17 +536,17 @@ describe('the page', { concurrency: 3 }, () => {
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
     await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
     // One poll sees the control moved, the next sees it back.
-    const flick = async (move) => {
-      await page.evaluate((source) => {
+    const flick = async (move, arg) => {
+      await page.evaluate(([source, a]) => {
         const moved = window.idlePad();
-        (0, eval)(`(${source})`)(moved);
+        (0, eval)(`(${source})`)(moved, a);
         window.padStates.push(moved, window.idlePad());
-      }, move.toString());
+      }, [move.toString(), arg]);
       await page.waitForFunction(() => window.padStates.length === 0);
     };
-    // As in the window, a button that stands for no key of its own (B, then RB) passes the titles.
-    const titleButtons = [1, 5];
-    await startPlaying(page, () => flick(new Function('pad', `pad.buttons[${titleButtons.shift()}].pressed = true;`)));
+    // B passes the first title, as any button but the south one, Start and Back does; Start the second.
+    const titleButtons = [1, 9];
+    await startPlaying(page, () => flick((pad, index) => { pad.buttons[index].pressed = true; }, titleButtons.shift()));
     const { x, y } = cursorAtStart;
     await flick((pad) => { pad.axes[0] = -1; });
     await waitForCursor(page, x - 8, y);  // the left stick steers
@@ -555,10 +558,13 @@ describe('the page', { concurrency: 3 }, () => {
   });
 
   test('on a phone, no control covers another or the picture, and only the controls take taps', async (t) => {
-    for (const [width, height] of [[360, 740], [390, 844], [412, 915], [844, 390]]) {
-      await t.test(`${width} x ${height}`, async () => {
-        const page = await openPage(browser, server.url,
+    const sizes = [[360, 740], [390, 844], [412, 915], [844, 390]];
+    const ways = sizes.flatMap((size) => [[size, 'alone', () => server.url], [size, 'with the score board', () => board.url]]);
+    for (const [[width, height], way, url] of ways) {
+      await t.test(`${width} x ${height}, ${way}`, async () => {
+        const page = await openPage(browser, url(),
           { viewport: { width, height }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+        if (url() === board.url) await page.waitForFunction(() => document.body.dataset.board === 'shown');
         const pictureBox = () => page.evaluate(async () => {
           await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
           return JSON.stringify(document.getElementById('screen').getBoundingClientRect());
@@ -568,13 +574,19 @@ describe('the page', { concurrency: 3 }, () => {
         assert.equal(await pictureBox(), before, 'a long message leaves the picture as it was');
         const problems = await page.evaluate(() => {
           const name = (element) => element.id || element.dataset?.code || element.tagName;
-          const controls = [...document.querySelectorAll('#bar button, #bar input[type=range], .pad button')]
+          const controls = [...document.querySelectorAll('#bar button, #bar input[type=range], .pad button, #board')]
             .filter((control) => control.getClientRects().length > 0);
           const picture = document.getElementById('screen');
           const boxes = [...controls, picture].map((element) => [element, element.getBoundingClientRect()]);
           const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
           const found = [];
           boxes.forEach(([a, boxA], i) => boxes.slice(i + 1).forEach(([b, boxB]) => {
+            if (overlap(boxA, boxB)) found.push(`${name(a)} overlaps ${name(b)}`);
+          }));
+          // The board's own controls: inside it, and clear of one another.
+          const boardControls = [...document.querySelectorAll('#board button, #board input, #board a')]
+            .map((element) => [element, element.getBoundingClientRect()]);
+          boardControls.forEach(([a, boxA], i) => boardControls.slice(i + 1).forEach(([b, boxB]) => {
             if (overlap(boxA, boxB)) found.push(`${name(a)} overlaps ${name(b)}`);
           }));
           for (const [element, box] of boxes) {
@@ -596,6 +608,29 @@ describe('the page', { concurrency: 3 }, () => {
         await page.close();
       });
     }
+  });
+
+  test('at the title, waiting for a key, the page puts nothing into its canvas', async () => {
+    const context = await newTestContext(browser);
+    // Every write into any canvas of the page, counted where the browser takes it.
+    await context.addInitScript(() => {
+      window.canvasWrites = 0;
+      const proto = CanvasRenderingContext2D.prototype;
+      for (const name of ['putImageData', 'drawImage']) {
+        const write = proto[name];
+        proto[name] = function countedWrite(...args) { ++window.canvasWrites; return write.apply(this, args); };
+      }
+    });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForSameScreen(page, 'title', title);
+    await page.waitForFunction(() => (window.cisPage.pauseState() & 2) !== 0);  // all of it published
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const before = await page.evaluate(() => window.canvasWrites);
+    assert.ok(before > 0, 'the title was drawn');
+    await page.waitForTimeout(1000);
+    assert.equal(await page.evaluate(() => window.canvasWrites), before);
+    await context.close();
   });
 
   test('a tap on the picture passes the titles, and never answers the play-again question', async () => {

@@ -43,6 +43,27 @@ export async function servePage(extras = {}) {
   };
 }
 
+const BOARD = join(BUILD_DIR, 'intercept-shield-board');
+
+// The page served by the board server, over a SQLite file of its own.
+export async function serveBoard() {
+  const folder = scratchDir();
+  cpSync(SITE, join(folder, 'site'), { recursive: true });
+  const server = spawn(BOARD, ['--port', '0', '--site', join(folder, 'site'),
+    '--sqlite', join(folder, 'board.sqlite')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const line = await new Promise((done, fail) => {
+    server.on('exit', (code) => fail(new Error(`the board server exited with ${code}`)));
+    createInterface({ input: server.stdout }).once('line', done);
+  });
+  return {
+    url: line.replace(/^listening on /, ''),
+    close() {
+      server.kill();
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
 // A folder served as the plainest static host does: Last-Modified, and nothing of caching.
 export async function servePlainly(folder) {
   const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', folder, '0'],
