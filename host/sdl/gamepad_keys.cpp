@@ -1,8 +1,6 @@
 // The pad's buttons and stick as held keys, and their typematic repeat.
 #include "host/sdl/gamepad_keys.h"
 
-#include <algorithm>
-
 #include "host/sdl/key_mapping.h"
 
 namespace host::sdl {
@@ -20,31 +18,41 @@ std::size_t indexOf(Key key) {
   return static_cast<std::size_t>(key);
 }
 
-std::optional<Key> dpadKey(SDL_GameControllerButton button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-      return Key::up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-      return Key::down;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return Key::left;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return Key::right;
-    default:
-      return std::nullopt;
-  }
-}
-
-Key buttonKey(SDL_GameControllerButton button) {
+// SDL's names for the standard layout's buttons; the pads' extra buttons (paddles, touch pad,
+// share) count as any other button.
+common::PadButton padButtonOf(SDL_GameControllerButton button) {
+  using common::PadButton;
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
-      return Key::fire;
-    case SDL_CONTROLLER_BUTTON_START:
-      return Key::yes;
+      return PadButton::south;
+    case SDL_CONTROLLER_BUTTON_B:
+      return PadButton::east;
+    case SDL_CONTROLLER_BUTTON_X:
+      return PadButton::west;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return PadButton::north;
     case SDL_CONTROLLER_BUTTON_BACK:
-      return Key::quit;
+      return PadButton::back;
+    case SDL_CONTROLLER_BUTTON_START:
+      return PadButton::start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return PadButton::leftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return PadButton::rightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return PadButton::leftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return PadButton::rightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadButton::dpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadButton::dpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadButton::dpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadButton::dpadRight;
     default:
-      return Key::other;
+      return PadButton::guide;
   }
 }
 
@@ -90,12 +98,15 @@ void GamepadKeys::hold(Key key, Source source, bool held, Clock::time_point now,
 
 void GamepadKeys::button(SDL_GameControllerButton button, bool pressed, Clock::time_point now,
                          std::vector<common::KeyBytes>& out) {
-  if (const auto direction = dpadKey(button)) {
-    hold(*direction, kPad, pressed, now, out);
+  const common::PadButton padButton = padButtonOf(button);
+  const std::optional<Key> stands = common::padKeyOf(padButton);
+  if (!stands) return;
+  if (common::isDpad(padButton)) {
+    hold(*stands, kPad, pressed, now, out);
     return;
   }
   // Several buttons may stand for the same key: it is held while any of them is.
-  const Key key = buttonKey(button);
+  const Key key = *stands;
   std::uint8_t& holding = buttonsHolding_[indexOf(key)];
   if (pressed) {
     ++holding;
@@ -128,8 +139,7 @@ void GamepadKeys::repeatDue(Clock::time_point now, std::vector<common::KeyBytes>
   if (!repeating_ || !nextRepeat_) return;
   if (*nextRepeat_ > now) return;
   out.push_back(gamepadKeyBytes(*repeating_, true));
-  // One repeat at a time, as a keyboard sends them: a late look does not burst to catch up.
-  *nextRepeat_ = std::max(*nextRepeat_ + repeat_.interval, now + repeat_.interval / 2);
+  *nextRepeat_ = repeat_.nextAfter(*nextRepeat_, now);
 }
 
 void GamepadKeys::releaseAll(std::vector<common::KeyBytes>& out) {

@@ -1,6 +1,5 @@
-// A game controller as the keyboard's keys: the d-pad and the left stick as the arrow keys, the
-// south button (A) as F1, Start as Y, Back as Q, every other button as the space bar, which
-// passes the titles. Held, a key repeats as a held key does on the keyboard. The keys are the
+// A game controller as the keyboard's keys: the buttons as the pad's table has them, the left
+// stick as the arrow keys. Held, a key repeats as a held key does on the keyboard. The keys are the
 // keyboard's own, so a replay records them like any key.
 #pragma once
 
@@ -13,14 +12,12 @@
 #include <vector>
 
 #include "host/common/key_event.h"
+#include "host/common/key_repeat.h"
+#include "host/common/pad_buttons.h"
 
 namespace host::sdl {
 
-// The keyboard's typematic repeat: how long a key is held before it repeats, and how often then.
-struct KeyRepeat {
-  std::chrono::milliseconds delay{660};    // an X server's default
-  std::chrono::milliseconds interval{40};  // 25 a second
-};
+using common::KeyRepeat;
 
 class GamepadKeys {
  public:
@@ -41,8 +38,8 @@ class GamepadKeys {
   // When the next repeat is due; none while no key is held.
   std::optional<Clock::time_point> nextRepeat() const { return nextRepeat_; }
 
-  enum class Key : std::uint8_t { up, down, left, right, fire, yes, quit, other };
-  static constexpr std::size_t kKeyCount = 8;
+  using Key = common::PadKey;
+  static constexpr std::size_t kKeyCount = common::kPadKeyCount;
 
  private:
   // What holds a key down: the d-pad, the stick, or a button (bit per source).

@@ -1,6 +1,7 @@
 // The table from SDL's key positions to set-1 scan codes, and the characters of the layout.
 #include "host/sdl/key_mapping.h"
 
+#include "host/common/layout_character.h"
 #include "services/pc_keys.h"
 
 namespace host::sdl {
@@ -144,56 +145,46 @@ PcKey pcKeyOf(SDL_Scancode scancode) {
   }
 }
 
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kEscape = 0x1B;
-constexpr std::uint8_t kBackspace = 0x08;
-constexpr std::uint8_t kTab = 0x09;
-constexpr std::uint8_t kNoCharacter = 0;  // a buffer entry of the scan code alone
-
-// The character a key-down of the player's layout gives, where the host knows it better than
-// the machine's US layout does.
-std::optional<std::uint8_t> characterOf(SDL_Scancode scancode, SDL_Keycode keycode,
-                                        std::uint16_t modifiers) {
-  const bool shift = (modifiers & KMOD_SHIFT) != 0;
-  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-  const bool alt = (modifiers & KMOD_ALT) != 0;
-  const bool capsLock = (modifiers & KMOD_CAPS) != 0;
+// What the player's layout makes of the key, for the buffer character.
+common::LayoutKey layoutKeyOf(SDL_Scancode scancode, SDL_Keycode keycode, bool upperCase) {
+  using Kind = common::LayoutKey::Kind;
   if (keycode >= SDLK_a && keycode <= SDLK_z) {
-    if (alt) return std::nullopt;
-    const auto index = static_cast<std::uint8_t>(keycode - SDLK_a);
-    if (ctrl) return static_cast<std::uint8_t>(index + 1);  // Ctrl+A is 01h
-    return static_cast<std::uint8_t>((shift != capsLock ? 'A' : 'a') + index);
+    return {Kind::letter, static_cast<char>((upperCase ? 'A' : 'a') + (keycode - SDLK_a))};
   }
-  if (keycode >= SDLK_0 && keycode <= SDLK_9) {
-    if (shift || ctrl || alt) return std::nullopt;
-    return static_cast<std::uint8_t>(keycode);
-  }
+  if (keycode >= SDLK_0 && keycode <= SDLK_9) return {Kind::digit, static_cast<char>(keycode)};
   switch (scancode) {
     case SDL_SCANCODE_UP:
     case SDL_SCANCODE_LEFT:
     case SDL_SCANCODE_RIGHT:
     case SDL_SCANCODE_DOWN:
-      // Arrows whatever the machine thinks of Num Lock: they share the keypad digits' codes.
-      return kNoCharacter;
+      return {Kind::arrow};
     default:
       break;
   }
-  if (ctrl || alt) return std::nullopt;
   switch (keycode) {
     case SDLK_SPACE:
-      return static_cast<std::uint8_t>(' ');
+      return {Kind::space};
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return kCarriageReturn;
+      return {Kind::enter};
     case SDLK_ESCAPE:
-      return kEscape;
+      return {Kind::escape};
     case SDLK_BACKSPACE:
-      return kBackspace;
+      return {Kind::backspace};
     case SDLK_TAB:
-      return shift ? std::nullopt : std::optional<std::uint8_t>(kTab);
+      return {Kind::tab};
     default:
-      return std::nullopt;
+      return {};
   }
+}
+
+std::optional<std::uint8_t> characterOf(SDL_Scancode scancode, SDL_Keycode keycode,
+                                        std::uint16_t modifiers) {
+  const bool shift = (modifiers & KMOD_SHIFT) != 0;
+  const bool capsLock = (modifiers & KMOD_CAPS) != 0;
+  return common::layoutCharacter(
+      layoutKeyOf(scancode, keycode, shift != capsLock),
+      {.shift = shift, .ctrl = (modifiers & KMOD_CTRL) != 0, .alt = (modifiers & KMOD_ALT) != 0});
 }
 
 }  // namespace

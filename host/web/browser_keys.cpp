@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "host/common/layout_character.h"
+
 namespace host::web {
 
 namespace {
@@ -91,43 +93,30 @@ bool isArrow(std::string_view code) {
   return code == "ArrowUp" || code == "ArrowDown" || code == "ArrowLeft" || code == "ArrowRight";
 }
 
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kEscapeCharacter = 0x1B;
-constexpr std::uint8_t kBackspaceCharacter = 0x08;
-constexpr std::uint8_t kTabCharacter = 0x09;
-constexpr std::uint8_t kNoCharacter = 0;  // a buffer entry of the scan code alone
-
-// The character a key-down of the player's layout gives, where the page knows it better than the
-// machine's US layout does: the same rules as the window's, read off KeyboardEvent.key.
-std::optional<std::uint8_t> characterOf(std::string_view code, std::string_view key,
-                                        unsigned modifiers) {
-  const bool shift = (modifiers & modifier::kShift) != 0;
-  const bool ctrl = (modifiers & modifier::kCtrl) != 0;
-  const bool alt = (modifiers & modifier::kAlt) != 0;
-  // Arrows whatever the machine thinks of Num Lock: they share the keypad digits' codes.
-  if (isArrow(code)) return kNoCharacter;
+// What the player's layout makes of the key, read off KeyboardEvent.key, which has Shift and
+// Caps Lock applied already.
+common::LayoutKey layoutKeyOf(std::string_view code, std::string_view key) {
+  using Kind = common::LayoutKey::Kind;
+  if (isArrow(code)) return {Kind::arrow};
   if (key.size() == 1) {
     const char c = key[0];
-    const bool lower = c >= 'a' && c <= 'z';
-    const bool upper = c >= 'A' && c <= 'Z';
-    if (lower || upper) {
-      if (alt) return std::nullopt;
-      const auto index = static_cast<std::uint8_t>(c - (lower ? 'a' : 'A'));
-      if (ctrl) return static_cast<std::uint8_t>(index + 1);  // Ctrl+A is 01h
-      return static_cast<std::uint8_t>(c);  // the browser has applied Shift and Caps Lock
-    }
-    if (c >= '0' && c <= '9' && code.starts_with("Digit")) {
-      if (shift || ctrl || alt) return std::nullopt;
-      return static_cast<std::uint8_t>(c);
-    }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return {Kind::letter, c};
+    if (c >= '0' && c <= '9' && code.starts_with("Digit")) return {Kind::digit, c};
   }
-  if (ctrl || alt) return std::nullopt;
-  if (key == " ") return static_cast<std::uint8_t>(' ');
-  if (key == "Enter") return kCarriageReturn;
-  if (key == "Escape") return kEscapeCharacter;
-  if (key == "Backspace") return kBackspaceCharacter;
-  if (key == "Tab") return shift ? std::nullopt : std::optional<std::uint8_t>(kTabCharacter);
-  return std::nullopt;
+  if (key == " ") return {Kind::space};
+  if (key == "Enter") return {Kind::enter};
+  if (key == "Escape") return {Kind::escape};
+  if (key == "Backspace") return {Kind::backspace};
+  if (key == "Tab") return {Kind::tab};
+  return {};
+}
+
+std::optional<std::uint8_t> characterOf(std::string_view code, std::string_view key,
+                                        unsigned modifiers) {
+  return common::layoutCharacter(layoutKeyOf(code, key),
+                                 {.shift = (modifiers & modifier::kShift) != 0,
+                                  .ctrl = (modifiers & modifier::kCtrl) != 0,
+                                  .alt = (modifiers & modifier::kAlt) != 0});
 }
 
 }  // namespace

@@ -14,16 +14,28 @@ EM_JS(void, cis_wake_in_page, (), { Module.cisWake(); });
 
 namespace host::web {
 
+namespace {
+
+// Longer than any stall of a page that is merely busy, on a loaded machine too.
+constexpr services::EmulatedNs kOversleptNs = 2 * services::kNsPerSecond;
+
+}  // namespace
+
 bool BrowserWaiter::waitUntil(services::EmulatedNs untilNs) {
   if (!wakePending_) {
+    // One look at the clock: a delay below zero would mean a wait until woken.
+    const services::EmulatedNs startNs = pace_->nowNs();
+    const services::EmulatedNs dueNs = std::max(untilNs, startNs);
     const double delayMs =
         untilNs == common::kNeverNs
             ? -1.0
-            : static_cast<double>(std::max<services::EmulatedNs>(0, untilNs - pace_->nowNs())) /
-                  static_cast<double>(services::kNsPerMs);
+            : static_cast<double>(dueNs - startNs) / static_cast<double>(services::kNsPerMs);
     waiting_ = true;
     cis_wait_in_page(delayMs);
     waiting_ = false;
+    if (untilNs != common::kNeverNs && pace_->nowNs() - dueNs > kOversleptNs && overslept_) {
+      overslept_();
+    }
   }
   return std::exchange(wakePending_, false);
 }

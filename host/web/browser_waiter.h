@@ -3,6 +3,9 @@
 // key wakes the game.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
 
@@ -10,12 +13,16 @@ namespace host::web {
 
 class BrowserWaiter final : public common::PaceWaiter {
  public:
-  explicit BrowserWaiter(const common::PaceClock& pace) : pace_(&pace) {}
+  // `overslept` runs when a wait ends far later than it was to: the page was frozen while shown
+  // (a suspended laptop, a stalled tab), which a hidden page's pause never saw.
+  BrowserWaiter(const common::PaceClock& pace, std::function<void()> overslept)
+      : pace_(&pace), overslept_(std::move(overslept)) {}
   bool waitUntil(services::EmulatedNs untilNs) override;
   void wake() override;
 
  private:
   const common::PaceClock* pace_;
+  std::function<void()> overslept_;
   bool waiting_ = false;
   bool wakePending_ = false;
 };

@@ -1,8 +1,8 @@
-# Assembles the site folder: cmake -DSITE=dir -DSTAMP=file -DPAGE=dir -DPROGRAM=path-without-extension
-# -P this.
+# Assembles the site folder, the page's files, its icons and the program:
+#   cmake -DSITE=dir -DSTAMP=file -DPAGE=dir -DICONS=dir -DPROGRAM=path-without-extension -P this.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
-file(GLOB page_files ${PAGE}/*)
+file(GLOB page_files ${PAGE}/* ${ICONS}/*)
 set(fingerprint "")
 foreach(program_file ${PROGRAM}.js ${PROGRAM}.wasm)
   file(COPY ${program_file} DESTINATION ${SITE})

@@ -10,11 +10,16 @@
 #include <utility>
 #include <variant>
 
+#include "host/common/audio_stream.h"
 #include "host/common/challenge.h"
+#include "host/common/key_repeat.h"
+#include "host/common/pad_buttons.h"
 #include "host/common/picture_geometry.h"
 #include "host/replay/replay_file.h"
 #include "host/web/browser_keys.h"
 #include "host/web/web_session.h"
+#include "services/screen.h"
+#include "sound/square_wave.h"
 
 namespace {
 
@@ -86,6 +91,47 @@ EMSCRIPTEN_KEEPALIVE int cis_key(const char* code, const char* key, unsigned mod
   if (bytes.count == 0) return 0;
   if (session) session->keyStruck(bytes);
   return 1;
+}
+
+// What the page must know of the program, as JSON, so that the two never disagree.
+EMSCRIPTEN_KEEPALIVE const char* cis_facts() {
+  using host::web::modifier::kAlt;
+  using host::web::modifier::kCtrl;
+  using host::web::modifier::kShift;
+  return keep("{\"sampleRate\":" + std::to_string(sound::kSampleRateHz) +
+              ",\"audioChunk\":" + std::to_string(host::common::kAudioBufferSamples) +
+              ",\"screenWidth\":" + std::to_string(services::kScreenWidth) +
+              ",\"screenHeight\":" + std::to_string(services::kScreenHeight) +
+              ",\"modifiers\":{\"shift\":" + std::to_string(kShift) +
+              ",\"ctrl\":" + std::to_string(kCtrl) + ",\"alt\":" + std::to_string(kAlt) +
+              "},\"maxReplayBytes\":" + std::to_string(host::replay::kMaxReplayFileBytes) + "}");
+}
+
+// A key held by the page itself (a touch pad, a gamepad), pressed at `pressedMs`: when its first
+// repeat is due, in the same milliseconds.
+EMSCRIPTEN_KEEPALIVE double cis_first_repeat(double pressedMs) {
+  return pressedMs + static_cast<double>(host::common::KeyRepeat{}.delay.count());
+}
+
+// When the repeat after the one due at `dueMs`, sent at `nowMs`, is due.
+EMSCRIPTEN_KEEPALIVE double cis_next_repeat(double dueMs, double nowMs) {
+  using Ms = std::chrono::duration<double, std::milli>;
+  return host::common::KeyRepeat{}.nextAfter(Ms(dueMs), Ms(nowMs)).count();
+}
+
+// The key a standard gamepad's button `index` stands for, as the window has it: the key's
+// KeyboardEvent.code, or "" for a button that stands for none.
+EMSCRIPTEN_KEEPALIVE const char* cis_pad_button_code(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= host::common::kPadButtonCount) return "";
+  const auto key = host::common::padKeyOf(static_cast<host::common::PadButton>(index));
+  return key ? keep(std::string(host::common::browserKeyName(*key).code)) : "";
+}
+
+// The KeyboardEvent.key of the pad's key whose code cis_pad_button_code gave.
+EMSCRIPTEN_KEEPALIVE const char* cis_pad_button_key(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= host::common::kPadButtonCount) return "";
+  const auto key = host::common::padKeyOf(static_cast<host::common::PadButton>(index));
+  return key ? keep(std::string(host::common::browserKeyName(*key).key)) : "";
 }
 
 EMSCRIPTEN_KEEPALIVE void cis_page_hidden(int hidden) {

@@ -24,7 +24,7 @@ common::SessionStart startOf(const WebSession::Options& options) {
 WebSession::WebSession(Options options, void (*framePublished)())
     : options_(std::move(options)),
       pace_(common::PaceClock::Clock::now()),
-      waiter_(pace_),
+      waiter_(pace_, [this] { pageOverslept(); }),
       host_(
           mailbox_,
           [this, framePublished] {
@@ -78,6 +78,11 @@ void WebSession::pageHidden(bool hidden) {
     host_.keyStruck(resumeKeyDown());
     host_.keyStruck(resumeKeyUp());
   }
+}
+
+void WebSession::pageOverslept() {
+  if (replaying() || emulation_.machine.keyboard.paused()) return;
+  host_.keyStruck(pauseKey());
 }
 
 const std::uint8_t* WebSession::takeFrame() {

@@ -49,6 +49,9 @@ class WebSession {
   // that is closed).
   void keyStruck(const common::KeyBytes& key);
   void pageHidden(bool hidden);
+  // The page was frozen while shown: paused as by the player's Pause, so that the game does not
+  // run the time it missed all at once; the player's next key goes on.
+  void pageOverslept();
   void quit() {
     quitRequested_ = true;
     host_.requestQuit();

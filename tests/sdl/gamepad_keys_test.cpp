@@ -52,6 +52,8 @@ TEST(GamepadKeys, EachButtonPressesAndReleasesTheKeyItStandsFor) {
       {SDL_CONTROLLER_BUTTON_X, kSpace},
       {SDL_CONTROLLER_BUTTON_Y, kSpace},
       {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kSpace},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kSpace},
+      {SDL_CONTROLLER_BUTTON_LEFTSTICK, kSpace},
       {SDL_CONTROLLER_BUTTON_GUIDE, kSpace},
   };
   for (const Case& c : cases) {

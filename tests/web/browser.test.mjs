@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, readFileSync, readdirSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import {
   PATIENCE_MS, SIM, SITE, colourAt, differingPixels, launchBrowser, nativeScreen, newTestContext, openPage,
   pixelsOf, scratchDir, screenOf, serveBoard, servePage, servePlainly, waitForSameScreen, waitForScreen, watchScreen,
@@ -185,6 +185,39 @@ describe('the page', { concurrency: 3 }, () => {
     assert.match(verdict, /replay matches/);
     assert.deepEqual(page.errors, []);
     await page.close();
+  });
+
+  test('a page frozen while shown pauses when it wakes, without running the time it missed', async () => {
+    // A browser of its own: the freeze would hold every page of the renderer it shares.
+    const frozenBrowser = await launchBrowser();
+    const page = await openPage(frozenBrowser, server.url);
+    await startPlaying(page, () => page.keyboard.press('Space'));
+    const { x, y } = cursorAtStart;
+    await page.keyboard.press('ArrowLeft');
+    await waitForCursor(page, x - 8, y);
+    // The page's thread held for four seconds, as a suspended laptop holds it.
+    await page.evaluate(() => {
+      const end = performance.now() + 4000;
+      while (performance.now() < end);
+    });
+    await page.waitForFunction(() => window.cisPage.heldStill());
+    const paused = await screenOf(page);
+    await page.keyboard.press('Space');  // the player's next key goes on
+    await waitForScreen(page, (s, t) => t.differingPixels(s, t.screens.paused) > 0, { screens: { paused } });
+    await page.keyboard.press('q');
+    await waitForSameScreen(page, 'notice', notice, ...SKY);
+    await page.keyboard.press('n');
+    await page.waitForFunction(() => document.body.dataset.ended === 'program');
+
+    // The pause came within a moment of the game's time after the last key before the freeze.
+    const lines = (await page.evaluate(() => window.cisPage.recording())).split('\n');
+    // The emulated instant of the first event whose bytes begin with `first`.
+    const at = (first) => Number(lines.find((line) => line.split(' ')[1] === first).split(' ')[0]);
+    const leftReleased = at('cb');  // the arrow's break code
+    const pausedAt = at('e1');
+    assert.ok(pausedAt - leftReleased < 1e9, `paused ${(pausedAt - leftReleased) / 1e9} s of play after the last key`);
+    assert.deepEqual(page.errors, []);
+    await frozenBrowser.close();
   });
 
   test('plays a replay recorded natively to the same final screen, saying whose and that it matched', async (t) => {
@@ -415,6 +448,20 @@ describe('the page', { concurrency: 3 }, () => {
     }
     assert.match(await page.textContent('#status'), /could not be loaded/);
     await context.close();
+  });
+
+  test("the page's icons are the desktop icon maker's drawing, at the sizes the manifest names", async () => {
+    const drawn = scratchDir();
+    execFileSync(join(dirname(SIM), 'desktop/cis-icon-maker'),
+      [join(drawn, 'icon.svg'), '192', join(drawn, 'icon-192.png'), '512', join(drawn, 'icon-512.png')]);
+    const served = async (name) => Buffer.from(await (await fetch(new URL(name, server.url))).arrayBuffer());
+    const manifest = JSON.parse(await served('manifest.webmanifest'));
+    const page = await openPage(browser, server.url);
+    const linked = await page.$$eval('link[rel~="icon"], link[rel="apple-touch-icon"]', (links) => links.map((link) => link.getAttribute('href')));
+    await page.close();
+    const names = [...new Set([...manifest.icons.map((icon) => icon.src), ...linked])];
+    assert.deepEqual(names.sort(), ['icon-192.png', 'icon-512.png', 'icon.svg']);
+    for (const name of names) assert.ok((await served(name)).equals(readFileSync(join(drawn, name))), name);
   });
 
   test('a new build published over the old one replaces it whole, on a host that says nothing of caching', async () => {

@@ -1,11 +1,10 @@
 // The speaker's samples, posted by the page in chunks, played in order. Every chunk played (or
 // missed: the page was late) asks for the next, so the page renders at the pace the hardware
 // plays. Samples that come after their time are dropped, so the sound never falls behind.
-const CHUNK = 512;  // the program's kAudioBufferSamples
-
 class SpeakerFeed extends AudioWorkletProcessor {
-  constructor() {
+  constructor(options) {
     super();
+    this.chunk = options.processorOptions.chunk;  // the program's samples a request
     this.queue = [];
     this.offset = 0;   // into queue[0]
     this.late = 0;     // samples played as silence, to drop from what comes next
@@ -43,9 +42,9 @@ class SpeakerFeed extends AudioWorkletProcessor {
       this.missed += out.length - filled;
     }
     this.played += out.length;
-    while (this.played >= CHUNK) {
-      this.played -= CHUNK;
-      this.port.postMessage({ count: CHUNK, missed: this.missed, loudest: this.loudest });
+    while (this.played >= this.chunk) {
+      this.played -= this.chunk;
+      this.port.postMessage({ count: this.chunk, missed: this.missed, loudest: this.loudest });
     }
     return true;
   }

@@ -1,7 +1,5 @@
 // The on-screen controls of a touch screen and the gamepad's standard mapping, both pressing the
-// keyboard's keys, as the window maps a pad: the d-pad and the left stick are the arrows, the
-// south button F1, Start Y, Back/Select Q, and every other button the space bar, which passes
-// the titles.
+// keyboard's keys.
 const STICK_THRESHOLD = 0.5;
 
 export function setUpTouchControls(panel, keys) {
@@ -27,25 +25,35 @@ export function setUpTouchControls(panel, keys) {
   }
 }
 
-// What each control of a standard gamepad presses: [code, key, is it pressed?].
-const GAMEPAD_KEYS = [
-  ['ArrowUp', 'ArrowUp', (pad) => button(pad, 12) || pad.axes[1] < -STICK_THRESHOLD],
-  ['ArrowDown', 'ArrowDown', (pad) => button(pad, 13) || pad.axes[1] > STICK_THRESHOLD],
-  ['ArrowLeft', 'ArrowLeft', (pad) => button(pad, 14) || pad.axes[0] < -STICK_THRESHOLD],
-  ['ArrowRight', 'ArrowRight', (pad) => button(pad, 15) || pad.axes[0] > STICK_THRESHOLD],
-  ['F1', 'F1', (pad) => button(pad, 0)],
-  ['KeyY', 'y', (pad) => button(pad, 9)],
-  ['KeyQ', 'q', (pad) => button(pad, 8)],
-  ['Space', ' ', (pad) => OTHER_BUTTONS.some((index) => button(pad, index))],
-];
-// B, X, Y, the shoulder buttons and triggers, the stick presses, the home button.
-const OTHER_BUTTONS = [1, 2, 3, 4, 5, 6, 7, 10, 11, 16];
+// What each control of a standard gamepad presses, [code, key, is it pressed?]: the buttons as the
+// program's table has them (the window's), and the left stick as the arrows.
+function gamepadKeys(game) {
+  const keys = new Map();
+  const BUTTON_COUNT = 17;  // the standard layout's; the table names none beyond
+  for (let index = 0; index < BUTTON_COUNT; ++index) {
+    const code = game.UTF8ToString(game._cis_pad_button_code(index));
+    if (code === '') continue;
+    const key = game.UTF8ToString(game._cis_pad_button_key(index));
+    if (!keys.has(code)) keys.set(code, { key, buttons: [] });
+    keys.get(code).buttons.push(index);
+  }
+  const stick = {
+    ArrowUp: (pad) => pad.axes[1] < -STICK_THRESHOLD,
+    ArrowDown: (pad) => pad.axes[1] > STICK_THRESHOLD,
+    ArrowLeft: (pad) => pad.axes[0] < -STICK_THRESHOLD,
+    ArrowRight: (pad) => pad.axes[0] > STICK_THRESHOLD,
+  };
+  return [...keys].map(([code, { key, buttons }]) => [
+    code, key, (pad) => buttons.some((index) => button(pad, index)) || (stick[code]?.(pad) ?? false),
+  ]);
+}
 
 function button(pad, index) {
   return pad.buttons[index]?.pressed ?? false;
 }
 
 export function setUpGamepads(keys) {
+  const GAMEPAD_KEYS = gamepadKeys(keys.game);
   let polling = false;
   const pressed = new Set();
   const poll = () => {

@@ -1,18 +1,13 @@
 // Keys for the game: the keyboard's events as they come (the program maps KeyboardEvent.code and
 // .key onto the PC's keys), and keys held on a touch screen or a gamepad, repeated as a PC
 // keyboard repeats a key held down.
-// The window's typematic repeat, an X server's default.
-const REPEAT_DELAY_MS = 660;
-const REPEAT_INTERVAL_MS = 40;  // 25 a second
 
 // Keys the browser keeps for itself: reload, full screen, its developer tools, and Tab, which
 // takes the keyboard to the page's controls.
 const BROWSER_KEYS = new Set(['F5', 'F11', 'F12', 'Tab']);
 const SLIDER_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown']);
 
-export const SHIFT = 1;
-export const CTRL = 2;
-export const ALT = 4;
+import { MODIFIER } from './facts.js';
 
 export class KeyInput {
   constructor(game, onFirstKey) {
@@ -43,7 +38,7 @@ export class KeyInput {
       return;
     }
     if (down) this.onFirstKey();
-    const modifiers = (event.shiftKey ? SHIFT : 0) | (event.ctrlKey ? CTRL : 0) | (event.altKey ? ALT : 0);
+    const modifiers = (event.shiftKey ? MODIFIER.shift : 0) | (event.ctrlKey ? MODIFIER.ctrl : 0) | (event.altKey ? MODIFIER.alt : 0);
     const known = this.send(event.code, event.key, modifiers, down);
     // The page takes the keys it gives the game (F1, the arrows, Space...) from the browser,
     // but not the browser's own shortcuts.
@@ -72,16 +67,21 @@ export class KeyInput {
     this.send(code, key, 0, false);
   }
 
-  // A key held from a touch control or a gamepad: down now, again while held, up on release.
+  // A key held from a touch control or a gamepad: down now, again while held, up on release. The
+  // program says when each repeat is due, as the window repeats a held pad's keys.
   press(code, key) {
     if (this.held.has(code)) return;
     this.onFirstKey();
     this.send(code, key, 0, true);
+    const game = this.game;
+    let due = game._cis_first_repeat(performance.now());
     const repeat = () => {
       this.send(code, key, 0, true);
-      this.held.set(code, setTimeout(repeat, REPEAT_INTERVAL_MS));
+      const now = performance.now();
+      due = game._cis_next_repeat(due, now);
+      this.held.set(code, setTimeout(repeat, due - now));
     };
-    this.held.set(code, setTimeout(repeat, REPEAT_DELAY_MS));
+    this.held.set(code, setTimeout(repeat, due - performance.now()));
   }
 
   release(code, key) {

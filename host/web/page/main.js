@@ -6,6 +6,7 @@ import { KeyInput } from './keys.js';
 import { setUpTouchControls, setUpGamepads } from './controls.js';
 import { fetchReplay, readReplayFile, download, ReplayError } from './replays.js';
 import { Sessions } from './sessions.js';
+import { readFacts } from './facts.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -82,6 +83,7 @@ try {
   document.body.dataset.failed = 'true';
   await new Promise(() => {});  // the page has nothing to run
 }
+readFacts(game);
 picture = new Picture(game, $('screen-area'), $('screen'));
 const speaker = new Speaker(game);
 const keys = new KeyInput(game, () => speaker.start());

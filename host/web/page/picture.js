@@ -1,7 +1,8 @@
 // The 640 x 350 screen on the page: the 4:3 picture the window would show in the same space,
 // magnified by whole pixels first (rows stay even, text crisp) and smoothed only for the rest.
-export const SCREEN_WIDTH = 640;
-export const SCREEN_HEIGHT = 350;
+import { SCREEN_WIDTH, SCREEN_HEIGHT } from './facts.js';
+
+export { SCREEN_WIDTH, SCREEN_HEIGHT };
 
 export class Picture {
   constructor(game, area, canvas) {

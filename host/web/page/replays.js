@@ -1,6 +1,6 @@
 // Replay files in and out of the page: from a same-origin URL, a dropped or chosen file, and the
 // session's own as a download. What a file holds is only ever handed to the program to parse.
-export const MAX_REPLAY_BYTES = 64 * 1024 * 1024;
+import { MAX_REPLAY_BYTES } from './facts.js';
 
 export class ReplayError extends Error {}
 

@@ -2,8 +2,8 @@
 // filter); an AudioWorklet plays them, or a ScriptProcessor where worklets are not to be had (a
 // page that is not a secure context). Browsers allow sound only after a gesture: start() is
 // called on the first key or tap. The volume and mute are kept by the browser.
-const SAMPLE_RATE = 48000;
-const CHUNK = 512;  // the program's kAudioBufferSamples
+import { SAMPLE_RATE, AUDIO_CHUNK } from './facts.js';
+
 const PREFILL_CHUNKS = 4;  // queued ahead of the worklet: about 43 ms
 const FALLBACK_BUFFER = 1024;
 
@@ -38,13 +38,14 @@ export class Speaker {
       await context.audioWorklet.addModule('audio-worklet.js');
       const node = new AudioWorkletNode(context, 'speaker-feed', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+        processorOptions: { chunk: AUDIO_CHUNK },
       });
       node.port.onmessage = (event) => {
         this.missedSamples = event.data.missed;
         this.loudestPlayed = event.data.loudest;
         this.post(node.port, event.data.count);
       };
-      for (let i = 0; i < PREFILL_CHUNKS; ++i) this.post(node.port, CHUNK);
+      for (let i = 0; i < PREFILL_CHUNKS; ++i) this.post(node.port, AUDIO_CHUNK);
       node.connect(context.destination);
     } else {
       const node = context.createScriptProcessor(FALLBACK_BUFFER, 0, 1);
