@@ -2,12 +2,12 @@
 // .key onto the PC's keys), and keys held on a touch screen or a gamepad, repeated as a PC
 // keyboard repeats a key held down.
 
+import { MODIFIER } from './facts.js';
+
 // Keys the browser keeps for itself: reload, full screen, its developer tools, and Tab, which
 // takes the keyboard to the page's controls.
 const BROWSER_KEYS = new Set(['F5', 'F11', 'F12', 'Tab']);
 const SLIDER_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown']);
-
-import { MODIFIER } from './facts.js';
 
 export class KeyInput {
   constructor(game, onFirstKey) {
