@@ -120,6 +120,12 @@ TEST_F(SessionVideoTest, TheClipRunsFromOnePressToTheNextAndLandsInTheVideosFold
 }
 
 TEST_F(SessionVideoTest, AClipWhoseEncoderIsEndedLeavesNothingInTheVideosFolder) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's runtime defers a signal from another process to a point of its own and
+  // can leave the handler's re-raised signal blocked there for good: the encoder then removes
+  // its file but never ends, and this test would wait for it. The other builds test it.
+  GTEST_SKIP() << "an ending signal sent to a ThreadSanitizer build is not delivered reliably";
+#endif
   {
     host::sdl::SessionVideo clips(encoder_);
     clips.start(0);
