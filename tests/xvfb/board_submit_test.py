@@ -11,23 +11,12 @@ import json
 import os
 import subprocess
 import sys
-import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import PATIENCE_S, Checks, XSession, ega_rgb  # noqa: E402
+from xsession import PATIENCE_S, Checks, XSession, title_shown  # noqa: E402
 
-TITLE_RED = ega_rgb(4)
 check = Checks()
-
-
-def title_shown(x, window, timeout=PATIENCE_S):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if x.capture(window).count_colour(TITLE_RED, 208, 3, 439, 10) > 50:
-            return True
-        time.sleep(0.03)
-    return False
 
 
 def quick_game(x, program, env, *args):

@@ -16,21 +16,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import PATIENCE_S, Checks, XSession, ega_rgb, wait_for  # noqa: E402
+from xsession import PATIENCE_S, Checks, XSession, title_shown, wait_for  # noqa: E402
 from play_test import text_in  # noqa: E402
 
-TITLE_RED = ega_rgb(4)
 check = Checks()
-
-
-def title_shown(x, window, timeout=PATIENCE_S):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        # The title's letters, red, in the first text row over columns 27-54.
-        if x.capture(window).count_colour(TITLE_RED, 208, 3, 439, 10) > 50:
-            return True
-        time.sleep(0.03)
-    return False
 
 
 def start(x, program, *args):

@@ -168,6 +168,18 @@ def wait_for(x, window, predicate, timeout=PATIENCE_S):
         time.sleep(0.03)
 
 
+def title_shown(x, window, timeout=PATIENCE_S):
+    """Whether the title's red letters, in the first text row over columns 27-54, show within
+    `timeout` seconds."""
+    title_red = ega_rgb(4)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if x.capture(window).count_colour(title_red, 208, 3, 439, 10) > 50:
+            return True
+        time.sleep(0.03)
+    return False
+
+
 def wait_for_files(folder, suffix, timeout=PATIENCE_S, poll=0.05):
     """The names in `folder` that end in `suffix`, as soon as there are any or `timeout` seconds
     have passed; a folder not made yet has none."""
