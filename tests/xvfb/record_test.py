@@ -28,6 +28,18 @@ def start(x, program, *args):
                             stderr=subprocess.PIPE)
 
 
+def start_past_the_title(x, program, replay):
+    """The window recording to `replay`, its first title passed by a space bar that the session
+    holds: the key is in it once the game has shown what the key does."""
+    game = start(x, program, "--record", replay)
+    window = x.find_window(game)
+    x.focus(window)
+    title_shown(x, window)
+    x.key("space")
+    wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0)
+    return game
+
+
 def finish(game, timeout):
     """The program's exit status (None if it had to be killed) and its standard error."""
     try:
@@ -106,13 +118,7 @@ def main():
         closed_replay = None
         for name in ("SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT"):
             replay = os.path.join(x.tmp, "closed-%s.replay" % name)
-            game = start(x, program, "--record", replay)
-            window = x.find_window(game)
-            x.focus(window)
-            title_shown(x, window)
-            x.key("space")
-            # The key is in the session once the game has shown what it does.
-            wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0)
+            game = start_past_the_title(x, program, replay)
             game.send_signal(getattr(signal, name))
             code, err = finish(game, PATIENCE_S)
             end = end_line(replay) if os.path.exists(replay) else []
@@ -180,12 +186,7 @@ def main():
     # The X server gone mid-session (Xlib ends the process itself): the recording is kept.
     with XSession(1280, 1024) as x:
         replay = os.path.join(x.tmp, "broken.replay")
-        game = start(x, program, "--record", replay)
-        window = x.find_window(game)
-        x.focus(window)
-        title_shown(x, window)
-        x.key("space")
-        wait_for(x, window, lambda s: text_in(s, 1, 27, 31) == 0)
+        game = start_past_the_title(x, program, replay)
         x.server.kill()
         x.server.wait()
         code, err = finish(game, PATIENCE_S)
