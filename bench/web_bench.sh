@@ -14,7 +14,7 @@ tests/web/npm-ci
 site=$root/build/web/site
 echo "--- download (gzip -9)"
 total=0
-for file in intercept-shield-web.wasm intercept-shield-web.js main.js picture.js sound.js keys.js \
+for file in intercept-shield-web.wasm intercept-shield-web.js main.js picture.js screen-canvas.js sound.js keys.js \
             controls.js replays.js sessions.js audio-worklet.js; do
   size=$(gzip -9 -c "$site/$file" | wc -c)
   total=$((total + size))

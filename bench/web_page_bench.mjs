@@ -1,5 +1,5 @@
 // The page in headless Chromium: navigation to the title drawn, five times; then Chromium's CPU
-// (all of its processes) at the title, while a game is played at a 1280 x 960 page and while it
+// (all of its processes, and by kind of process) at the title, while a game is played at a 1280 x 960 page and while it
 // is paused, and the sound's samples that came too late to play; beside them, a bare page that
 // puts a 640 x 350 image into a canvas on every animation frame, scaled to the picture's size.
 import { readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -35,20 +35,42 @@ function processTree(root) {
   return tree;
 }
 
-function cpuSeconds(pids) {
-  let ticks = 0;
-  for (const pid of pids) {
-    const fields = statFields(pid);
-    if (fields) ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+// What a Chromium process does, from its command line: renderer, gpu-process, utility, browser.
+function processKind(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/)?.[1] ?? 'browser';
+  } catch {
+    return 'gone';
   }
-  return ticks / TICKS_PER_SECOND;
 }
 
+// CPU seconds used so far, in all and by kind of process.
+function cpuSeconds(pids) {
+  const byKind = {};
+  let total = 0;
+  for (const pid of pids) {
+    const fields = statFields(pid);
+    if (!fields) continue;
+    const seconds = (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;  // utime, stime
+    const kind = processKind(pid);
+    byKind[kind] = (byKind[kind] ?? 0) + seconds;
+    total += seconds;
+  }
+  return { total, byKind };
+}
+
+// Percent of one core over `seconds`, in all (a number) with its parts by kind of process in
+// `parts`, printed "renderer 20.1, gpu-process 10.3, ...".
 async function cpuPercent(pids, page, seconds) {
   const before = cpuSeconds(pids);
   const start = performance.now();
   await page.waitForTimeout(seconds * 1000);
-  return (100 * (cpuSeconds(pids) - before)) / ((performance.now() - start) / 1000);
+  const after = cpuSeconds(pids);
+  const elapsed = (performance.now() - start) / 1000;
+  const percent = (used) => (100 * used) / elapsed;
+  const parts = Object.keys(after.byKind).sort()
+    .map((kind) => `${kind} ${percent(after.byKind[kind] - (before.byKind[kind] ?? 0)).toFixed(1)}`).join(', ');
+  return Object.assign(new Number(percent(after.total - before.total)), { parts });
 }
 
 // A few pixels change between frames, as they would in a game.
@@ -107,7 +129,9 @@ try {
     page.keyboard.press(['ArrowLeft', 'ArrowRight', 'F1'][Math.floor(Math.random() * 3)]).catch(() => {});
   }, 400);
   const missedBefore = await page.evaluate(() => window.cisPage.missedSamples());
+  const drawnPlaying = await page.evaluate(() => window.cisPage.framesDrawn());
   const playingCpu = await cpuPercent(pids, page, 10);
+  const framesPlaying = (await page.evaluate(() => window.cisPage.framesDrawn())) - drawnPlaying;
   clearInterval(playing);
   const missed = (await page.evaluate(() => window.cisPage.missedSamples())) - missedBefore;
   const drawnBefore = await page.evaluate(() => window.cisPage.framesDrawn());
@@ -130,12 +154,14 @@ try {
   const bareCpu = await cpuPercent(barePids, bare, 10);
   await bare.close();
 
-  console.log(`Chromium's CPU at the title: ${titleCpu.toFixed(1)} % of one core`);
+  console.log(`Chromium's CPU at the title: ${titleCpu.toFixed(1)} % of one core (${titleCpu.parts})`);
   console.log(`Chromium's CPU while playing at 1280 x 960: ${playingCpu.toFixed(1)} % of one core ` +
-    `(${(playingCpu / bareCpu).toFixed(2)} of the bare canvas page's)`);
-  console.log(`Chromium's CPU while paused: ${pausedCpu.toFixed(1)} % of one core, ${drawnPaused} frames drawn`);
+    `(${(playingCpu / bareCpu).toFixed(2)} of the bare canvas page's; ${playingCpu.parts}), ` +
+    `${(framesPlaying / 10).toFixed(0)} new screens a second`);
+  console.log(`Chromium's CPU while paused: ${pausedCpu.toFixed(1)} % of one core (${pausedCpu.parts}), ` +
+    `${drawnPaused} frames drawn`);
   console.log(`a bare page putting 640 x 350 into a canvas every animation frame, scaled to ` +
-    `${picture.width.toFixed(0)} x ${picture.height.toFixed(0)}: ${bareCpu.toFixed(1)} % of one core`);
+    `${picture.width.toFixed(0)} x ${picture.height.toFixed(0)}: ${bareCpu.toFixed(1)} % of one core (${bareCpu.parts})`);
   console.log(`sound samples missed (played as silence) in those 10 s: ${missed}`);
 } finally {
   await browser.close();

@@ -633,6 +633,54 @@ describe('the page', { concurrency: 3 }, () => {
     await context.close();
   });
 
+  // The canvas is updated in the bands of rows that changed: after a game's worth of them, and
+  // after the picture changes size, it must hold the whole screen and nothing older.
+  describe('the picture holds every pixel of the screen, whole pixels magnified', () => {
+    for (const [viewport, resized, deviceScaleFactor] of [
+      [{ width: 1500, height: 1150 }, { width: 1280, height: 960 }, 1],
+      [{ width: 412, height: 915 }, { width: 915, height: 412 }, 3],
+    ]) {
+      test(`at ${viewport.width} x ${viewport.height}, then ${resized.width} x ${resized.height}, ` +
+          `${deviceScaleFactor} pixels a point`, async () => {
+        const page = await openPage(browser, server.url, { viewport, deviceScaleFactor });
+        await startPlaying(page, () => page.keyboard.press('Space'));
+        for (const key of ['ArrowLeft', 'ArrowUp', 'F1', 'ArrowRight', 'ArrowDown', 'F1']) {
+          const drawn = await page.evaluate(() => window.cisPage.framesDrawn());
+          await page.keyboard.press(key);
+          await page.waitForFunction((n) => window.cisPage.framesDrawn() >= n + 20, drawn);
+        }
+        await page.keyboard.press('Pause');
+        const sizes = new Set();
+        for (const size of [null, resized]) {
+          if (size) await page.setViewportSize(size);
+          await page.waitForFunction(() => window.cisPage.heldStill());
+          await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+          const { wrong, across, down } = await page.evaluate(() => {
+            const canvas = document.getElementById('screen');
+            const across = canvas.width / 640;
+            const down = canvas.height / 350;
+            const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            const screen = window.cisPage.screenPixels();
+            let wrong = 0;
+            for (let y = 0; y < canvas.height; ++y) {
+              for (let x = 0; x < canvas.width; ++x) {
+                const from = (Math.floor(y / down) * 640 + Math.floor(x / across)) * 4;
+                const at = (y * canvas.width + x) * 4;
+                for (let byte = 0; byte < 4; ++byte) if (shown[at + byte] !== screen[from + byte]) { ++wrong; break; }
+              }
+            }
+            return { wrong, across, down };
+          });
+          assert.ok(Number.isInteger(across) && Number.isInteger(down), `${across} x ${down}`);
+          assert.equal(wrong, 0, `pixels of the canvas (${across} x ${down} a screen pixel) not the screen's`);
+          sizes.add(`${across} x ${down}`);
+        }
+        assert.equal(sizes.size, 2, 'the resize magnifies by other whole numbers');
+        await page.close();
+      });
+    }
+  });
+
   test('a tap on the picture passes the titles, and never answers the play-again question', async () => {
     const page = await openPage(browser, server.url,
       { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
