@@ -1,7 +1,8 @@
 // The page in headless Chromium: navigation to the title drawn, five times; then Chromium's CPU
-// (all of its processes, and by kind of process) at the title, while a game is played at a 1280 x 960 page and while it
-// is paused, and the sound's samples that came too late to play; beside them, a bare page that
-// puts a 640 x 350 image into a canvas on every animation frame, scaled to the picture's size.
+// (its renderer and GPU processes, and all of its processes by kind) at the title, while a game
+// is played at a 1280 x 960 page and while it is paused, and the sound's samples that came too
+// late to play; beside them, a bare page that puts a 640 x 350 image into a canvas on every
+// animation frame, scaled to the picture's size.
 import { readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchBrowser, newTestContext, openPage, scratchDir, servePage } from '../tests/web/harness.mjs';
@@ -59,19 +60,25 @@ function cpuSeconds(pids) {
   return { total, byKind };
 }
 
-// Percent of one core over `seconds`, in all (a number) with its parts by kind of process in
-// `parts`, printed "renderer 20.1, gpu-process 10.3, ...".
-async function cpuPercent(pids, page, seconds) {
+// Percent of one core over `seconds`: `page`, the renderer and GPU processes' (what drawing and
+// playing cost), `all`, every process's, and `parts` by kind ("renderer 20.1, gpu-process 10.3").
+async function cpuPercent(listProcesses, page, seconds) {
+  const pids = listProcesses();  // now: the sound's service starts only with the first key
   const before = cpuSeconds(pids);
   const start = performance.now();
   await page.waitForTimeout(seconds * 1000);
   const after = cpuSeconds(pids);
   const elapsed = (performance.now() - start) / 1000;
-  const percent = (used) => (100 * used) / elapsed;
-  const parts = Object.keys(after.byKind).sort()
-    .map((kind) => `${kind} ${percent(after.byKind[kind] - (before.byKind[kind] ?? 0)).toFixed(1)}`).join(', ');
-  return Object.assign(new Number(percent(after.total - before.total)), { parts });
+  const percentOf = (kind) => (100 * ((after.byKind[kind] ?? 0) - (before.byKind[kind] ?? 0))) / elapsed;
+  return {
+    page: percentOf('renderer') + percentOf('gpu-process'),
+    all: (100 * (after.total - before.total)) / elapsed,
+    parts: Object.keys(after.byKind).sort().map((kind) => `${kind} ${percentOf(kind).toFixed(1)}`).join(', '),
+  };
 }
+
+const described = (cpu) => `renderer + GPU process ${cpu.page.toFixed(1)} % of one core; ` +
+  `all processes ${cpu.all.toFixed(1)} % (${cpu.parts})`;
 
 // A few pixels change between frames, as they would in a game.
 const BARE_PAGE = `<!doctype html><body style="margin:0;background:#000">
@@ -116,10 +123,8 @@ try {
     `${ready[2].toFixed(0)} ms (target <= 300 ms)`);
 
   const page = await openPage(browser, server.url, { viewport: { width: 1280, height: 960 } });
-  // Chromium's processes: this one's descendants that are not the server.
-  const pids = chromiumProcesses();
   await page.waitForTimeout(1000);
-  const titleCpu = await cpuPercent(pids, page, 5);
+  const titleCpu = await cpuPercent(chromiumProcesses, page, 5);
   await page.keyboard.press('Space');
   await page.waitForTimeout(500);
   await page.keyboard.press('Space');
@@ -130,14 +135,14 @@ try {
   }, 400);
   const missedBefore = await page.evaluate(() => window.cisPage.missedSamples());
   const drawnPlaying = await page.evaluate(() => window.cisPage.framesDrawn());
-  const playingCpu = await cpuPercent(pids, page, 10);
+  const playingCpu = await cpuPercent(chromiumProcesses, page, 10);
   const framesPlaying = (await page.evaluate(() => window.cisPage.framesDrawn())) - drawnPlaying;
   clearInterval(playing);
   const missed = (await page.evaluate(() => window.cisPage.missedSamples())) - missedBefore;
   const drawnBefore = await page.evaluate(() => window.cisPage.framesDrawn());
   await page.keyboard.press('Pause');
   await page.waitForFunction(() => window.cisPage.heldStill());
-  const pausedCpu = await cpuPercent(pids, page, 5);
+  const pausedCpu = await cpuPercent(chromiumProcesses, page, 5);
   const drawnPaused = (await page.evaluate(() => window.cisPage.framesDrawn())) - drawnBefore;
   const picture = await page.evaluate(() => {
     const box = document.getElementById('screen').getBoundingClientRect();
@@ -149,19 +154,17 @@ try {
   await bare.goto(new URL('bare.html', server.url).href);
   await bare.evaluate(({ left, top, width, height }) => Object.assign(document.getElementById('c').style,
     { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` }), picture);
-  const barePids = chromiumProcesses();
   await bare.waitForTimeout(1000);
-  const bareCpu = await cpuPercent(barePids, bare, 10);
+  const bareCpu = await cpuPercent(chromiumProcesses, bare, 10);
   await bare.close();
 
-  console.log(`Chromium's CPU at the title: ${titleCpu.toFixed(1)} % of one core (${titleCpu.parts})`);
-  console.log(`Chromium's CPU while playing at 1280 x 960: ${playingCpu.toFixed(1)} % of one core ` +
-    `(${(playingCpu / bareCpu).toFixed(2)} of the bare canvas page's; ${playingCpu.parts}), ` +
-    `${(framesPlaying / 10).toFixed(0)} new screens a second`);
-  console.log(`Chromium's CPU while paused: ${pausedCpu.toFixed(1)} % of one core (${pausedCpu.parts}), ` +
-    `${drawnPaused} frames drawn`);
+  console.log(`Chromium at the title: ${described(titleCpu)}`);
+  console.log(`Chromium while playing at 1280 x 960, ${(framesPlaying / 10).toFixed(0)} new screens a second: ` +
+    `${described(playingCpu)}; renderer + GPU process ${(playingCpu.page / bareCpu.page).toFixed(2)} of the ` +
+    `bare canvas page's`);
+  console.log(`Chromium while paused, ${drawnPaused} frames drawn: ${described(pausedCpu)}`);
   console.log(`a bare page putting 640 x 350 into a canvas every animation frame, scaled to ` +
-    `${picture.width.toFixed(0)} x ${picture.height.toFixed(0)}: ${bareCpu.toFixed(1)} % of one core (${bareCpu.parts})`);
+    `${picture.width.toFixed(0)} x ${picture.height.toFixed(0)}: ${described(bareCpu)}`);
   console.log(`sound samples missed (played as silence) in those 10 s: ${missed}`);
 } finally {
   await browser.close();
