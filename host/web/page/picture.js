@@ -11,7 +11,6 @@ export class Picture {
     this.game = game;
     this.area = area;
     this.canvas = canvas;
-    this.pointer = 0;  // the last screen shown, in the program's memory
     this.screen = new CanvasScreen(canvas);
     new ResizeObserver(() => this.layout()).observe(area);
     this.watchPixelRatio();
@@ -40,16 +39,13 @@ export class Picture {
     const down = Math.max(1, Math.floor(h / SCREEN_HEIGHT));
     if (across === this.screen.across && down === this.screen.down) return;
     this.screen.resize(across, down);  // which leaves the canvas blank
-    if (this.pointer) this.screen.draw(this.pixels());
+    // The session's screen as last drawn: a session that replaced the one drawn has its own.
+    const pointer = this.game._cis_last_frame();
+    if (pointer) this.show(pointer);
   }
 
   // A frame of 640 x 350 RGBA pixels at `pointer` in the program's memory.
   show(pointer) {
-    this.pointer = pointer;
-    this.screen.draw(this.pixels());
-  }
-
-  pixels() {
-    return new Uint8Array(this.game.HEAPU8.buffer, this.pointer, SCREEN_WIDTH * SCREEN_HEIGHT * 4);
+    this.screen.draw(new Uint8Array(this.game.HEAPU8.buffer, pointer, SCREEN_WIDTH * SCREEN_HEIGHT * 4));
   }
 }
