@@ -16,12 +16,14 @@ namespace host::web {
 
 namespace {
 
-// Longer than any stall of a page that is merely busy, on a loaded machine too.
+// Longer than a page that is merely busy stalls on a machine with processor to spare; a page
+// starved for longer on a loaded machine is paused over the time it missed, as a frozen one.
 constexpr services::EmulatedNs kOversleptNs = 2 * services::kNsPerSecond;
 
 }  // namespace
 
 bool BrowserWaiter::waitUntil(services::EmulatedNs untilNs) {
+  if (!wakePending_ && std::exchange(caughtUpDue_, false)) stall_.caughtUp();
   if (!wakePending_) {
     // One look at the clock: a delay below zero would mean a wait until woken.
     const services::EmulatedNs startNs = pace_->nowNs();
@@ -33,8 +35,9 @@ bool BrowserWaiter::waitUntil(services::EmulatedNs untilNs) {
     waiting_ = true;
     cis_wait_in_page(delayMs);
     waiting_ = false;
-    if (untilNs != common::kNeverNs && pace_->nowNs() - dueNs > kOversleptNs && overslept_) {
-      overslept_();
+    if (untilNs != common::kNeverNs && pace_->nowNs() - dueNs > kOversleptNs) {
+      caughtUpDue_ = true;
+      stall_.overslept();
     }
   }
   return std::exchange(wakePending_, false);

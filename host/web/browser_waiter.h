@@ -13,18 +13,27 @@ namespace host::web {
 
 class BrowserWaiter final : public common::PaceWaiter {
  public:
-  // `overslept` runs when a wait ends far later than it was to: the page was frozen while shown
-  // (a suspended laptop, a stalled tab), which a hidden page's pause never saw.
-  BrowserWaiter(const common::PaceClock& pace, std::function<void()> overslept)
-      : pace_(&pace), overslept_(std::move(overslept)) {}
+  // A page that stopped running while shown (a suspended laptop, a tab starved of the processor),
+  // which a hidden page's pause never saw. `overslept` runs when a wait ends far later than it
+  // was to; `caughtUp` at the start of the next wait that would sleep: by then the game has taken
+  // the keys struck meanwhile, and its time has reached the clock's (or reaches it before it
+  // takes the next), with no turn of the page's event loop in between.
+  struct Stall {
+    std::function<void()> overslept;
+    std::function<void()> caughtUp;
+  };
+
+  BrowserWaiter(const common::PaceClock& pace, Stall stall)
+      : pace_(&pace), stall_(std::move(stall)) {}
   bool waitUntil(services::EmulatedNs untilNs) override;
   void wake() override;
 
  private:
   const common::PaceClock* pace_;
-  std::function<void()> overslept_;
+  Stall stall_;
   bool waiting_ = false;
   bool wakePending_ = false;
+  bool caughtUpDue_ = false;
 };
 
 }  // namespace host::web

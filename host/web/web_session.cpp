@@ -24,7 +24,7 @@ common::SessionStart startOf(const WebSession::Options& options) {
 WebSession::WebSession(Options options, void (*framePublished)())
     : options_(std::move(options)),
       pace_(common::PaceClock::Clock::now()),
-      waiter_(pace_, [this] { pageOverslept(); }),
+      waiter_(pace_, {[this] { pageOverslept(); }, [this] { pageCaughtUp(); }}),
       host_(
           mailbox_,
           [this, framePublished] {
@@ -83,6 +83,13 @@ void WebSession::pageHidden(bool hidden) {
 void WebSession::pageOverslept() {
   if (replaying() || emulation_.machine.keyboard.paused()) return;
   host_.keyStruck(pauseKey());
+  pausedForStall_ = true;
+}
+
+void WebSession::pageCaughtUp() {
+  if (!std::exchange(pausedForStall_, false) || !emulation_.machine.keyboard.paused()) return;
+  host_.keyStruck(resumeKeyDown());
+  host_.keyStruck(resumeKeyUp());
 }
 
 const std::uint8_t* WebSession::takeFrame() {

@@ -49,9 +49,11 @@ class WebSession {
   // that is closed).
   void keyStruck(const common::KeyBytes& key);
   void pageHidden(bool hidden);
-  // The page was frozen while shown: paused as by the player's Pause, so that the game does not
-  // run the time it missed all at once; the player's next key goes on.
+  // The page stopped running while shown (frozen, or starved of the processor): the game is
+  // paused as a hidden page's is, so that it does not run the time it missed all at once, and
+  // goes on by itself once its time has passed that stretch in the pause.
   void pageOverslept();
+  void pageCaughtUp();
   void quit() {
     quitRequested_ = true;
     host_.requestQuit();
@@ -65,9 +67,7 @@ class WebSession {
   // screen published? Both: nothing new comes for the page to draw until the pause ends.
   // Is the player's game before its start (the titles' key waits), where any key goes on? No
   // missile has a speed until the game starts, and the play-again question comes after one.
-  bool beforeGameStart() const {
-    return !replaying() && emulation_.game.state().missileSpeed == 0;
-  }
+  bool beforeGameStart() const { return !replaying() && emulation_.game.state().missileSpeed == 0; }
   bool paused() const { return emulation_.machine.keyboard.paused(); }
   bool screenPublished() const {
     return emulation_.machine.screen.generation() == publishedGeneration_;
@@ -101,6 +101,7 @@ class WebSession {
   std::string replayVerdict_;
   std::uint64_t publishedGeneration_ = 0;
   bool pausedByPage_ = false;
+  bool pausedForStall_ = false;  // by pageOverslept(), until the game has caught up
 };
 
 }  // namespace host::web

@@ -97,12 +97,34 @@ async function accessibilityViolations(page) {
   return violations.map((v) => `${v.id}: ${v.nodes.map((node) => node.target.join(' ')).join(', ')}`);
 }
 
-// The first byte of each key event the game took, from the page's recording.
-function keyBytesTaken(recording) {
+// The key events the game took, from the page's recording: { at: emulated ns, bytes: 'e1 1d ...' }.
+function keyEventsTaken(recording) {
   const lines = recording.split('\n');
   const events = Number(lines.find((line) => line.startsWith('events ')).split(' ')[1]);
   const start = lines.findIndex((line) => line.startsWith('events ')) + 1;
-  return lines.slice(start, start + events).map((line) => line.split(' ')[1]);
+  return lines.slice(start, start + events).map((line) => {
+    const [at, ...bytes] = line.split(' ');
+    return { at: Number(at), bytes: bytes.join(' ') };
+  });
+}
+
+// What the page strikes itself over a stretch it did not run (frozen, or starved on a loaded
+// machine): Pause, and once that stretch has passed in the pause, the left Windows key.
+const PAUSE = 'e1 1d 45 e1 9d c5';
+const RESUME = ['e0 5b', 'e0 db'];
+function isStallPause(events, i) {
+  return events[i].bytes === PAUSE && events[i + 1]?.bytes === RESUME[0] && events[i + 2]?.bytes === RESUME[1];
+}
+
+// The first byte of each key event the game took from the player, from the page's recording.
+function keyBytesTaken(recording) {
+  const events = keyEventsTaken(recording);
+  const player = [];
+  for (let i = 0; i < events.length; ++i) {
+    if (isStallPause(events, i)) i += 2;
+    else player.push(events[i].bytes.split(' ')[0]);
+  }
+  return player;
 }
 
 async function setHidden(page, hidden) {
@@ -187,37 +209,40 @@ describe('the page', { concurrency: 3 }, () => {
     await page.close();
   });
 
-  test('a page frozen while shown pauses when it wakes, without running the time it missed', async () => {
+  test('a page frozen while shown spends the time it missed in a pause, and goes on by itself', async () => {
     // A browser of its own: the freeze would hold every page of the renderer it shares.
     const frozenBrowser = await launchBrowser();
-    const page = await openPage(frozenBrowser, server.url);
-    await startPlaying(page, () => page.keyboard.press('Space'));
-    const { x, y } = cursorAtStart;
-    await page.keyboard.press('ArrowLeft');
-    await waitForCursor(page, x - 8, y);
-    // The page's thread held for four seconds, as a suspended laptop holds it.
-    await page.evaluate(() => {
-      const end = performance.now() + 4000;
-      while (performance.now() < end);
-    });
-    await page.waitForFunction(() => window.cisPage.heldStill());
-    const paused = await screenOf(page);
-    await page.keyboard.press('Space');  // the player's next key goes on
-    await waitForScreen(page, (s, t) => t.differingPixels(s, t.screens.paused) > 0, { screens: { paused } });
-    await page.keyboard.press('q');
-    await waitForSameScreen(page, 'notice', notice, ...SKY);
-    await page.keyboard.press('n');
-    await page.waitForFunction(() => document.body.dataset.ended === 'program');
+    try {
+      const page = await openPage(frozenBrowser, server.url);
+      await startPlaying(page, () => page.keyboard.press('Space'));
+      const { x, y } = cursorAtStart;
+      await page.keyboard.press('ArrowLeft');
+      await waitForCursor(page, x - 8, y);
+      // The page's thread held for four seconds, as a suspended laptop holds it.
+      await page.evaluate(() => {
+        const end = performance.now() + 4000;
+        while (performance.now() < end);
+      });
+      // The game goes on by itself, the cursor where it was: the next keys move it and end it (a
+      // key that found the game paused would only end the pause).
+      await page.keyboard.press('ArrowUp');
+      await waitForCursor(page, x - 8, y - 5);
+      await page.keyboard.press('q');
+      await waitForSameScreen(page, 'notice', notice, ...SKY);
+      await page.keyboard.press('n');
+      await page.waitForFunction(() => document.body.dataset.ended === 'program');
 
-    // The pause came within a moment of the game's time after the last key before the freeze.
-    const lines = (await page.evaluate(() => window.cisPage.recording())).split('\n');
-    // The emulated instant of the first event whose bytes begin with `first`.
-    const at = (first) => Number(lines.find((line) => line.split(' ')[1] === first).split(' ')[0]);
-    const leftReleased = at('cb');  // the arrow's break code
-    const pausedAt = at('e1');
-    assert.ok(pausedAt - leftReleased < 1e9, `paused ${(pausedAt - leftReleased) / 1e9} s of play after the last key`);
-    assert.deepEqual(page.errors, []);
-    await frozenBrowser.close();
+      // The four seconds passed in a pause of the page's own (a loaded machine may add others):
+      // had the game played them first, its time would have caught up with the clock's, and the
+      // pause would have ended at once.
+      const events = keyEventsTaken(await page.evaluate(() => window.cisPage.recording()));
+      const held = events.flatMap((event, i) => (isStallPause(events, i) ? [events[i + 1].at - event.at] : []));
+      assert.ok(held.some((ns) => ns >= 3.9e9), `pauses of ${held.map((ns) => ns / 1e9).join(', ')} s ` +
+        `among ${events.map((event) => event.bytes).join(', ')}`);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await frozenBrowser.close();
+    }
   });
 
   test('plays a replay recorded natively to the same final screen, saying whose and that it matched', async (t) => {
