@@ -648,6 +648,7 @@ describe('the page', { concurrency: 3 }, () => {
     });
     const page = await context.newPage();
     await page.goto(server.url);
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');  // its hooks are set
     await waitForSameScreen(page, 'title', title);
     await page.waitForFunction(() => (window.cisPage.pauseState() & 2) !== 0);  // all of it published
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
