@@ -49,11 +49,6 @@ class WebSession {
   // that is closed).
   void keyStruck(const common::KeyBytes& key);
   void pageHidden(bool hidden);
-  // The page stopped running while shown (frozen, or starved of the processor): the game is
-  // paused as a hidden page's is, so that it does not run the time it missed all at once, and
-  // goes on by itself once its time has passed that stretch in the pause.
-  void pageOverslept();
-  void pageCaughtUp();
   void quit() {
     quitRequested_ = true;
     host_.requestQuit();
@@ -85,6 +80,12 @@ class WebSession {
   const std::string& replayVerdict() const { return replayVerdict_; }
 
  private:
+  // The page stopped running while shown (frozen, or starved of the processor): the game is
+  // paused as a hidden page's is, so that it does not run the time it missed all at once, and
+  // goes on by itself once its time has passed that stretch in the pause.
+  void pageOverslept();
+  void pageCaughtUp();
+
   Options options_;
   common::PaceClock pace_;
   BrowserWaiter waiter_;

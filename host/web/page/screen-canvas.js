@@ -46,7 +46,10 @@ export class CanvasScreen {
         to.fill(colour, at, at + across);
       }
       if (left < 0) {
-        if (band && row - band.bottom > ROWS_APART) band = this.put(band);
+        if (band && row - band.bottom > ROWS_APART) {
+          this.put(band);
+          band = null;
+        }
         continue;
       }
       for (let copy = 1; copy < down; ++copy) {
@@ -64,6 +67,5 @@ export class CanvasScreen {
     const { across, down } = this;
     this.context.putImageData(this.image, 0, 0, left * across, top * down,
       (right + 1 - left) * across, (bottom + 1 - top) * down);
-    return null;
   }
 }
