@@ -131,11 +131,32 @@ TEST(FirstGameKey, TheSameFirstGameWhateverElseTheFileHolds) {
       EXPECT_NE(keyOf(variant), key) << what << (base.challenge ? " (challenge)" : " (open)");
     }
   }
+}
 
-  // A challenge's clock at the program's start is never read: its line may say anything.
-  Replay otherStart = challenge;
-  otherStart.startHundredths = 123;
-  EXPECT_EQ(keyOf(otherStart), keyOf(challenge));
+// The copies a player could make of a stored challenge's file: each still verifies, and each is
+// the same game.
+TEST(FirstGameKey, CopiesOfAStoredChallengeThatStillVerifyAreTheSameGame) {
+  const Replay stored = ::stored("drawn_challenge.replay");
+  ASSERT_TRUE(stored.challenge);
+  const PlayedReplay original = playReplay(stored);
+  ASSERT_TRUE(original.check.matches());
+  ASSERT_TRUE(original.firstGameOver);
+  const Variant copies[] = {
+      // The clock at the program's start is never read in a challenge.
+      {"another time-of-day line", [](Replay& r) { r.startHundredths = 123; }},
+      {"a character on a key's release",
+       [](Replay& r) { r.keys[2].character = std::uint8_t{'a'}; }},
+      {"the first title key 1 ms later", [](Replay& r) { r.keys[0].atNs += kNsPerMs; }},
+  };
+  for (const auto& [what, change] : copies) {
+    Replay copy = stored;
+    change(copy);
+    const auto parsed = parseReplay(formatReplay(copy));
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << what;
+    const PlayedReplay played = playReplay(std::get<Replay>(parsed));
+    EXPECT_TRUE(played.check.matches()) << what << ": " << played.check.verdict();
+    EXPECT_EQ(played.firstGameKey, original.firstGameKey) << what;
+  }
 }
 
 TEST(FirstGameKey, TheSeedOrTheChallengeNamesTheGame) {
