@@ -112,6 +112,8 @@ TEST_F(RunnerTest, ABadCommandLineExitsWithTwoAndNamesTheWordAtFault) {
       {{"--time", "12:60:00.00"}, "'12:60:00.00'"},
       {{"--bogus"}, "'--bogus'"},
       {{"--screen"}, "'--screen'"},
+      {{"--keys"}, "'--keys' needs a value"},
+      {{"--keys", "--until", "1"}, "'--keys' needs a value"},
       {{"stray"}, "'stray'"},
       {{"--until", "1", "--until", "2"}, "'--until'"},
       {{"--verify", "--verify"}, "'--verify'"},
