@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
       return kExitBadCommandLine;
     }
     replay = std::get<Replay>(std::move(read));
-    options.simulation = simulationOptionsOf(*replay);
+    options.simulation = takeSimulationOptions(*replay);
   }
   auto opened = openRunnerOutputs(options);
   if (const auto* problems = std::get_if<std::vector<std::string>>(&opened)) {
@@ -224,7 +224,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  Simulation simulation(options.simulation);
+  // The keys go to the run, and stay here too only where its own replay is made from them.
+  Simulation simulation(options.recordPath ? options.simulation : std::move(options.simulation));
 #ifdef CIS_WITH_VIDEO
   std::unique_ptr<host::video::VideoEncoder> encoder;
   std::unique_ptr<ProgressLine> progress;
