@@ -1,7 +1,11 @@
 // Reads the headless runner's command line.
 #include "host/headless/runner_options.h"
 
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -45,6 +49,8 @@ cli::CommandLine runnerCommandLine() {
                 "day's missiles, whatever --time says");
   line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY",
                 cli::CommandLine::EmptyValue::allowed);
+  line.addValue("--keys-file", "FILE",
+                "the key script in FILE (- for standard input), for scripts too long for --keys");
   line.addValue("--until", "SECONDS",
                 "stop after that much emulated time (default 600, at most 366 days)");
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
@@ -164,6 +170,60 @@ std::optional<RunnerOptionsError> readAudioSound(const cli::CommandLine& line,
   return std::nullopt;
 }
 
+// A key script file's text: one that could only exhaust the memory is refused.
+constexpr std::size_t kMaxKeysFileBytes = 64 * 1024 * 1024;
+
+std::variant<std::string, RunnerOptionsError> readKeysFile(const std::string& path) {
+  const bool standardInput = path == "-";
+  const std::string shown = standardInput ? "standard input" : common::quoted(path);
+  const auto cannotRead = [&shown](int error) {
+    return RunnerOptionsError{"cannot read the key script " + shown + ": " +
+                              (error != 0 ? std::strerror(error) : "the read failed")};
+  };
+  errno = 0;
+  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return cannotRead(errno);
+  std::string text;
+  std::array<char, 64 * 1024> piece{};
+  int error = 0;
+  while (text.size() <= kMaxKeysFileBytes) {
+    const std::size_t read = std::fread(piece.data(), 1, piece.size(), file);
+    text.append(piece.data(), read);
+    if (read < piece.size()) {
+      if (std::ferror(file) != 0) error = errno != 0 ? errno : EIO;
+      break;
+    }
+  }
+  if (!standardInput) std::fclose(file);
+  if (error != 0) return cannotRead(error);
+  if (text.size() > kMaxKeysFileBytes) {
+    return RunnerOptionsError{"the key script " + shown + " is larger than " +
+                              std::to_string(kMaxKeysFileBytes >> 20) + " MiB"};
+  }
+  return text;
+}
+
+// --keys SCRIPT or --keys-file FILE, one or the other.
+std::optional<RunnerOptionsError> readKeys(const cli::CommandLine& line, RunnerOptions& options) {
+  if (line.given("--replay")) return std::nullopt;  // refused with it below, and nothing read
+  std::optional<std::string> script = line.value("--keys");
+  std::string source = "key script";
+  if (const auto path = line.value("--keys-file")) {
+    if (line.given("--keys")) return RunnerOptionsError{"'--keys' cannot go with '--keys-file'"};
+    auto text = readKeysFile(*path);
+    if (auto* error = std::get_if<RunnerOptionsError>(&text)) return std::move(*error);
+    script = std::get<std::string>(std::move(text));
+    source =
+        "key script " + (*path == "-" ? std::string("on standard input") : common::quoted(*path));
+  }
+  if (!script) return std::nullopt;
+  auto keys = parseKeyScript(*script);
+  if (auto* error = std::get_if<KeyScriptError>(&keys))
+    return RunnerOptionsError{source + ": " + error->message};
+  options.simulation.keys = std::move(std::get<std::vector<common::KeyEvent>>(keys));
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string runnerUsage() {
@@ -216,13 +276,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
                                 " (want YYYY-MM-DD or today)"};
     }
   }
-  if (const auto text = line.value("--keys")) {
-    auto keys = parseKeyScript(*text);
-    if (auto* error = std::get_if<KeyScriptError>(&keys)) {
-      return RunnerOptionsError{"key script: " + error->message};
-    }
-    options.simulation.keys = std::move(std::get<std::vector<common::KeyEvent>>(keys));
-  }
+  if (auto error = readKeys(line, options)) return *error;
   if (auto error = readSeconds(line, "--until", options.simulation.untilNs)) return *error;
   options.screenPath = line.value("--screen");
   options.audioPath = line.value("--audio");
@@ -235,7 +289,8 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   if (auto error = readVideo(line, options)) return *error;
 
   if (options.replayPath) {
-    for (const char* taken : {"--time", "--challenge", "--keys", "--until", "--record"}) {
+    for (const char* taken :
+         {"--time", "--challenge", "--keys", "--keys-file", "--until", "--record"}) {
       if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
                                   " cannot go with '--replay', whose file holds the session"};
