@@ -16,8 +16,10 @@
 #include "host/common/decimal_seconds.h"
 #include "host/common/quoted.h"
 #include "host/common/run_end.h"
+#include "host/common/same_file.h"
 #include "host/headless/key_script.h"
 #include "host/headless/wav_writer.h"
+#include "host/sdl/board_inputs.h"
 #include "sound/sample_clock.h"
 
 namespace host::headless {
@@ -38,8 +40,10 @@ cli::CommandLine runnerCommandLine() {
       "AAC, .webp or .apng an animated picture without sound.\n"
       "\n"
       "Exit status: 0 when the run reached --until or the program ended normally (with --verify:\n"
-      "when the replay matches), 1 on a run-time error, a file that could not be written at the\n"
-      "end or a replay that differs, 2 on a bad command line or key script, a replay file that\n"
+      "when the replay matches; with --submit: when the board ranked the game), 1 on a run-time\n"
+      "error, a file that could not be written at the end, a replay that differs, a game the\n"
+      "board did not rank or standard output that could not be written, 2 on a bad command\n"
+      "line or key script, a replay file that\n"
       "cannot be read, an output that cannot be written (checked before the run) or a video that\n"
       "this build cannot encode. Each file takes its name only when it is complete.");
   line.addValue("--time", "HH:MM:SS.hh",
@@ -73,6 +77,10 @@ cli::CommandLine runnerCommandLine() {
                 "a replay of this run: time of day, keys, end, screen, state, sound");
   line.addValue("--replay", "FILE", "run a recorded session instead of --time, --keys, --until");
   line.addFlag("--verify", "with --replay: say whether the end, screen, state and sound match");
+  line.addValue("--submit", "URL",
+                "with --replay and --name: send the recorded session (a recording kept when no\n"
+                "board took it) to the score board at URL, and run nothing");
+  line.addValue("--name", "NAME", "the player's name on the board (with --submit)");
   line.addFlag("--version", "show the version and exit");
   return line;
 }
@@ -166,6 +174,34 @@ std::optional<RunnerOptionsError> readAudioSound(const cli::CommandLine& line,
   } else {
     return RunnerOptionsError{"bad --audio-sound " + common::quoted(*text) +
                               " (want raw or speaker)"};
+  }
+  return std::nullopt;
+}
+
+// --submit URL --name NAME: a recorded session sent to a score board, checked as the board
+// would check the name.
+std::optional<RunnerOptionsError> readSubmit(const cli::CommandLine& line, RunnerOptions& options) {
+  options.submitUrl = line.value("--submit");
+  options.playerName = line.value("--name");
+  if (!options.submitUrl) {
+    if (options.playerName) return RunnerOptionsError{"'--name' goes with '--submit'"};
+    return std::nullopt;
+  }
+  if (auto why = sdl::whyNotABoardAddress(*options.submitUrl)) return RunnerOptionsError{*why};
+  if (!line.given("--replay")) {
+    return RunnerOptionsError{"'--submit' needs '--replay FILE': it sends a recorded session"};
+  }
+  if (!options.playerName)
+    return RunnerOptionsError{"'--submit' needs '--name': the name on the board"};
+  if (auto why = sdl::whyNotAPlayerName(*options.playerName)) return RunnerOptionsError{*why};
+  for (const std::string_view other :
+       {std::string_view("--screen"), std::string_view("--audio"), std::string_view("--tones"),
+        std::string_view("--state"), std::string_view("--verify"), common::kVideoOption}) {
+    if (line.given(std::string(other))) {
+      return RunnerOptionsError{
+          common::quoted(other) +
+          " cannot go with '--submit', which sends the replay and runs nothing"};
+    }
   }
   return std::nullopt;
 }
@@ -287,6 +323,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   options.verify = line.given("--verify");
   if (auto error = readAudioSound(line, options)) return *error;
   if (auto error = readVideo(line, options)) return *error;
+  if (auto error = readSubmit(line, options)) return *error;
 
   if (options.replayPath) {
     for (const char* taken :
@@ -304,20 +341,6 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
 
 namespace {
 
-// Whether two paths name one file, existing or to be made (a device or a pipe, written as a
-// stream, may take more than one output).
-bool sameFile(const std::string& a, const std::string& b) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::file_status status = fs::status(a, error);
-  if (fs::is_character_file(status) || fs::is_fifo(status)) return false;
-  if (fs::equivalent(a, b, error)) return true;
-  std::error_code otherError;
-  const fs::path left = fs::weakly_canonical(a, error);
-  const fs::path right = fs::weakly_canonical(b, otherError);
-  return !error && !otherError && left == right;
-}
-
 // A second output to the same file would replace the first, and one to the replay being run
 // would replace what the run reads.
 void findSharedFiles(const RunnerOptions& options, std::vector<std::string>& problems) {
@@ -333,7 +356,7 @@ void findSharedFiles(const RunnerOptions& options, std::vector<std::string>& pro
   for (std::size_t i = 1; i < all.size(); ++i) {
     if (!*all[i].second) continue;
     for (std::size_t j = 0; j < i; ++j) {
-      if (!*all[j].second || !sameFile(**all[i].second, **all[j].second)) continue;
+      if (!*all[j].second || !common::sameFile(**all[i].second, **all[j].second)) continue;
       problems.push_back(common::cannotWrite(
           **all[i].second, common::quoted(all[j].first) + (j == 0 ? " reads it" : " writes it")));
       break;

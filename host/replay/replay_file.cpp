@@ -320,7 +320,7 @@ std::variant<Replay, ReplayError> parseReplay(std::string_view text) {
                    version);
 }
 
-std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
+std::variant<std::string, ReplayError> readReplayText(const std::string& path) {
   auto cannotRead = [&path](int error) {
     return ReplayError{"cannot read " + common::quoted(path) + ": " +
                        (error != 0 ? std::strerror(error) : "the read failed")};
@@ -341,10 +341,20 @@ std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
     text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
     if (in.eof()) break;
   }
+  return text;
+}
+
+std::variant<Replay, ReplayError> parseReplayOf(const std::string& path, std::string_view text) {
   auto parsed = parseReplay(text);
   if (auto* error = std::get_if<ReplayError>(&parsed))
     error->message.insert(0, common::printable(path) + ": ");
   return parsed;
+}
+
+std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
+  const auto text = readReplayText(path);
+  if (const auto* error = std::get_if<ReplayError>(&text)) return *error;
+  return parseReplayOf(path, std::get<std::string>(text));
 }
 
 void writeReplayFile(const Replay& replay, const std::string& path) {
