@@ -534,7 +534,8 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   quitSignals.reset();
   if (!played.played) return kExitNoWindow;
   const services::ProgramEnd& outcome = played.outcome;
-  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (!outcome.message.empty())
+    std::fprintf(stderr, "%s\n", common::printable(outcome.message).c_str());
   const int status = keepRecording(played.recording, outcome.exitCode, record);
   if (options.submitUrl && options.replayPath) {
     return std::max(status,

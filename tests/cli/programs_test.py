@@ -54,6 +54,30 @@ def stdout_errors(programs, replay):
                   % (name, ask[-1], code, err.strip()))
 
 
+def escaped_messages(board, window, tmp):
+    """A path or an address that holds terminal commands is named in the message, escaped."""
+    hostile = b"\x1b]0;owned\x07\x1b[2J"
+    shown = "\\x1b]0;owned\\x07\\x1b[2J"
+    cases = [
+        ([board, b"--port", b"0", b"--sqlite", b"/nonexistent/" + hostile + b".db"],
+         "/nonexistent/" + shown + ".db"),
+        ([board, b"--site", b"/nonexistent/" + hostile], "'/nonexistent/" + shown + "'"),
+        ([board, b"--port", b"0", b"--address", b"127.0.0.1" + hostile], "'127.0.0.1" + shown + "'"),
+    ]
+    if window:
+        os.makedirs(os.path.join(tmp, "here"), exist_ok=True)
+        cases.append(([window, b"--record", os.path.join(tmp, "here").encode() + b"/" + hostile +
+                       b"/x.replay"], shown + "/x.replay"))
+    for words, expected in cases:
+        done = subprocess.run([w if isinstance(w, bytes) else w.encode() for w in words],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              stdin=subprocess.DEVNULL, timeout=PATIENCE_S)
+        err = done.stderr
+        check(done.returncode != 0 and expected.encode() in err and b"\x1b" not in err and
+              b"\x07" not in err, "%s %s: named, escaped (%r)"
+              % (os.path.basename(words[0]), words[-2].decode(), err.strip()))
+
+
 def window_refusals(window, replay, tmp):
     """Refused before any window opens: under a display that does not exist, a window that got
     as far as opening would say so and exit with 1; these exit with 2, the file untouched."""
@@ -159,6 +183,7 @@ def main():
                 if os.path.exists(path)]
     with tempfile.TemporaryDirectory(prefix="cis-programs-") as tmp:
         stdout_errors(programs, replay)
+        escaped_messages(board, window if os.path.exists(window) else None, tmp)
         if os.path.exists(window):
             window_refusals(window, replay, tmp)
         send_kept_recording(sim, board, replay, tmp)
