@@ -119,7 +119,7 @@ int submitRecording(const std::string& boardUrl, const std::string& name,
     std::fprintf(stderr, "intercept-shield: the recording is kept in %s; send it with: %s\n",
                  common::printable(kept.string()).c_str(),
                  resendCommand(kept.string(), boardUrl, name).c_str());
-  } catch (const common::OutputFileError& error) {
+  } catch (const std::exception& error) {  // a file's fault, or a folder that cannot be searched
     std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n",
                  common::printable(error.what()).c_str());
   }

@@ -401,7 +401,7 @@ int keepRecording(const std::optional<replay::Replay>& recording, int exitCode,
     std::fprintf(stderr, "intercept-shield: %s; the recording is kept in %s\n",
                  common::printable(written.failure).c_str(),
                  common::printable(written.keptAt->string()).c_str());
-  } catch (const common::OutputFileError& writeError) {
+  } catch (const std::exception& writeError) {  // a file's fault, or any other
     std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n",
                  common::printable(writeError.what()).c_str());
   }
