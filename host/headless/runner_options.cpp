@@ -194,9 +194,9 @@ std::optional<RunnerOptionsError> readSubmit(const cli::CommandLine& line, Runne
   if (!options.playerName)
     return RunnerOptionsError{"'--submit' needs '--name': the name on the board"};
   if (auto why = sdl::whyNotAPlayerName(*options.playerName)) return RunnerOptionsError{*why};
+  using namespace std::string_view_literals;
   for (const std::string_view other :
-       {std::string_view("--screen"), std::string_view("--audio"), std::string_view("--tones"),
-        std::string_view("--state"), std::string_view("--verify"), common::kVideoOption}) {
+       {"--screen"sv, "--audio"sv, "--tones"sv, "--state"sv, "--verify"sv, common::kVideoOption}) {
     if (line.given(std::string(other))) {
       return RunnerOptionsError{
           common::quoted(other) +
