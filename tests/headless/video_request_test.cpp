@@ -103,7 +103,7 @@ class RunnerProgramTest : public ::testing::Test {
 };
 
 // Nor the window's libraries: the board's client that it shares with the window is SDL-free.
-TEST_F(RunnerProgramTest, TheRunnerLoadsNoVideoEncoder) {
+TEST_F(RunnerProgramTest, TheRunnerLoadsNoVideoEncoderNorTheWindowsLibraries) {
   ASSERT_EQ(run("/usr/bin/ldd", "'" + runner_.string() + "'"), 0);
   const std::string libraries = read("stdout");
   EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
