@@ -121,7 +121,7 @@ std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, Runner
   }
   common::VideoRequest request;
   request.path = *path;
-  const auto format = common::videoFormatFor(*path);
+  const auto format = common::videoFormatFor(common::nameWrittenFor(*path));
   if (!format) {
     return RunnerOptionsError{"cannot tell the kind of video from " + common::quoted(*path) +
                               ": give a name ending in .webm, .mp4, .webp or .apng"};
@@ -256,10 +256,14 @@ bool sameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   const fs::file_status status = fs::status(a, error);
   if (fs::is_character_file(status) || fs::is_fifo(status)) return false;
+  // Descriptors of this process are written in place, one output after the other.
+  if (common::ownDescriptorNamed(a) && common::ownDescriptorNamed(b)) return false;
   if (fs::equivalent(a, b, error)) return true;
   std::error_code otherError;
-  const fs::path left = fs::weakly_canonical(a, error);
-  const fs::path right = fs::weakly_canonical(b, otherError);
+  // A link to nothing yet is the file it will make.
+  const fs::path left = fs::weakly_canonical(fs::absolute(common::whereWritten(a), error), error);
+  const fs::path right =
+      fs::weakly_canonical(fs::absolute(common::whereWritten(b), otherError), otherError);
   return !error && !otherError && left == right;
 }
 
