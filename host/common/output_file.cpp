@@ -282,6 +282,16 @@ OutputFile::OutputFile(std::string path, Streams streams) : path_(std::move(path
   if (!folderTakesFiles(target_)) fail(errno);
 }
 
+OutputFile::OutputFile(std::string path, NewFile) : path_(std::move(path)), target_(path_) {
+  if (const auto why = whyNoRenameOver(target_, nullptr))
+    throw OutputFileError(cannotWrite(path_, *why));
+  if (!folderTakesFiles(target_)) fail(errno);
+}
+
+OutputFile OutputFile::newFileBeside(std::string path) {
+  return OutputFile(std::move(path), NewFile{});
+}
+
 void OutputFile::openOwnDescriptor(int descriptor, Streams streams) {
   const std::string which = "descriptor " + std::to_string(descriptor);
   struct stat status {};
@@ -415,6 +425,21 @@ void OutputFile::commit() {
   }
   unfinished_.reset();
   done_ = true;
+}
+
+bool OutputFile::commitAsNew(const std::string& path) {
+  if (done_) throw OutputFileError(cannotWrite(path_, "written already"));
+  if (stream_ >= 0 || copyInto_ >= 0)
+    throw OutputFileError(cannotWrite(path_, "it is not written as a new file"));
+  if (!unfinished_) startUnfinished();
+  try {
+    if (!unfinished_->renameAsNew(path)) return false;
+  } catch (const std::system_error& error) {
+    fail(error.code().value());
+  }
+  unfinished_.reset();
+  done_ = true;
+  return true;
 }
 
 void OutputFile::copyUnfinishedIntoDescriptor() {

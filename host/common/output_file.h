@@ -39,6 +39,9 @@ class OutputFile {
   // Checks `path` at once: the folder exists and takes a new file, the target is not a folder;
   // a pipe is opened here, without waiting for a reader, and kept open. Throws OutputFileError.
   explicit OutputFile(std::string path, Streams streams = Streams::written);
+  // An output for commitAsNew() only, in the folder of `path`: whatever `path` names now is
+  // neither looked at nor ever replaced. Throws OutputFileError.
+  static OutputFile newFileBeside(std::string path);
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
   OutputFile(const OutputFile&) = delete;
@@ -57,10 +60,16 @@ class OutputFile {
   const std::string& unfinishedPath();
   // Everything written: the target replaced, or the stream closed. Throws OutputFileError.
   void commit();
+  // Everything written, as a new file under `path` in the same folder as this output's path,
+  // only if nothing has that name yet: false when something has (nothing is replaced, and the
+  // output is still open for another name). Only for a file. Throws OutputFileError.
+  bool commitAsNew(const std::string& path);
   // Gives up: the temporary file goes, a stream is closed.
   void abandon() noexcept;
 
  private:
+  struct NewFile {};
+  OutputFile(std::string path, NewFile);
   [[noreturn]] void fail(int error);
   void openOwnDescriptor(int descriptor, Streams streams);
   void startUnfinished();

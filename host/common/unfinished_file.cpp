@@ -13,7 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -272,6 +272,29 @@ void UnfinishedFile::renameOver(const std::string& target) {
     ::fsync(folder);
     ::close(folder);
   }
+}
+
+bool UnfinishedFile::renameAsNew(const std::string& path) {
+  if (::fsync(fd_) != 0) fail(errno);
+  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return false;
+    // A file system that cannot rename so: a second name, which exists only where none did.
+    if (errno != EINVAL && errno != ENOSYS) fail(errno);
+    if (::link(path_.c_str(), path.c_str()) != 0) {
+      if (errno == EEXIST) return false;
+      fail(errno);
+    }
+    ::unlink(path_.c_str());
+  }
+  path_.clear();
+  giveBack(std::exchange(slot_, -1));
+  ::close(std::exchange(fd_, -1));
+  const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
 }
 
 std::optional<pid_t> unfinishedFileWriter(std::string_view name) {

@@ -33,6 +33,9 @@ class UnfinishedFile {
   // Flushes the file to the disk, closes it and renames it over `target`, then flushes the
   // folder. Throws std::system_error, the file still unfinished (and removed with this).
   void renameOver(const std::string& target);
+  // The same under `path` only if nothing has that name yet (made exclusively: of two writers
+  // one only gets it): false, the file still unfinished and open, when something has.
+  bool renameAsNew(const std::string& path);
   // Closes and removes the file now.
   void remove() noexcept;
 

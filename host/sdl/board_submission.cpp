@@ -86,8 +86,8 @@ int submitRecording(const std::string& boardUrl, const std::string& name,
   try {
     std::error_code ignored;
     std::filesystem::create_directories(*folder, ignored);
-    const auto kept = firstFreePath(*folder, std::string(stamp) + ".replay");
-    replay::writeReplayFile(recording, kept.string());
+    const auto kept =
+        keepAsNewFile(*folder, std::string(stamp) + ".replay", replay::formatReplay(recording));
     std::fprintf(stderr, "intercept-shield: the recording is kept in %s\n", kept.c_str());
   } catch (const common::OutputFileError& error) {
     std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n", error.what());
