@@ -1,6 +1,7 @@
 // Where an output lands for every kind of target a shell or a system can give it: what must be
 // there afterwards, and what must not have been touched.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,8 @@ int shell(const fs::path& folder, const std::string& script, const fs::path& err
                               "/intercept-shield-video' sh -c '" +
                               script + "' 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
+  // As a shell shows a process that a signal ended, where the shell ran it as itself.
+  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
@@ -145,6 +148,15 @@ TEST_F(OutputTargetsTest, EachTargetGetsTheBytesWhereTheUserPointedAndLosesNothi
          EXPECT_EQ(namesIn(work / "ap"), std::vector<std::string>{"out.json"});
        },
        "chattr -a ap/; [ -d disk ] && umount disk; true"},
+      {"a file size limit (ulimit -f) met half-way, beside what a killed writer left", false,
+       "echo old > a.wav && echo killed > s.json.intercept-shield-unfinished-4242-AbC123",
+       // The shell says how its child ended, as it does at a terminal.
+       "ulimit -f 64; $SIM --until 10 --audio a.wav --state s.json; exit $?", 128 + SIGXFSZ,
+       "File size limit exceeded",
+       [](const fs::path& work) {
+         EXPECT_EQ(slurp(work / "a.wav"), "old\n");
+         EXPECT_EQ(namesIn(work), std::vector<std::string>{"a.wav"});
+       }},
       {"a dangling link and its target as two outputs", false, "ln -s real.json dangling",
        "$SIM --until 1 --state dangling --tones real.json", 2,
        "cannot write 'dangling': '--tones' writes it",
