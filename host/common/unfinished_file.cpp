@@ -328,7 +328,10 @@ int removeStaleUnfinishedFiles(const std::string& folder) {
   }
   int removed = 0;
   while (const dirent* entry = ::readdir(entries)) {
-    if (!unfinishedFileWriter(entry->d_name)) continue;
+    const auto writer = unfinishedFileWriter(entry->d_name);
+    // This process's own are its live files: where locks are per process (NFS emulates flock
+    // so), its own lock would not stop it.
+    if (!writer || *writer == ::getpid()) continue;
     if (removeIfUnlocked(descriptor, entry->d_name)) ++removed;
   }
   ::closedir(entries);

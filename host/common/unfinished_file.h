@@ -50,7 +50,8 @@ class UnfinishedFile {
 std::optional<pid_t> unfinishedFileWriter(std::string_view name);
 
 // Removes the unfinished files in `folder` whose writer is gone: regular files (never through a
-// link) of this user with such a name, whose lock this process can take. Returns how many went.
+// link) of this user with such a name, not this process's, whose lock this process can take.
+// Returns how many went.
 int removeStaleUnfinishedFiles(const std::string& folder);
 
 // The folder part of `path`: "." for a bare name.

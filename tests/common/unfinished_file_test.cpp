@@ -137,8 +137,12 @@ TEST_F(UnfinishedFileTest, TheNextOutputInAFolderRemovesOnlyWhatADeadWriterLeft)
     kept.insert(others);
   }
   std::ofstream(file("stale.txt" + mark + dead + "-Zz9Yy8")) << "stale";
-  // Unlocked, it is stale whatever process its number names: numbers are not proof.
-  std::ofstream(file("live.txt" + mark + std::to_string(::getpid()) + "-a1B2c3")) << "stale";
+  // Unlocked, it is stale whatever process its number names (1 is always there): numbers are
+  // not proof. This process's own number marks its own files, never swept by it.
+  std::ofstream(file("live.txt" + mark + "1-a1B2c3")) << "stale";
+  const std::string own = "own.txt" + mark + std::to_string(::getpid()) + "-a1B2c3";
+  std::ofstream(file(own)) << "mine";
+  kept.insert(own);
 
   writeOutputFile(file("new.txt"), "new");
   kept.insert("new.txt");
