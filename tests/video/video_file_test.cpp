@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -390,13 +391,15 @@ TEST_F(VideoFileTest, AnUnfinishedVideoThatSigkillLeftGoesWithTheNextVideoInItsF
   const std::string live =
       "w.webm.intercept-shield-unfinished-" + std::to_string(::getpid()) + "-a1B2c3";
   const std::string kept[] = {
-      live,                                                         // a live process's
+      live,  // a live writer's, which holds its lock
       "v.webm.intercept-shield-unfinished-" + std::to_string(pid),  // not the whole pattern
       "v.webm.intercept-shield-unfinished-" + std::to_string(pid) + "-a1B2c3.txt",
       "v.webm.Ab12Cd",  // another program's temporary
   };
   for (const std::string& name : kept)
     std::ofstream(dir_ / name) << "mine";
+  const int held = ::open((dir_ / live).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   const std::string link = "x.webm.intercept-shield-unfinished-" + std::to_string(pid) + "-Zz9Yy8";
   fs::create_symlink("v.webm.Ab12Cd", dir_ / link);  // never removed through a link
 
@@ -404,6 +407,7 @@ TEST_F(VideoFileTest, AnUnfinishedVideoThatSigkillLeftGoesWithTheNextVideoInItsF
   std::set<std::string> expected(std::begin(kept), std::end(kept));
   expected.insert({link, "other.webm"});
   EXPECT_EQ(files(), expected);
+  ::close(held);
 }
 
 TEST_F(VideoFileTest, OnATerminalTheVideoSaysHowFarItIsAndHowLongItHasLeft) {
