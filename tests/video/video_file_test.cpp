@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -361,8 +362,14 @@ std::string awaitNameWith(const fs::path& dir, const std::string& part) {
   return {};
 }
 
+// Every signal whose default ends a process (SIGPIPE aside: the runner ignores it, a write to
+// a closed pipe failing with its reason), the expected ones and those no one sends on purpose.
 TEST_F(VideoFileTest, ASignalThatEndsTheRunTakesTheUnfinishedVideoWithIt) {
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  // Nothing to learn from a core of SIGQUIT's or SIGXCPU's, and none to find in the folder.
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                           SIGPROF, SIGXCPU, SIGXFSZ, SIGRTMIN}) {
     SCOPED_TRACE(strsignal(signal));
     // Long enough to be under way for a while: ten minutes of play.
     const pid_t pid = spawnRunner(runner_, dir_, {"--until", "600", "--video", "v.webm"});
