@@ -317,11 +317,13 @@ void OutputFile::openOwnDescriptor(int descriptor, Streams streams) {
   // beside the open one where it has a name, copied into the descriptor at the end.
   copyInto_ = copy;
   const char* temporary = std::getenv("TMPDIR");
-  target_ =
-      pathOfDescriptor(descriptor)
-          .value_or(std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
-                    "/" + std::to_string(descriptor));
-  if (!folderTakesFiles(target_)) fail(errno);
+  const std::string temporaryFolder(temporary != nullptr && *temporary == '/' ? temporary : "/tmp");
+  const std::string besideTemporary = temporaryFolder + "/" + std::to_string(descriptor);
+  target_ = pathOfDescriptor(descriptor).value_or(besideTemporary);
+  // Where the open file's folder takes no new file, the temporary folder does the work.
+  if (folderTakesFiles(target_)) return;
+  if (target_ == besideTemporary || !folderTakesFiles(besideTemporary)) fail(errno);
+  target_ = besideTemporary;
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
