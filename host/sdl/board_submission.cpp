@@ -154,18 +154,12 @@ int submitRecording(const std::string& boardUrl, const std::string& name,
     std::filesystem::create_directories(*folder, ignored);
     const auto kept =
         keepAsNewFile(*folder, std::string(stamp) + ".replay", replay::formatReplay(recording));
-    std::fprintf(stderr,
-                 "intercept-shield: the recording is kept in %s; send it with: %s
-                 ",
-                 common::printable(kept.string())
-                     .c_str(),
+    std::fprintf(stderr, "intercept-shield: the recording is kept in %s; send it with: %s\n",
+                 common::printable(kept.string()).c_str(),
                  resendCommand(kept.string(), boardUrl, name).c_str());
   } catch (const std::exception& error) {  // a file's fault, or a folder that cannot be searched
-    std::fprintf(stderr,
-                 "intercept-shield: the recording is lost: %s
-                 ",
-                 common::printable(error.what())
-                     .c_str());
+    std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n",
+                 common::printable(error.what()).c_str());
   }
   return std::max(exitCode, 1);
 }
