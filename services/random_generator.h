@@ -10,10 +10,6 @@ namespace services {
 
 inline constexpr std::uint32_t kStartSeed = 0x50000;
 
-// The seed that seeding from the time of day leaves where the generator held `seed`: the clock's
-// 16 bits in bits 8 to 23, the low byte kept.
-std::uint32_t seedFromTimeOfDay(std::uint32_t hundredthsSinceMidnight, std::uint32_t seed);
-
 // Every draw and every seeding changes the machine's state, and counts as a change on the clock.
 class RandomGenerator {
  public:

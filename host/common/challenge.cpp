@@ -5,7 +5,6 @@
 #include <span>
 
 #include "host/common/session_hash.h"
-#include "services/random_generator.h"
 #include "services/time_of_day.h"
 
 namespace host::common {
@@ -51,10 +50,6 @@ std::uint32_t challengeTimeOfDay(ChallengeDay day) {
   const std::uint64_t hash =
       fnv1a64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   return static_cast<std::uint32_t>(hash % services::kHundredthsPerDay);
-}
-
-std::uint32_t firstGameSeed(std::uint32_t timeOfDay) {
-  return services::seedFromTimeOfDay(timeOfDay, services::kStartSeed);
 }
 
 Challenge practiceChallenge(ChallengeDay day) {

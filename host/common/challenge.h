@@ -35,9 +35,4 @@ struct Challenge {
 // The day's challenge by the public rule: {day, challengeTimeOfDay(day)}.
 Challenge practiceChallenge(ChallengeDay day);
 
-// The seed of a challenge's first game: what the random values start from once the first game
-// seeds them from `timeOfDay`. It has 16 bits of the time of day, so many values share one: those
-// that do play the same first game.
-std::uint32_t firstGameSeed(std::uint32_t timeOfDay);
-
 }  // namespace host::common

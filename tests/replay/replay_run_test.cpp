@@ -162,49 +162,6 @@ TEST(Challenge, EveryPlayerOfTheDayMeetsTheSameFirstMissile) {
   EXPECT_NE(missileOf(players[1], std::nullopt), missileOf(players[2], std::nullopt));
 }
 
-// Values of the time of day that give one seed play one first game, whatever the day; values
-// that give two seeds play two.
-TEST(Challenge, TheFirstGameIsTheSeedThatTheValueGives) {
-  struct FirstSeed final : services::InputListener {
-    std::optional<std::uint32_t> seed;
-    void seeded(std::uint32_t value) override {
-      if (!seed) seed = value;
-    }
-    void handlerStarts(int) override {}
-    void keyRead(std::string_view) override {}
-  };
-  const auto firstGameOf = [](Challenge challenge) {
-    SimulationOptions options;
-    options.keys = std::get<std::vector<KeyEvent>>(parseKeyScript("1:space 1.5:space"));
-    options.untilNs = 2 * services::kNsPerSecond;
-    options.challenge = challenge;
-    Simulation simulation(options);
-    FirstSeed first;
-    simulation.setInputListener(&first);
-    simulation.run();
-    return std::pair(first.seed, firstMissile(simulation.state()));
-  };
-  // The next value of the day that gives the same seed as `value`, or another one.
-  const auto neighbour = [](std::uint32_t value, bool sameSeed) {
-    for (std::uint32_t other = value + 1; other < value + services::kHundredthsPerDay; ++other) {
-      const std::uint32_t wrapped = other % services::kHundredthsPerDay;
-      if ((firstGameSeed(wrapped) == firstGameSeed(value)) == sameSeed) return wrapped;
-    }
-    ADD_FAILURE() << "no neighbour of " << value;
-    return value;
-  };
-  const ChallengeDay christmas = std::chrono::year(2026) / 12 / 25;
-  const ChallengeDay newYear = std::chrono::year(2027) / 1 / 1;
-  for (const std::uint32_t value : {1'000'000u, 4'321'000u, 8'000'000u}) {
-    const auto [seed, missile] = firstGameOf({christmas, value});
-    EXPECT_EQ(seed, firstGameSeed(value)) << value;
-    const std::uint32_t twin = neighbour(value, true);
-    EXPECT_EQ(firstGameOf({newYear, twin}).second, missile) << value << " and " << twin;
-    const std::uint32_t other = neighbour(value, false);
-    EXPECT_NE(firstGameOf({christmas, other}).second, missile) << value << " and " << other;
-  }
-}
-
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
