@@ -39,11 +39,15 @@ export function makeSite(change) {
 export const buildVersionOf = (site) =>
   /const BUILD_VERSION = '([0-9a-f]+)'/.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1];
 
-// The page's folder copied with `extras` (name -> path) beside it, served on 127.0.0.1.
+// The page's folder copied with `extras` (name -> path) beside it, served on 127.0.0.1. An extra
+// in a file's place replaces its precompressed copies too.
 export async function servePage(extras = {}) {
   const folder = scratchDir();
   cpSync(SITE, folder, { recursive: true });
-  for (const [name, path] of Object.entries(extras)) cpSync(path, join(folder, name));
+  for (const [name, path] of Object.entries(extras)) {
+    cpSync(path, join(folder, name));
+    for (const copy of [`${name}.br`, `${name}.gz`]) rmSync(join(folder, copy), { force: true });
+  }
   const server = spawn('python3', [join(SOURCE_DIR, 'tools/serve-web'), folder],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   const address = await new Promise((done, fail) => {
