@@ -6,7 +6,8 @@ const PROGRAM = 'intercept-shield-web.wasm';
 
 class LoadError extends Error {}
 
-// The program's bytes, `progress(fraction)` called as they come.
+// The program's download as a response whose body counts what comes through
+// `progress(fraction)`, so that it compiles as it arrives.
 async function download(progress) {
   let response;
   try {
@@ -17,27 +18,23 @@ async function download(progress) {
   if (!response.ok) {
     throw new LoadError(`The game could not be downloaded: the server answered ${response.status}.`);
   }
-  const parts = [];
   let received = 0;
-  const reader = response.body.getReader();
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      parts.push(value);
-      received += value.length;
+  const counted = response.body.pipeThrough(new TransformStream({
+    transform(chunk, controller) {
+      received += chunk.length;
       progress(Math.min(1, received / PROGRAM_BYTES));
-    }
-  } catch (error) {
-    throw new LoadError('The game could not be downloaded: the connection broke off.', { cause: error });
+      controller.enqueue(chunk);
+    },
+  }));
+  return new Response(counted, { headers: { 'Content-Type': 'application/wasm' } });
+}
+
+// What went wrong while the program arrived and compiled, in a player's words.
+function compileFailure(error) {
+  if (error instanceof TypeError) {
+    return new LoadError('The game could not be downloaded: the connection broke off.', { cause: error });
   }
-  const bytes = new Uint8Array(received);
-  let at = 0;
-  for (const part of parts) {
-    bytes.set(part, at);
-    at += part.length;
-  }
-  return bytes;
+  return error;
 }
 
 function showFailure(error) {
@@ -60,10 +57,19 @@ export async function loadGame(options) {
   const indicator = document.getElementById('loading');
   const bar = document.getElementById('loading-progress');
   try {
-    const wasmBinary = await download((fraction) => { bar.value = fraction; });
+    const program = await download((fraction) => { bar.value = fraction; });
     if (typeof createGame !== 'function') throw new LoadError('The game could not be downloaded whole.');
-    // eslint-disable-next-line no-undef
-    const game = await createGame({ ...options, wasmBinary });
+    let compiled;
+    const compiling = new Promise((resolve, reject) => { compiled = { resolve, reject }; });
+    const instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiateStreaming(program, imports)
+        .then(({ instance, module }) => { receive(instance, module); compiled.resolve(); })
+        .catch((error) => compiled.reject(compileFailure(error)));
+      return {};
+    };
+    const started = createGame({ ...options, instantiateWasm });
+    await compiling;
+    const game = await started;
     indicator.hidden = true;
     return game;
   } catch (error) {
