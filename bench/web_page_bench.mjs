@@ -153,6 +153,9 @@ const chromiumProcesses = () => processTree(process.pid).filter((pid) => {
   }
 });
 
+// A page just opened keeps the processor busy for a few seconds (on a loaded machine, most of a
+// core even for an empty page): every measure starts after this.
+const SETTLE_MS = 6000;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ROUNDS = 3;
 
@@ -174,7 +177,7 @@ try {
 
   const viewport = { width: 1280, height: 960 };
   const page = await openPage(browser, server.url, { viewport });
-  await page.waitForTimeout(1000);
+  await page.waitForTimeout(SETTLE_MS);
   const titleCpu = await cpuPercent(chromiumProcesses, page, 5);
   await page.keyboard.press('Space');
   await page.waitForTimeout(500);
@@ -183,6 +186,7 @@ try {
   const drawnBefore = await page.evaluate(() => window.cisPage.framesDrawn());
   await page.keyboard.press('Pause');
   await page.waitForFunction(() => window.cisPage.heldStill());
+  await page.waitForTimeout(2000);
   const pausedCpu = await cpuPercent(chromiumProcesses, page, 5);
   const drawnPaused = (await page.evaluate(() => window.cisPage.framesDrawn())) - drawnBefore;
   const picture = await page.evaluate(() => {
@@ -197,7 +201,7 @@ try {
     await bare.goto(new URL(name, server.url).href);
     await bare.evaluate(({ left, top, width, height }) => Object.assign(document.getElementById('c').style,
       { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` }), picture);
-    await bare.waitForTimeout(1000);
+    await bare.waitForTimeout(SETTLE_MS);
     return bare;
   };
   const idle = await openBare('idle.html');
@@ -208,7 +212,7 @@ try {
   for (let round = 0; round < ROUNDS; ++round) {
     const replay = await openPage(browser, `${server.url}?replay=game.replay`, { viewport });
     await replay.evaluate(() => window.cisPage.startSound());
-    await replay.waitForTimeout(5000);  // into the game
+    await replay.waitForTimeout(SETTLE_MS);  // into the game
     const missedBefore = await replay.evaluate(() => window.cisPage.missedSamples());
     const drawn = await replay.evaluate(() => window.cisPage.framesDrawn());
     rounds.ours.push(await cpuPercent(chromiumProcesses, replay, 10));
