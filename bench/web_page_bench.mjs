@@ -133,9 +133,13 @@ await audio.resume();
 </script>`;
 const IDLE_PAGE = `<!doctype html><body style="margin:0;background:#000">
 <canvas id="c" width="640" height="350" style="position:absolute"></canvas>`;
+// The band page's sound alone: what a paused game's page, whose speaker plays on, costs at least.
+const SOUND_PAGE = BAND_PAGE.replace('setInterval(', 'if (false) setInterval(')
+  .replace('requestAnimationFrame(draw);\nconst audio', 'const audio');
 const bareFolder = scratchDir();
 const barePages = {};
-for (const [name, html] of [['bare.html', BARE_PAGE], ['band.html', BAND_PAGE], ['idle.html', IDLE_PAGE]]) {
+for (const [name, html] of [['bare.html', BARE_PAGE], ['band.html', BAND_PAGE], ['idle.html', IDLE_PAGE],
+  ['sound.html', SOUND_PAGE]]) {
   barePages[name] = join(bareFolder, name);
   writeFileSync(barePages[name], html);
 }
@@ -207,6 +211,9 @@ try {
   const idle = await openBare('idle.html');
   const idleCpu = await cpuPercent(chromiumProcesses, idle, 5);
   await idle.close();
+  const soundOnly = await openBare('sound.html');
+  const soundCpu = await cpuPercent(chromiumProcesses, soundOnly, 5);
+  await soundOnly.close();
 
   const rounds = { ours: [], band: [], bare: [], screens: [], missed: [] };
   for (let round = 0; round < ROUNDS; ++round) {
@@ -231,6 +238,7 @@ try {
   console.log(`Chromium at the title: ${described(titleCpu)}`);
   console.log(`Chromium while paused, ${drawnPaused} frames drawn: ${described(pausedCpu)}`);
   console.log(`a bare page doing nothing (idle): ${described(idleCpu)}`);
+  console.log(`a bare page playing the AudioWorklet alone (a paused game's speaker plays on): ${described(soundCpu)}`);
   console.log(`Chromium playing a recorded game at 1280 x 960, ${median(rounds.screens).toFixed(0)} new screens a ` +
     `second (median of ${ROUNDS}: ${rounds.ours.map((cpu) => cpu.page.toFixed(1)).join(', ')}): ${described(ours)}`);
   console.log(`the floor, a band of 40 rows put 40 times a second beside the AudioWorklet ` +
@@ -240,8 +248,9 @@ try {
     `(${rounds.bare.map((cpu) => cpu.page.toFixed(1)).join(', ')}): ${described(bare)}`);
   console.log(`renderer + GPU process while playing: ${(ours.page / band.page).toFixed(2)} x the floor ` +
     `(goal <= 1.15), ${(ours.page / bare.page).toFixed(2)} x the whole-screen bare page (goal <= 1); ` +
-    `at the title ${(titleCpu.page - idleCpu.page).toFixed(1)} and paused ${(pausedCpu.page - idleCpu.page).toFixed(1)} ` +
-    `points above the idle bare page (goal 0)`);
+    `at the title ${(titleCpu.page - idleCpu.page).toFixed(1)} points above the idle bare page, paused ` +
+    `${(pausedCpu.page - idleCpu.page).toFixed(1)} above it and ${(pausedCpu.page - soundCpu.page).toFixed(1)} above the ` +
+    `worklet alone (goal 0)`);
   console.log(`sound samples missed (played as silence) in each 10 s played: ${rounds.missed.join(', ')}`);
 } finally {
   await browser.close();
