@@ -3,10 +3,17 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The inode flags of chattr are Linux's; elsewhere (the page's build) a file has none.
+#if __has_include(<linux/fs.h>)
+#include <linux/fs.h>
+#else
+#define FS_APPEND_FL 0
+#define FS_IMMUTABLE_FL 0
+#endif
 
 #include <array>
 #include <cerrno>
@@ -105,7 +112,9 @@ int inodeFlagsOf(const std::string& path, int openFlags) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | openFlags);
   if (fd < 0) return 0;
   int flags = 0;
+#ifdef FS_IOC_GETFLAGS
   if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
+#endif
   ::close(fd);
   return flags;
 }
@@ -113,6 +122,7 @@ int inodeFlagsOf(const std::string& path, int openFlags) {
 // Whether `path` is where a file system (a single file bind-mounted, as a container's volume
 // can be) is mounted: no rename can replace it.
 bool isMountPoint(const std::string& path) {
+#ifdef __linux__
   struct statx about {};
   if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_MNT_ID,
               &about) != 0) {
@@ -126,6 +136,10 @@ bool isMountPoint(const std::string& path) {
   if ((about.stx_mask & folder.stx_mask & STATX_MNT_ID) != 0)
     return about.stx_mnt_id != folder.stx_mnt_id;
   return about.stx_dev_major != folder.stx_dev_major || about.stx_dev_minor != folder.stx_dev_minor;
+#else
+  (void)path;  // the page's build: no mounts to see
+  return false;
+#endif
 }
 
 // Why the rename that ends the writing would fail, found before any work: chattr's flags on
