@@ -34,8 +34,9 @@ TEST(BoardOptions, TheDefaultsListenOnLoopbackWithSqliteAndTheOptionsChangeThem)
   EXPECT_EQ(given.submissionsPerMinute, 3);
   EXPECT_EQ(given.limits.verifier.maxSessionNs, 120 * services::kNsPerSecond);
   EXPECT_EQ(given.server.siteFolder, "/srv/page");
-  // Every verification waiting holds a connection's thread: there are more threads than that.
-  EXPECT_GT(given.server.connectionThreads, given.workers + given.verificationQueue);
+  // Every submission that the verifiers may hold or queue has a place on the server's side.
+  EXPECT_GE(given.server.submissionThreads + given.server.submissionQueue,
+            given.workers + given.verificationQueue);
 }
 
 TEST(BoardOptions, AnythingElseIsRefusedNamingTheWordAtFault) {
