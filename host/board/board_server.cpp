@@ -7,11 +7,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 #include "host/board/request_log.h"
@@ -69,8 +69,16 @@ struct FileSliceBody {
    private:
     value_type& body_;
     std::uint64_t remain_;
-    char buffer_[16 * 1024];
+    char buffer_[32 * 1024];
   };
+};
+
+// An answer and what writes it, kept together at one address: the serializer refers to it.
+template <class Body>
+struct Outgoing {
+  explicit Outgoing(http::response<Body>&& response) : message(std::move(response)) {}
+  http::response<Body> message;
+  http::response_serializer<Body> serializer{message};
 };
 
 std::string errorBody(std::string_view code, std::string_view reason) {
@@ -306,7 +314,9 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
         return refuse(415, "content-type", "the API reads application/json", false);
       const bool submission = post && path == "/api/submissions";
       WorkerPool& pool = submission ? server_.submitters_ : server_.readers_;
-      ApiRequest apiRequest{method_, std::string(path), std::move(request.body()), client_};
+      // Only a submission's body is read by the API: no other request holds one while it waits.
+      ApiRequest apiRequest{method_, std::string(path),
+                            post ? std::move(request.body()) : std::string(), client_};
       const bool queued =
           pool.tryPost([self = shared_from_this(), apiRequest = std::move(apiRequest)] {
             ApiResponse answer = self->server_.api_.handle(apiRequest);
@@ -360,7 +370,10 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
   // An answer that ends the connection: the rest of the request, if any, is not read.
   void refuse(int status, std::string_view code, std::string_view reason, bool closing = true,
               std::vector<std::pair<std::string, std::string>> headers = {}) {
-    if (closing) keepAlive_ = false;
+    if (closing) {
+      keepAlive_ = false;
+      unread_ = !parser_ || !parser_->is_done();
+    }
     sendText(status, "application/json", errorBody(code, reason), std::move(headers));
   }
 
@@ -391,24 +404,51 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
     server_.metrics_.countRequest(status);
     status_ = status;
     logged_ = std::move(logged);
-    auto& held = response_.emplace<http::response<Body>>(std::move(response));
-    stream_.expires_after(limits_.writeDeadline);
-    http::async_write(stream_, held,
-                      [self = shared_from_this()](beast::error_code error, std::size_t) {
-                        self->written(error);
-                      });
+    auto outgoing = std::make_shared<Outgoing<Body>>(std::move(response));
+    Outgoing<Body>* out = outgoing.get();
+    outgoing_ = std::move(outgoing);
+    writeNext_ = [this, out] {
+      // The deadline is for each part: a slow reader of a large file is not cut off while it
+      // takes what is sent, one that stops taking it is.
+      stream_.expires_after(limits_.writeDeadline);
+      http::async_write_some(
+          stream_, out->serializer,
+          [self = shared_from_this(), out](beast::error_code error, std::size_t) {
+            if (error || out->serializer.is_done()) return self->written(error);
+            self->writeNext_();
+          });
+    };
+    writeNext_();
   }
 
   void written(beast::error_code error) {
-    response_.emplace<std::monostate>();
+    writeNext_ = nullptr;
+    outgoing_.reset();
     if (server_.options_.log)
       server_.options_.log(requestLogLine(
           LoggedRequest{std::chrono::system_clock::now(), client_, method_.empty() ? "-" : method_,
                         target_.empty() ? "-" : target_, status_,
                         std::chrono::steady_clock::now() - started_, logged_}));
-    if (error || !keepAlive_) return close();
+    if (error) return close();
+    if (!keepAlive_) return unread_ ? lingerThenClose() : close();
     parser_.reset();
     awaitRequest();
+  }
+
+  // A refused request may still be arriving: closing with its bytes unread would reset the
+  // connection and could lose the answer on its way. What comes is read and dropped for a moment,
+  // bounded in time and bytes, and then the connection is closed.
+  void lingerThenClose() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLinger);
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(16 * 1024),
+                            [self = shared_from_this()](beast::error_code error, std::size_t n) {
+                              self->lingered_ += n;
+                              if (error || self->lingered_ > kLingerBytes) return self->close();
+                              self->lingerThenClose();
+                            });
   }
 
   void close() {
@@ -416,6 +456,9 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.close();
   }
+
+  static constexpr std::chrono::seconds kLinger{2};
+  static constexpr std::size_t kLingerBytes = 1024 * 1024;
 
   Impl& server_;
   const HttpLimits& limits_;
@@ -430,12 +473,14 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
   std::string target_;
   bool keepAlive_ = false;
   bool head_ = false;
+  bool unread_ = false;  // the request was refused before it was read whole
+  std::size_t lingered_ = 0;
   int status_ = 0;
   std::string logged_;
   std::chrono::steady_clock::time_point started_;
-  std::variant<std::monostate, http::response<http::string_body>, http::response<http::empty_body>,
-               http::response<FileSliceBody>>
-      response_;
+  // The answer being written, and the step that writes its next part.
+  std::shared_ptr<void> outgoing_;
+  std::function<void()> writeNext_;
 };
 
 void BoardServer::Impl::accept() {

@@ -29,6 +29,7 @@ struct HttpLimits {
   std::chrono::milliseconds requestDeadline{10'000};
   // A kept-alive connection with no request started.
   std::chrono::milliseconds idleTimeout{30'000};
+  // An answer's write that makes no progress for this long ends its connection.
   std::chrono::milliseconds writeDeadline{10'000};
   // Connections open at once from one address (a trusted proxy's are not counted), and in all.
   std::size_t maxConnectionsPerAddress = 32;
