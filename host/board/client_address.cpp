@@ -65,10 +65,11 @@ bool Network::contains(const ip::address& candidate) const {
 
 std::optional<std::vector<Network>> parseNetworks(std::string_view text) {
   std::vector<Network> networks;
-  while (!text.empty()) {
+  for (bool more = true; more;) {
     const auto comma = text.find(',');
+    more = comma != std::string_view::npos;
     const std::string_view item = trimmed(text.substr(0, comma));
-    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    text = more ? text.substr(comma + 1) : std::string_view{};
     const auto slash = item.find('/');
     const auto address = readAddress(item.substr(0, slash));
     if (!address || item.starts_with('[')) return std::nullopt;
@@ -83,7 +84,6 @@ std::optional<std::vector<Network>> parseNetworks(std::string_view text) {
     }
     networks.push_back(Network{*address, bits});
   }
-  if (networks.empty()) return std::nullopt;
   return networks;
 }
 

@@ -48,6 +48,8 @@ TEST(BoardOptions, AnythingElseIsRefusedNamingTheWordAtFault) {
       {{"--sqlite", "a", "--postgres", "b"}, "--sqlite and --postgres"},
       {{"--port", "1", "--port", "2"}, "--port"},
       {{"--fast"}, "--fast"},
+      {{"--trusted-proxy", "10.0.0.0/40"}, "--trusted-proxy"},
+      {{"--connections-per-address", "0"}, "--connections-per-address"},
   };
   for (const auto& [words, named] : bad) {
     const auto parsed = parse(words);
