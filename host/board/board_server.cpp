@@ -4,6 +4,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <filesystem>
@@ -255,9 +256,14 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
   void onHeader(beast::error_code error) {
     if (error == http::error::header_limit)
       return refuse(431, "headers-too-large", "the request's headers are too large");
+    if (parser_->is_header_done()) {
+      method_ = std::string(parser_->get().method_string());
+      target_ = std::string(parser_->get().target());
+    }
     // Its Content-Length said more than the limit: refused before a byte of the body is read.
     if (error == http::error::body_limit)
       return refuse(413, "too-large", "the request is too large");
+    if (error == beast::error::timeout && parser_->got_some()) return cutOff();
     if (error == http::error::end_of_stream || error == beast::error::timeout ||
         error == asio::error::operation_aborted || error == asio::error::connection_reset ||
         error == asio::error::eof)
@@ -265,8 +271,6 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
     if (error) return refuse(400, "bad-request", "the request is not HTTP/1.1 as sent");
 
     const Request& request = parser_->get();
-    method_ = std::string(request.method_string());
-    target_ = std::string(request.target());
     std::string forwarded;
     for (const auto& field : request) {
       if (field.name_string().size() + field.value().size() + 4 > limits_.maxHeaderLineBytes)
@@ -286,13 +290,38 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
     if (const auto length = parser_->content_length(); length && *length > limits_.maxBodyBytes)
       return refuse(413, "too-large", "the request is too large");
     if (parser_->is_done()) return dispatch();
+    if (beast::iequals(request[http::field::expect], "100-continue")) {
+      // The client waits to hear that its body is wanted before it sends it.
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      return asio::async_write(
+          stream_, asio::buffer(kContinue.data(), kContinue.size()),
+          [self = shared_from_this()](beast::error_code writeError, std::size_t) {
+            if (writeError) return self->close();
+            self->readBody();
+          });
+    }
+    readBody();
+  }
+
+  void readBody() {
     http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code bodyError, std::size_t) {
-                       if (bodyError == http::error::body_limit)
+                     [self = shared_from_this()](beast::error_code error, std::size_t) {
+                       if (error == http::error::body_limit)
                          return self->refuse(413, "too-large", "the request is too large");
-                       if (bodyError) return self->close();
+                       if (error == beast::error::timeout) return self->cutOff();
+                       if (error) return self->close();
                        self->dispatch();
                      });
+  }
+
+  // A request begun and not finished by its deadline: the stream has closed the connection
+  // already, so nothing can be answered; it is counted and logged as a 408.
+  void cutOff() {
+    status_ = 408;
+    logged_ = errorBody("timeout", "the request did not arrive whole within its deadline");
+    server_.metrics_.countRequest(status_);
+    logAnswered();
+    close();
   }
 
   void dispatch() {
@@ -433,6 +462,14 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
     if (!keepAlive_) return unread_ ? lingerThenClose() : close();
     parser_.reset();
     awaitRequest();
+  }
+
+  void logAnswered() {
+    if (!server_.options_.log) return;
+    server_.options_.log(requestLogLine(
+        LoggedRequest{std::chrono::system_clock::now(), client_, method_.empty() ? "-" : method_,
+                      target_.empty() ? "-" : target_, status_,
+                      std::chrono::steady_clock::now() - started_, logged_}));
   }
 
   // A refused request may still be arriving: closing with its bytes unread would reset the

@@ -212,6 +212,9 @@ class AttackTest(unittest.TestCase):
              b"Content-Length: 2\r\n\r\n{}", None, 415, "content-type"),
             ("a body of no type", post + b"Content-Length: 2\r\n\r\n{}", None, 415,
              "content-type"),
+            ("a length past the limit, waiting to be asked for it", post +
+             b"Content-Type: application/json\r\nExpect: 100-continue\r\n"
+             b"Content-Length: 163841\r\n\r\n", None, 413, "too-large"),
         ]
         for name, head, tail, status, code in table:
             with self.subTest(name):
@@ -320,6 +323,9 @@ class AttackTest(unittest.TestCase):
         self.assertLess(sent, len(request))
         self.assertGreater(answered, 0)
         self.assertEqual(board.metric("board_http_connections_refused_total") - refused_before, 12)
+        cut_off = [l for l in board.log_text().splitlines() if " 127.0.0.2 - - 408 " in l]
+        self.assertEqual(len(cut_off), 8, cut_off)
+        self.assertTrue(all("error=timeout" in l for l in cut_off))
 
     def test_each_request_is_logged_escaped_without_its_body(self):
         board = self.board
