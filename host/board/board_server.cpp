@@ -100,6 +100,15 @@ bool isApiType(std::string_view contentType) {
                     [](char a, char b) { return std::tolower(a) == std::tolower(b); });
 }
 
+// Whose connections count together against the cap: one IPv4 address, or one IPv6 /64 (the
+// least a site is given, so one holder of a /64 cannot take a connection per address in it).
+std::string connectionKey(const asio::ip::address& peer) {
+  if (!peer.is_v6()) return peer.to_string();
+  auto bytes = peer.to_v6().to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
 }  // namespace
 
 class BoardServer::Impl {
@@ -217,7 +226,7 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
   }
   ~Session() {
     server_.metrics_.connectionClosed();
-    server_.release(peerText_, trusted_);
+    server_.release(connectionKey(peer_), trusted_);
   }
 
   void start() { readHeader(); }
@@ -532,7 +541,7 @@ void BoardServer::Impl::accept() {
         if (peer.is_v6() && peer.to_v6().is_v4_mapped())
           peer = asio::ip::make_address_v4(asio::ip::v4_mapped, peer.to_v6());
         const bool trusted = options_.trustedProxies.trusts(peer);
-        if (!admit(peer.to_string(), trusted)) {
+        if (!admit(connectionKey(peer), trusted)) {
           metrics_.connectionRefused();
           socket.close(ignored);
           return accept();

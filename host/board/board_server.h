@@ -31,7 +31,8 @@ struct HttpLimits {
   std::chrono::milliseconds idleTimeout{30'000};
   // An answer's write that makes no progress for this long ends its connection.
   std::chrono::milliseconds writeDeadline{10'000};
-  // Connections open at once from one address (a trusted proxy's are not counted), and in all.
+  // Connections open at once from one address (an IPv6 /64 is one; a trusted proxy's are not
+  // counted), and in all.
   std::size_t maxConnectionsPerAddress = 32;
   std::size_t maxConnections = 10'000;
 };

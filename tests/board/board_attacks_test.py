@@ -17,6 +17,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -227,18 +228,40 @@ class AttackTest(unittest.TestCase):
         ranges = ",".join("%d-%d" % (i, i) for i in range(0, 8000, 7))[:8000]
         head = ("GET /game.wasm HTTP/1.1\r\nHost: x\r\nRange: bytes=%s\r\nConnection: close\r\n\r\n"
                 % ranges).encode()
-        socks = [connect(self.board.port) for _ in range(4)]
-        for sock in socks:
-            sock.sendall(head)
-        for sock in socks:
+        # Four at once, each read as it comes (a client that stops reading is cut off).
+        answers = [None] * 4
+
+        def fetch(slot):
+            sock = connect(self.board.port)
             try:
-                status, data = read_answer(sock)
+                sock.sendall(head)
+                received = bytearray()
+                while b"\r\n\r\n" not in received:
+                    chunk = sock.recv(65536)
+                    if not chunk:
+                        break
+                    received += chunk
+                headers, _, body = bytes(received).partition(b"\r\n\r\n")
+                length = len(body)
+                while chunk:
+                    chunk = sock.recv(1 << 20)
+                    length += len(chunk)
+                answers[slot] = (headers, length)
+            except OSError as error:
+                answers[slot] = (str(error).encode(), 0)
             finally:
                 sock.close()
-            self.assertEqual(status, 200, data[:300])
-            headers, _, body = data.partition(b"\r\n\r\n")
+
+        threads = [threading.Thread(target=fetch, args=(slot,)) for slot in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for headers, length in answers:
+            self.assertTrue(headers.startswith(b"HTTP/1.1 200 "), headers[:300])
             self.assertNotIn(b"multipart", headers)
-            self.assertEqual(len(body), BIG_FILE_BYTES)
+            self.assertIn(b"\r\nContent-Length: %d" % BIG_FILE_BYTES, headers)
+            self.assertEqual(length, BIG_FILE_BYTES)
 
     def test_site_files(self):
         board = self.board
