@@ -95,9 +95,7 @@ std::string_view trimmed(std::string_view text) {
 // application/json, with or without parameters (a charset), in any case.
 bool isApiType(std::string_view contentType) {
   const std::string_view type = trimmed(contentType.substr(0, contentType.find(';')));
-  return type.size() == kApiType.size() &&
-         std::equal(type.begin(), type.end(), kApiType.begin(),
-                    [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+  return beast::iequals(type, kApiType);
 }
 
 // Whose connections count together against the cap: one IPv4 address, or one IPv6 /64 (the
@@ -252,6 +250,9 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
     method_.clear();
     target_.clear();
     client_ = peerText_;
+    keepAlive_ = false;
+    head_ = false;
+    unread_ = false;
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeaderBytes));
     parser_->body_limit(limits_.maxBodyBytes);

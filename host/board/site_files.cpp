@@ -130,8 +130,9 @@ bool accepts(std::string_view header, std::string_view coding) {
       }
     }
     if (name.size() == coding.size() &&
-        std::equal(name.begin(), name.end(), coding.begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+        std::equal(name.begin(), name.end(), coding.begin(), [](unsigned char a, unsigned char b) {
+          return std::tolower(a) == std::tolower(b);
+        }))
       named = allowed;
     else if (name == "*")
       any = allowed;
