@@ -1,5 +1,6 @@
 #include "host/board/board_server.h"
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -202,6 +203,7 @@ class BoardServer::Impl {
   std::mutex connectionsMutex_;
   std::size_t connections_ = 0;
   std::unordered_map<std::string, std::size_t> perAddress_;
+  std::atomic<std::size_t> waitingBodyBytes_ = 0;
   asio::io_context io_;
   tcp::acceptor acceptor_;
   asio::steady_timer retry_;
@@ -356,17 +358,29 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
       // Only a submission's body is read by the API: no other request holds one while it waits.
       ApiRequest apiRequest{method_, std::string(path),
                             post ? std::move(request.body()) : std::string(), client_};
+      // The bodies waiting for a thread have a budget of their own: a long queue of large
+      // submissions from many addresses cannot take the server's memory.
+      const std::size_t bodyBytes = apiRequest.body.size();
+      if (server_.waitingBodyBytes_.fetch_add(bodyBytes) + bodyBytes >
+          server_.options_.maxWaitingBodyBytes) {
+        server_.waitingBodyBytes_ -= bodyBytes;
+        return refuse(503, "busy", "the board has many requests waiting; try again in a moment",
+                      false, {{"Retry-After", "1"}});
+      }
       const bool queued =
-          pool.tryPost([self = shared_from_this(), apiRequest = std::move(apiRequest)] {
+          pool.tryPost([self = shared_from_this(), apiRequest = std::move(apiRequest), bodyBytes] {
+            self->server_.waitingBodyBytes_ -= bodyBytes;
             ApiResponse answer = self->server_.api_.handle(apiRequest);
             asio::post(self->stream_.get_executor(), [self, answer = std::move(answer)]() mutable {
               self->sendText(answer.status, answer.contentType, std::move(answer.body),
                              {{"Cache-Control", "no-store"}});
             });
           });
-      if (!queued)
+      if (!queued) {
+        server_.waitingBodyBytes_ -= bodyBytes;
         return refuse(503, "busy", "the board has many requests waiting; try again in a moment",
                       false, {{"Retry-After", "1"}});
+      }
       return;
     }
     if (server_.siteRoot_.empty()) return refuse(404, "not-found", "no such path", false);

@@ -50,6 +50,8 @@ struct ServerOptions {
   std::size_t readQueue = 1024;
   std::size_t submissionThreads = 4;
   std::size_t submissionQueue = 16;
+  // The request bodies those waiting hold in all; a request past it is answered 503.
+  std::size_t maxWaitingBodyBytes = 64 * 1024 * 1024;
   // Told one line for each answered request (see request_log.h); none when empty.
   std::function<void(std::string_view)> log;
 };
