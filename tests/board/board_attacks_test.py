@@ -69,6 +69,12 @@ class Board:
         with open(self.log_path, "rb") as log:
             return log.read().decode("ascii", errors="replace")
 
+    def wait_for_log(self, done):
+        deadline = time.monotonic() + PATIENCE
+        while not done(self.log_text()) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return self.log_text()
+
     def stop(self):
         self.process.send_signal(signal.SIGTERM)
         try:
@@ -363,7 +369,8 @@ class AttackTest(unittest.TestCase):
         board.get("/api/boards?hop=untrusted", headers={"X-Forwarded-For": "198.51.100.7"},
                   source="127.0.0.3")
         board.get("/api/boards?hop=garbage", headers={"X-Forwarded-For": "not-an-address"})
-        log = board.log_text()
+        # A request's line is written once its answer is sent, which is as the client reads it.
+        log = board.wait_for_log(lambda text: text.count("hop=") == 3)
         self.assertNotIn(secret, log)
         self.assertNotIn("Ev", log)
         lines = log.splitlines()
