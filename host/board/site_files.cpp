@@ -279,11 +279,13 @@ SiteAnswer answerSiteRequest(const fs::path& root, const SiteRequest& request) {
   answer.headers.emplace_back("Cache-Control", "no-cache");
   if (!coding.empty()) answer.headers.emplace_back("Content-Encoding", std::string(coding));
 
+  // The date must be the file's own: a build published over a newer one keeps its older dates,
+  // and a client that holds the newer copy must still be sent it.
   const bool unchanged =
       !request.ifNoneMatch.empty()
           ? etagListed(request.ifNoneMatch, etag)
           : !request.ifModifiedSince.empty() &&
-                readHttpDate(request.ifModifiedSince).value_or(0) >= status.st_mtim.tv_sec;
+                readHttpDate(request.ifModifiedSince) == status.st_mtim.tv_sec;
   if (unchanged) {
     answer.status = 304;
     return answer;

@@ -286,6 +286,9 @@ class AttackTest(unittest.TestCase):
              {"Content-Range": "bytes */20"}),
             ("/index.html", {"If-None-Match": etag}, 304, b"", {"ETag": etag}),
             ("/index.html", {"If-Modified-Since": modified}, 304, b"", {}),
+            # A copy older than the client's (a build published back over a newer one).
+            ("/index.html", {"If-Modified-Since": "Fri, 01 Jan 2100 00:00:00 GMT"}, 200,
+             b"<p>the page</p>", {}),
             ("/index.html", {"If-None-Match": '"other"'}, 200, b"<p>the page</p>", {}),
             ("/index.html", {"Accept-Encoding": "gzip, br"}, 200, b"BR-COPY",
              {"Content-Encoding": "br", "Vary": "Accept-Encoding"}),
