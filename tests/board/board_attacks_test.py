@@ -410,7 +410,8 @@ class IdleFloodTest(unittest.TestCase):
     def test_thousands_of_idle_connections_cost_no_thread_and_delay_no_one(self):
         with tempfile.TemporaryDirectory(prefix="cis-board-idle-") as folder:
             make_site(folder)
-            board = Board(folder, "--request-seconds", "120", "--connections-per-address", "8")
+            board = Board(folder, "--request-seconds", "120", "--connections-per-address", "8",
+                          "--max-connections", "2010")
             socks = []
             try:
                 # 2,000 connections that never send a byte, eight from each of 250 addresses.
@@ -426,6 +427,38 @@ class IdleFloodTest(unittest.TestCase):
                     self.assertEqual(status, 200)
                 self.assertLessEqual(board.threads(), MAX_THREADS)
                 self.assertLessEqual(board.peak_rss_kib(), MAX_RSS_KIB)
+
+                # Past the cap on all connections (2,010), each address within its own: the
+                # excess is closed at once, and the server answers again once they are gone.
+                refused = board.metric("board_http_connections_refused_total")
+                extra = [connect(board.port, "127.0.200.%d" % (1 + i)) for i in range(30)]
+                closed = set()
+                deadline = time.monotonic() + PATIENCE
+                by_fd = {sock.fileno(): sock for sock in extra}
+                poller = select.poll()  # the descriptors are past select()'s reach
+                for fd in by_fd:
+                    poller.register(fd, select.POLLIN)
+                while len(closed) < 20 and time.monotonic() < deadline:
+                    for fd, _ in poller.poll(200):
+                        sock = by_fd[fd]
+                        poller.unregister(fd)
+                        try:
+                            if not sock.recv(16):
+                                closed.add(sock)
+                        except ConnectionResetError:
+                            closed.add(sock)
+                self.assertGreaterEqual(len(closed), 20)
+                for sock in extra:
+                    sock.close()
+                deadline = time.monotonic() + PATIENCE
+                while True:
+                    try:
+                        now_refused = board.metric("board_http_connections_refused_total")
+                        break
+                    except (OSError, http.client.HTTPException):
+                        self.assertLess(time.monotonic(), deadline, "no answer after the flood")
+                        time.sleep(0.1)
+                self.assertGreaterEqual(now_refused - refused, 20)
             finally:
                 # Stopped with every connection still open: SIGTERM still ends it at once.
                 self.assertEqual(board.stop(), 0)
