@@ -1,6 +1,7 @@
 // The score board server: the page, and the API that ranks verified replays.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <exception>
@@ -13,6 +14,7 @@
 
 #include "app/version.h"
 #include "host/board/board_api.h"
+#include "host/board/board_metrics.h"
 #include "host/board/board_options.h"
 #include "host/board/board_server.h"
 #include "host/board/rate_limiter.h"
@@ -48,6 +50,29 @@ std::unique_ptr<host::board::SqlDatabase> openDatabase(const host::board::BoardO
   return openSqlite(path);
 }
 
+// Each connection is a descriptor: the soft limit is raised to the hard one, and the server's cap
+// on connections kept below it (with room for the database and the site's files).
+void fitConnectionsToDescriptors(host::board::HttpLimits& limits) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  if (files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+  }
+  constexpr rlim_t kSpare = 64;
+  if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur > kSpare &&
+      limits.maxConnections > files.rlim_cur - kSpare)
+    limits.maxConnections = static_cast<std::size_t>(files.rlim_cur - kSpare);
+}
+
+// One line a request on stderr, written whole.
+void logLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -57,7 +82,7 @@ int main(int argc, char** argv) try {
   auto parsed = parseBoardOptions(arguments);
   if (const auto* error = std::get_if<host::common::Error>(&parsed))
     return complain(error->message + " (see --help)", kExitBadCommandLine);
-  const BoardOptions& options = std::get<BoardOptions>(parsed);
+  BoardOptions& options = std::get<BoardOptions>(parsed);
   if (options.helpAsked) {
     std::fputs(options.usage.c_str(), stdout);
     return 0;
@@ -81,12 +106,16 @@ int main(int argc, char** argv) try {
   // A client that goes away mid-answer is no reason to end.
   signal(SIGPIPE, SIG_IGN);
 
+  fitConnectionsToDescriptors(options.server.limits);
+  options.server.log = logLine;
+
   try {
+    BoardMetrics metrics;
     ScoreStore store(openDatabase(options));
     WorkerPool verifiers(options.workers, options.verificationQueue);
     RateLimiter submissions(options.submissionsPerMinute);
     BoardApi api(store, verifiers, submissions, options.limits);
-    BoardServer server(api, options.server);
+    BoardServer server(api, options.server, metrics);
     const int port = server.bind();
     if (port < 0)
       return complain("cannot listen on " + host::common::quoted(options.server.address) +

@@ -3,7 +3,7 @@
 # To build the game and its runner (./play), the runner's video output included.
 build_packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev
                 libcli11-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-                libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev)
+                libcpp-httplib-dev libboost1.81-dev libsqlite3-dev libpq-dev libssl-dev)
 
 # To build and run every test (./check): the test and benchmark libraries (./check builds the
 # benchmarks, bench/run-all runs them), clang for the fuzzers, the X server and tools that drive

@@ -55,6 +55,9 @@ class RunningBoard {
   static host::board::ServerOptions serverOptions() {
     host::board::ServerOptions options;
     options.port = 0;
+    // Every client of a test or a benchmark is 127.0.0.1: the cap per address is not what they
+    // measure (the attack test holds it to account).
+    options.limits.maxConnectionsPerAddress = 1000;
     return options;
   }
   static host::board::ApiLimits limitsOf(const ServerSettings& settings) {

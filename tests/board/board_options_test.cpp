@@ -34,8 +34,22 @@ TEST(BoardOptions, TheDefaultsListenOnLoopbackWithSqliteAndTheOptionsChangeThem)
   EXPECT_EQ(given.submissionsPerMinute, 3);
   EXPECT_EQ(given.limits.verifier.maxSessionNs, 120 * services::kNsPerSecond);
   EXPECT_EQ(given.server.siteFolder, "/srv/page");
-  // Every verification waiting holds a connection's thread: there are more threads than that.
-  EXPECT_GT(given.server.connectionThreads, given.workers + given.verificationQueue);
+  EXPECT_FALSE(given.server.trustedProxies.trusts(boost::asio::ip::make_address("127.0.0.1")));
+
+  // The HTTP side's own.
+  const auto http = std::get<BoardOptions>(
+      parse({"--trusted-proxy", "127.0.0.1,fd00::/8", "--connections-per-address", "4",
+             "--max-connections", "500", "--request-seconds", "3"}));
+  EXPECT_TRUE(http.server.trustedProxies.trusts(boost::asio::ip::make_address("127.0.0.1")));
+  EXPECT_TRUE(http.server.trustedProxies.trusts(boost::asio::ip::make_address("fd12::1")));
+  EXPECT_FALSE(http.server.trustedProxies.trusts(boost::asio::ip::make_address("127.0.0.2")));
+  EXPECT_EQ(http.server.limits.maxConnectionsPerAddress, 4u);
+  EXPECT_EQ(http.server.limits.maxConnections, 500u);
+  EXPECT_EQ(http.server.limits.requestDeadline, std::chrono::seconds(3));
+  EXPECT_EQ(defaults.server.limits.requestDeadline, std::chrono::seconds(10));
+  // Every submission that the verifiers may hold or queue has a place on the server's side.
+  EXPECT_GE(given.server.submissionThreads + given.server.submissionQueue,
+            given.workers + given.verificationQueue);
 }
 
 TEST(BoardOptions, AnythingElseIsRefusedNamingTheWordAtFault) {
@@ -47,6 +61,8 @@ TEST(BoardOptions, AnythingElseIsRefusedNamingTheWordAtFault) {
       {{"--sqlite", "a", "--postgres", "b"}, "--sqlite and --postgres"},
       {{"--port", "1", "--port", "2"}, "--port"},
       {{"--fast"}, "--fast"},
+      {{"--trusted-proxy", "10.0.0.0/40"}, "--trusted-proxy"},
+      {{"--connections-per-address", "0"}, "--connections-per-address"},
   };
   for (const auto& [words, named] : bad) {
     const auto parsed = parse(words);
