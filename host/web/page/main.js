@@ -103,7 +103,7 @@ $('screen-area').addEventListener('pointerdown', () => {
   if (keys.afterEnd || game._cis_before_game_start()) keys.strike('Space', ' ');
 });
 liveStatus = new LiveStatus(game, $('live-status'), $('paused'));
-keepBarSteady({ 'save-replay': ['Stop and save replay', 'Save replay'] });
+keepBarSteady();
 
 // --- Sessions ---
 let lastRecording = '';  // the player's last game, kept while a replay plays after it
