@@ -32,8 +32,7 @@ using host::web::WebSession;
 std::unique_ptr<WebSession> session;
 bool sessionLive = false;  // cis_run has not returned: the page's one session runs
 std::optional<host::replay::Replay> loadedReplay;
-std::optional<host::common::ChallengeDay> nextChallenge;
-std::optional<std::uint32_t> nextChallengeTime;  // the day's value the board drew
+std::optional<host::common::Challenge> nextChallenge;
 constexpr double kHundredthsPerDay = 8'640'000;
 std::string lastText;  // what a call hands back to the script, kept until the next
 float gain = 1.0f;     // the page's volume, for every session
@@ -91,14 +90,14 @@ EMSCRIPTEN_KEEPALIVE const char* cis_load_replay(const char* bytes, int length) 
 // straight, never through ccall: it does not wait, and no session need be waiting either.
 EMSCRIPTEN_KEEPALIVE const char* cis_set_challenge(const char* day, double timeOfDay) {
   nextChallenge.reset();
-  nextChallengeTime.reset();
   if (*day == '\0') return keep("");
   if (!(timeOfDay < kHundredthsPerDay) || (timeOfDay >= 0 && timeOfDay != std::floor(timeOfDay)))
     return keep("not a time of day");
-  nextChallenge = host::common::parseChallengeDay(day);
-  if (!nextChallenge) return keep("not a day (want YYYY-MM-DD)");
-  nextChallengeTime = timeOfDay >= 0 ? static_cast<std::uint32_t>(timeOfDay)
-                                     : host::common::challengeTimeOfDay(*nextChallenge);
+  const auto parsed = host::common::parseChallengeDay(day);
+  if (!parsed) return keep("not a day (want YYYY-MM-DD)");
+  nextChallenge = timeOfDay >= 0
+                      ? host::common::Challenge{*parsed, static_cast<std::uint32_t>(timeOfDay)}
+                      : host::common::practiceChallenge(*parsed);
   return keep("");
 }
 
@@ -112,7 +111,6 @@ EMSCRIPTEN_KEEPALIVE int cis_run(std::uint32_t startHundredths, int replay) {
   options.startHundredths = startHundredths;
   if (replay != 0) options.replay = std::exchange(loadedReplay, std::nullopt);
   options.challenge = std::exchange(nextChallenge, std::nullopt);
-  nextChallengeTime.reset();
   session = std::make_unique<WebSession>(std::move(options), &framePublished);
   session->setGain(gain);
   session->run();
