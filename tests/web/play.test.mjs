@@ -272,6 +272,32 @@ describe('the page as players meet it', { concurrency: 3 }, () => {
     }
   });
 
+  test('a page left open over midnight reads the boards and the challenge again at the close', async () => {
+    const own = await serveBoard();
+    try {
+      const context = await newTestContext(browser);
+      await context.clock.install();
+      const page = await context.newPage();
+      const asked = [];
+      page.on('request', (request) => asked.push(new URL(request.url()).pathname));
+      await page.goto(own.url);
+      await page.waitForFunction(() => document.body.dataset.board === 'shown');
+      assert.equal(await page.textContent('#board .board-list'), 'ChallengeNo games yet.');
+      // A game ranked meanwhile by another player shows once the page has turned to the next day.
+      assert.equal((await post(own.url, 'Meanwhile', oneHit)).rank, 1);
+      const before = asked.filter((path) => path === '/api/challenge').length;
+      const answer = await fetch(new URL('api/challenge', own.url));
+      const closesAt = answer.ok ? Date.parse((await answer.json()).closesAt)
+        : Date.parse(`${await page.evaluate(() => document.querySelector('#board h2').textContent.slice(-10))}T00:00:00Z`) + 86_400_000;
+      await context.clock.fastForward(closesAt - (await page.evaluate(() => Date.now())) + 2000);
+      await page.waitForFunction(() => document.querySelectorAll('#board tbody tr').length === 1);
+      assert.ok(asked.filter((path) => path === '/api/challenge').length > before, 'the challenge read again');
+      await context.close();
+    } finally {
+      own.close();
+    }
+  });
+
   test('the status line and the prompts are live text, written when they change, and Pause shows', async () => {
     const page = await openPage(browser, plain.url);
     const live = () => page.textContent('#live-status');
