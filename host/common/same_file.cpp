@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/common/output_file.h"
+
 namespace host::common {
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -10,10 +12,14 @@ bool sameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   const fs::file_status status = fs::status(a, error);
   if (fs::is_character_file(status) || fs::is_fifo(status)) return false;
+  // Descriptors of this process are written in place, one output after the other.
+  if (ownDescriptorNamed(a) && ownDescriptorNamed(b)) return false;
   if (fs::equivalent(a, b, error)) return true;
   std::error_code otherError;
-  const fs::path left = fs::weakly_canonical(a, error);
-  const fs::path right = fs::weakly_canonical(b, otherError);
+  // A link to nothing yet is the file it will make.
+  const fs::path left = fs::weakly_canonical(fs::absolute(whereWritten(a), error), error);
+  const fs::path right =
+      fs::weakly_canonical(fs::absolute(whereWritten(b), otherError), otherError);
   return !error && !otherError && left == right;
 }
 

@@ -139,7 +139,7 @@ std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, Runner
   }
   common::VideoRequest request;
   request.path = *path;
-  const auto format = common::videoFormatFor(*path);
+  const auto format = common::videoFormatFor(common::nameWrittenFor(*path));
   if (!format) {
     return RunnerOptionsError{"cannot tell the kind of video from " + common::quoted(*path) +
                               ": give a name ending in .webm, .mp4, .webp or .apng"};

@@ -80,14 +80,11 @@ std::string FirstGameRecorder::key() const {
   FirstGameRecorder ended = *this;
   ended.add("e");
   ended.addNumber(static_cast<std::uint64_t>(over.atNs - *seedNs_), 8);
-  // memcpy, not std::bit_cast, which the page's standard library lacks.
-  const auto bitsOf = [](float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-  };
-  ended.addNumber(bitsOf(over.missilesDestroyed), 4);
-  ended.addNumber(bitsOf(over.peopleLeft), 4);
+  for (const float count : {over.missilesDestroyed, over.peopleLeft}) {
+    std::uint32_t bits = 0;  // memcpy: not every standard library has bit_cast
+    std::memcpy(&bits, &count, sizeof bits);
+    ended.addNumber(bits, 4);
+  }
   char text[33];
   std::snprintf(text, sizeof text, "%016llx%016llx",
                 static_cast<unsigned long long>(ended.hashes_[0]),

@@ -152,8 +152,8 @@ int submitRecording(const std::string& boardUrl, const std::string& name,
   try {
     std::error_code ignored;
     std::filesystem::create_directories(*folder, ignored);
-    const auto kept = firstFreePath(*folder, std::string(stamp) + ".replay");
-    replay::writeReplayFile(recording, kept.string());
+    const auto kept =
+        keepAsNewFile(*folder, std::string(stamp) + ".replay", replay::formatReplay(recording));
     std::fprintf(stderr, "intercept-shield: the recording is kept in %s; send it with: %s\n",
                  common::printable(kept.string()).c_str(),
                  resendCommand(kept.string(), boardUrl, name).c_str());

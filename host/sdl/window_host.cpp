@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -68,16 +69,37 @@ struct SdlVideo {
   }
 };
 
-// SIGHUP (the terminal closed) and SIGQUIT end the session as SIGINT and SIGTERM do in SDL: as
-// a quit event, so that the recording is written. Blocked from the start, before any thread is
-// made, so that every thread inherits the block; a thread of their own then takes them with
-// sigwait, outside any handler, from the time SDL can take the event. Once it is gone they stay
-// blocked, and the end (the recording being written) goes on undisturbed.
+// The signal that ended the session, to end the process with once the recording is written;
+// 0 when none did.
+std::atomic<int> sessionEndingSignal{0};
+
+// Every signal whose default is to end the process, but those that a fault sends the thread at
+// fault (SIGSEGV and its kin) and SIGPIPE (ignored: a write that fails says so), ends the
+// session as closing the window does, so that the recording is written: SIGINT, SIGTERM, SIGHUP
+// (the terminal closed), SIGQUIT, SIGUSR1, SIGALRM, the real-time ones... SDL is told to take
+// none itself. They are blocked from the start, before any thread is made, so that every thread
+// inherits the block; a thread of their own then takes them with sigwait, outside any handler,
+// from the time SDL can take the event. Once it is gone they stay blocked, and the end (the
+// recording being written) goes on undisturbed; endProcess() then ends the process by the
+// signal. SIGXFSZ is blocked too: a file grown past its limit is a write that fails, and the
+// recording is kept aside.
 class QuitSignals {
  public:
   static void block() {
-    const sigset_t set = signals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sigset_t set = signals();
+    sigaddset(&set, SIGXFSZ);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  }
+  static sigset_t signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                             SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR})
+      sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+      sigaddset(&set, signal);
+    return set;
   }
   QuitSignals() : thread_([this] { take(); }) {}
   QuitSignals(const QuitSignals&) = delete;
@@ -89,17 +111,12 @@ class QuitSignals {
   }
 
  private:
-  static sigset_t signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGQUIT);
-    return set;
-  }
   void take() {
     const sigset_t set = signals();
     int taken = 0;
     while (sigwait(&set, &taken) == 0 && !stopping_.load()) {
+      int none = 0;
+      sessionEndingSignal.compare_exchange_strong(none, taken);
       SDL_Event quit{};
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
@@ -558,6 +575,32 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
 }
 
 void endProcess(int status) {
+  // Ended as the signal that ended the session would have ended it, now that the recording is
+  // written: as a shell expects (128 + the signal). One that came while it was being written
+  // counts as well.
+  int signal = sessionEndingSignal.load();
+  if (signal == 0) {
+    const sigset_t ending = QuitSignals::signals();
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    for (int candidate = 1; candidate < NSIG && signal == 0; ++candidate)
+      if (sigismember(&ending, candidate) == 1 && sigismember(&pending, candidate) == 1)
+        signal = candidate;
+  }
+  if (signal != 0) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::signal(signal, SIG_DFL);
+    // Nothing failed: no core for SIGQUIT's or SIGXCPU's default to dump.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::raise(signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  }
   if (audioDeviceLeftOpen()) {
     std::fflush(stdout);
     std::fflush(stderr);
