@@ -66,6 +66,7 @@ class WebSession {
   // missile has a speed until the game starts, and the play-again question comes after one.
   bool beforeGameStart() const { return !replaying() && emulation_.game.state().missileSpeed == 0; }
   bool paused() const { return emulation_.machine.keyboard.paused(); }
+  const game::GameState& gameState() const { return emulation_.game.state(); }
   bool screenPublished() const {
     return emulation_.machine.screen.generation() == publishedGeneration_;
   }

@@ -198,7 +198,7 @@ describe('the page', { concurrency: 3 }, () => {
     await waitForSameScreen(page, 'notice', notice, ...SKY);
     await page.keyboard.press('n');
     await page.waitForFunction(() => document.body.dataset.ended === 'program');
-    assert.equal(await page.textContent('#notice'), 'The program ended.');
+    assert.equal(await page.textContent('#notice'), 'The program ended. Y, Enter or a tap on the picture starts a new game.');
 
     // The page's recording verifies natively.
     const recorded = join(fixtures, 'page.replay');
