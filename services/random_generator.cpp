@@ -27,6 +27,7 @@ void RandomGenerator::seedFromClock(std::uint32_t hundredthsSinceMidnight) {
   const auto nextWord = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
   clock_->noteChange();
   seed_ = (((topWord ^ nextWord) << kClockBitsShift) & kSeedMask) | (seed_ & kLowByteMask);
+  if (listener_) listener_->seeded(seed_);
 }
 
 float RandomGenerator::randomUnit() {

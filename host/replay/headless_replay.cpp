@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/common/session_hash.h"
+#include "host/replay/first_game_key.h"
 
 namespace host::replay {
 
@@ -40,14 +41,26 @@ headless::SimulationOptions simulationOptionsOf(const Replay& replay) {
   return options;
 }
 
+headless::SimulationOptions takeSimulationOptions(Replay& replay) {
+  std::vector<common::KeyEvent> keys = std::move(replay.keys);
+  replay.keys.clear();
+  headless::SimulationOptions options = simulationOptionsOf(replay);
+  options.keys = std::move(keys);
+  return options;
+}
+
 PlayedReplay playReplay(const Replay& replay) {
   headless::Simulation simulation(simulationOptionsOf(replay));
+  FirstGameRecorder firstGame(simulation.machine().clock, replay.challenge, simulation.gamesOver());
+  simulation.setInputListener(&firstGame);
   const headless::RunOutcome outcome = simulation.run();
+  simulation.setInputListener(nullptr);
   PlayedReplay played;
   played.result = headlessResult(simulation, outcome);
   played.check = checkReplay(replay, played.result);
   played.error = outcome.error;
   if (!simulation.gamesOver().empty()) played.firstGameOver = simulation.gamesOver().front();
+  played.firstGameKey = firstGame.key();
   return played;
 }
 

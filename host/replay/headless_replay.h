@@ -23,6 +23,9 @@ Replay headlessReplay(const headless::SimulationOptions& options,
 // Options that run the recorded session again: its time of day, its keys, and a limit just past
 // a program's end or exactly at a closed window's or a time limit's.
 headless::SimulationOptions simulationOptionsOf(const Replay& replay);
+// The same, with the keys taken out of `replay` rather than copied: it keeps its start and its
+// outcome, to check the run against, and a long session's events are held once.
+headless::SimulationOptions takeSimulationOptions(Replay& replay);
 
 struct PlayedReplay {
   RunResult result;
@@ -31,6 +34,9 @@ struct PlayedReplay {
   // The session's first game whose play ended, with its game-over notice; none when the session
   // stopped before any did.
   std::optional<headless::GameOver> firstGameOver;
+  // 32 hexadecimal digits that name the first game by what it played (first_game_key.h); empty
+  // when firstGameOver is. Two sessions whose first games played alike have the same key.
+  std::string firstGameKey;
 };
 
 // Plays `replay` on the headless host as fast as it runs (no pacing, no output) and says what it

@@ -26,6 +26,7 @@
 #include "host/common/output_file.h"
 #include "host/common/pace_clock.h"
 #include "host/common/quoted.h"
+#include "host/common/same_file.h"
 #include "host/replay/replay_file.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/board_submission.h"
@@ -48,6 +49,7 @@ using Clock = common::PaceClock::Clock;
 // written: as for a bad command line.
 constexpr int kExitBadCommandLine = 2;
 constexpr int kExitNoWindow = 1;
+constexpr int kExitNoBoard = 1;  // --challenge today: the board gave no challenge
 
 // The event loop's longest sleep: a backstop only; frames and the game's end wake it at once.
 constexpr int kIdleWaitMs = 250;
@@ -335,14 +337,32 @@ class EventLoop {
 // recording's path that can be written. A status to exit with when not.
 std::optional<int> prepareSession(const Options& options, GameThread::Session& session,
                                   std::optional<common::OutputFile>& record) {
-  session.record = options.recordPath.has_value() || options.submitUrl.has_value();
+  // A replay shown and sent goes to the board as it was read: the session is not recorded anew.
+  session.record = options.recordPath.has_value() ||
+                   (options.submitUrl.has_value() && !options.replayPath.has_value());
+  // The recording must never replace the replay it is made from (the runner refuses the same).
+  if (options.recordPath && options.replayPath &&
+      common::sameFile(*options.recordPath, *options.replayPath)) {
+    std::fprintf(stderr, "intercept-shield: %s\n",
+                 common::cannotWrite(*options.recordPath, "'--replay' reads it").c_str());
+    return kExitBadCommandLine;
+  }
+  if (options.challengeFromBoard) {
+    // Asked first: without the board's value there is no game to play, nor a file to make.
+    const BoardChallenge asked = fetchBoardChallenge(*options.submitUrl);
+    if (const auto* error = std::get_if<std::string>(&asked)) {
+      std::fprintf(stderr, "intercept-shield: %s\n", common::printable(*error).c_str());
+      return kExitNoBoard;
+    }
+    session.challenge = std::get<common::Challenge>(asked);
+  }
   if (options.recordPath) {
     // Found now, not when the session is over and the whole recording would be lost; a pipe is
     // opened now, and refused if no one reads it rather than waited on.
     try {
       record.emplace(*options.recordPath);
     } catch (const common::OutputFileError& error) {
-      std::fprintf(stderr, "intercept-shield: %s\n", error.what());
+      std::fprintf(stderr, "intercept-shield: %s\n", common::printable(error.what()).c_str());
       return kExitBadCommandLine;
     }
   }
@@ -357,7 +377,7 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
     session.challenge = session.replay->challenge;
   } else {
     session.startHundredths = localHundredthsSinceMidnight();
-    session.challenge = options.challenge;
+    if (options.challenge) session.challenge = common::practiceChallenge(*options.challenge);
   }
   return std::nullopt;
 }
@@ -366,10 +386,11 @@ std::optional<int> checkDisplay(const SdlVideo& video) {
   if (video.ok && hasDisplay()) return std::nullopt;
   if (isSet("SDL_VIDEODRIVER")) {
     std::fprintf(stderr, "intercept-shield: cannot open a window with SDL_VIDEODRIVER=%s (%s)\n",
-                 std::getenv("SDL_VIDEODRIVER"), video.ok ? "no display" : SDL_GetError());
+                 common::printable(std::getenv("SDL_VIDEODRIVER")).c_str(),
+                 video.ok ? "no display" : common::printable(SDL_GetError()).c_str());
   } else if (isSet("DISPLAY")) {
     std::fprintf(stderr, "intercept-shield: cannot open a window, no display answers at %s\n",
-                 std::getenv("DISPLAY"));
+                 common::printable(std::getenv("DISPLAY")).c_str());
   } else {
     std::fputs("intercept-shield: cannot open a window, no display (is DISPLAY set?)\n", stderr);
   }
@@ -388,8 +409,9 @@ int keepRecording(const std::optional<replay::Replay>& recording, int exitCode,
     const RecordingWritten written = writeRecording(*recording, *record, localTimeNow());
     if (!written.keptAt) return exitCode;
     std::fprintf(stderr, "intercept-shield: %s; the recording is kept in %s\n",
-                 written.failure.c_str(), common::printable(written.keptAt->string()).c_str());
-  } catch (const common::OutputFileError& writeError) {
+                 common::printable(written.failure).c_str(),
+                 common::printable(written.keptAt->string()).c_str());
+  } catch (const std::exception& writeError) {  // a file's fault, or any other
     std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n",
                  common::printable(writeError.what()).c_str());
   }
@@ -442,7 +464,7 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   SessionResult result;
   const Uint32 wakeType = SDL_RegisterEvents(1);
   if (wakeType == static_cast<Uint32>(-1)) {
-    std::fprintf(stderr, "intercept-shield: %s\n", SDL_GetError());
+    std::fprintf(stderr, "intercept-shield: %s\n", common::printable(SDL_GetError()).c_str());
     return result;
   }
   EventLoopWaker waker(wakeType);
@@ -494,6 +516,9 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   GameThread::Session session;
   std::optional<common::OutputFile> record;
   if (const auto status = prepareSession(options, session, record)) return *status;
+  // A replay shown with --submit goes to the board as it was read, once it has been shown.
+  std::string replayToSend;
+  if (options.replayPath && options.submitUrl) replayToSend = replay::formatReplay(*session.replay);
 
   skipUnreachableWayland();
   const SdlVideo video;
@@ -502,12 +527,14 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   // Game controllers are a bonus: without their subsystem the keyboard plays alone. Pads already
   // plugged in arrive as events once the window's loop runs.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-    std::fprintf(stderr, "intercept-shield: no game controllers (%s)\n", SDL_GetError());
+    std::fprintf(stderr, "intercept-shield: no game controllers (%s)\n",
+                 common::printable(SDL_GetError()).c_str());
   }
   std::string error;
   const std::unique_ptr<Window> window = Window::open(options.fullScreen, error);
   if (!window) {
-    std::fprintf(stderr, "intercept-shield: cannot open a window (%s)\n", error.c_str());
+    std::fprintf(stderr, "intercept-shield: cannot open a window (%s)\n",
+                 common::printable(error).c_str());
     return kExitNoWindow;
   }
   SDL_StopTextInput();  // keys come as key events; no input method is needed
@@ -517,8 +544,14 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   quitSignals.reset();
   if (!played.played) return kExitNoWindow;
   const services::ProgramEnd& outcome = played.outcome;
-  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (!outcome.message.empty())
+    std::fprintf(stderr, "%s\n", common::printable(outcome.message).c_str());
   const int status = keepRecording(played.recording, outcome.exitCode, record);
+  if (options.submitUrl && options.replayPath) {
+    return std::max(status,
+                    submitReplayFile("intercept-shield", *options.submitUrl, *options.playerName,
+                                     *options.replayPath, replayToSend));
+  }
   if (options.submitUrl && played.recording)
     return submitRecording(*options.submitUrl, *options.playerName, *played.recording, status);
   return status;
