@@ -57,7 +57,7 @@ std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
   VerifiedGame game{BoardKind::open, today, 0};
   if (session.challenge) {
     game.board = BoardKind::challenge;
-    game.day = common::challengeDayText(*session.challenge);
+    game.day = common::challengeDayText(session.challenge->day);
     if (game.day != today)
       return refused(Refusal::wrongDay,
                      "the challenge of " + game.day + ", not today's (" + today + ", UTC)");

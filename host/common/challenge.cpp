@@ -52,4 +52,8 @@ std::uint32_t challengeTimeOfDay(ChallengeDay day) {
   return static_cast<std::uint32_t>(hash % services::kHundredthsPerDay);
 }
 
+Challenge practiceChallenge(ChallengeDay day) {
+  return {day, challengeTimeOfDay(day)};
+}
+
 }  // namespace host::common

@@ -23,4 +23,16 @@ ChallengeDay utcDayOf(std::chrono::system_clock::time_point instant);
 // ten characters "YYYY-MM-DD", modulo 8 640 000.
 std::uint32_t challengeTimeOfDay(ChallengeDay day);
 
+// A challenge as played: its day and the time of day, in hundredths of a second since midnight
+// (0 to 8 639 999), that the first game's seed reads. A score board draws each day's value; the
+// public rule gives practiceChallenge.
+struct Challenge {
+  ChallengeDay day;
+  std::uint32_t timeOfDay = 0;
+  friend bool operator==(const Challenge&, const Challenge&) = default;
+};
+
+// The day's challenge by the public rule: {day, challengeTimeOfDay(day)}.
+Challenge practiceChallenge(ChallengeDay day);
+
 }  // namespace host::common

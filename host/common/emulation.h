@@ -18,9 +18,9 @@ namespace host::common {
 // How a session's time of day starts: at the program's start, or as the day's challenge.
 struct SessionStart {
   std::uint32_t startHundredths = 0;  // the time of day at the program's start
-  // A challenge: the clock reads the day's time of day at its first read (the first game's seed),
+  // A challenge: the clock reads its time of day at its first read (the first game's seed),
   // whatever startHundredths says, and runs on from there.
-  std::optional<ChallengeDay> challenge;
+  std::optional<Challenge> challenge;
   friend bool operator==(const SessionStart&, const SessionStart&) = default;
 };
 
@@ -28,7 +28,7 @@ struct Emulation {
   // `host` hears of every move of the machine's clock; the time of day starts as `start` says.
   Emulation(services::MachineHost& host, SessionStart sessionStart)
       : start(sessionStart), machine(host, start.startHundredths) {
-    if (start.challenge) machine.timeOfDay.startAtFirstRead(challengeTimeOfDay(*start.challenge));
+    if (start.challenge) machine.timeOfDay.startAtFirstRead(start.challenge->timeOfDay);
     // What a wait must leave as it was, for the builds that check the idle skip.
     machine.clock.setStateDigest([this] {
       std::uint64_t digest = kFnvOffsetBasis;

@@ -208,13 +208,13 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     options.simulation.startHundredths = *hundredths;
   }
   if (const auto text = line.value("--challenge")) {
-    options.simulation.challenge = *text == "today"
-                                       ? common::utcDayOf(std::chrono::system_clock::now())
-                                       : common::parseChallengeDay(*text);
-    if (!options.simulation.challenge) {
+    const auto day = *text == "today" ? common::utcDayOf(std::chrono::system_clock::now())
+                                      : common::parseChallengeDay(*text);
+    if (!day) {
       return RunnerOptionsError{"bad challenge day " + common::quoted(*text) +
                                 " (want YYYY-MM-DD or today)"};
     }
+    options.simulation.challenge = common::practiceChallenge(*day);
   }
   if (const auto text = line.value("--keys")) {
     auto keys = parseKeyScript(*text);

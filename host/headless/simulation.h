@@ -27,9 +27,9 @@ struct SimulationOptions {
   // Where the game can only wait for a key, emulated time jumps to just before the next one;
   // off, it passes one read at a time. Either way every key is seen at the same instant.
   bool skipIdleWaits = true;
-  // The day's challenge: the first game's seed reads the day's time of day, whatever
-  // startHundredths says.
-  std::optional<common::ChallengeDay> challenge = std::nullopt;
+  // The day's challenge: the first game's seed reads its time of day, whatever startHundredths
+  // says.
+  std::optional<common::Challenge> challenge = std::nullopt;
 };
 
 struct RunOutcome {

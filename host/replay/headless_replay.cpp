@@ -2,6 +2,8 @@
 #include "host/replay/headless_replay.h"
 
 #include <cassert>
+#include <cstdio>
+#include <span>
 #include <utility>
 
 #include "host/common/session_hash.h"
@@ -47,7 +49,16 @@ PlayedReplay playReplay(const Replay& replay) {
   played.result = headlessResult(simulation, outcome);
   played.check = checkReplay(replay, played.result);
   played.error = outcome.error;
-  if (!simulation.gamesOver().empty()) played.firstGameOver = simulation.gamesOver().front();
+  if (!simulation.gamesOver().empty()) {
+    played.firstGameOver = simulation.gamesOver().front();
+    // For now the file's text names the game.
+    const std::string text = formatReplay(replay);
+    const std::uint64_t hash =
+        common::fnv1a64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    char key[33];
+    std::snprintf(key, sizeof key, "%016llx%016llx", 0ULL, static_cast<unsigned long long>(hash));
+    played.firstGameKey = key;
+  }
   return played;
 }
 

@@ -31,6 +31,9 @@ struct PlayedReplay {
   // The session's first game whose play ended, with its game-over notice; none when the session
   // stopped before any did.
   std::optional<headless::GameOver> firstGameOver;
+  // 32 hexadecimal digits that name the first game by what it played; empty when firstGameOver
+  // is. Two sessions whose first games played alike have the same key.
+  std::string firstGameKey;
 };
 
 // Plays `replay` on the headless host as fast as it runs (no pacing, no output) and says what it

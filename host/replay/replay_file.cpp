@@ -171,9 +171,9 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
     auto challenge = field(reader, "challenge", 1);
     if (auto* error = std::get_if<ReplayError>(&challenge)) return *error;
     const std::string_view day = std::get<0>(challenge)[0];
-    replay.challenge = common::parseChallengeDay(day);
-    if (!replay.challenge)
-      return reader.error("bad challenge day " + quoted(day) + " (want YYYY-MM-DD)");
+    const auto parsedDay = common::parseChallengeDay(day);
+    if (!parsedDay) return reader.error("bad challenge day " + quoted(day) + " (want YYYY-MM-DD)");
+    replay.challenge = common::practiceChallenge(*parsedDay);
   }
 
   auto end = field(reader, "end", 2);
@@ -230,7 +230,8 @@ std::string formatReplay(const Replay& replay) {
   std::string text = std::string(kReplayMagic) + " " + std::to_string(version) + "\n";
   text += "time-of-day " + std::to_string(replay.startHundredths) + "\n";
   assert(!replay.challenge || replay.toneHash);
-  if (replay.challenge) text += "challenge " + common::challengeDayText(*replay.challenge) + "\n";
+  if (replay.challenge)
+    text += "challenge " + common::challengeDayText(replay.challenge->day) + "\n";
   text += "end " + std::to_string(replay.endNs) + " " +
           std::string(common::runEndName(replay.end)) + "\n";
   text += "screen " + hex(replay.screenHash, 16) + "\n";

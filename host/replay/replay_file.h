@@ -30,9 +30,9 @@ inline constexpr std::size_t kMaxKeyEventBytes = 8;  // the longest key, Pause, 
 
 struct Replay {
   std::uint32_t startHundredths = 0;  // time of day at the program's start
-  // A session of the day's challenge (version 2 only): its clock read the day's time of day at
-  // the first game's seed.
-  std::optional<common::ChallengeDay> challenge;
+  // A session of the day's challenge (from version 2): its clock read this time of day at the
+  // first game's seed.
+  std::optional<common::Challenge> challenge;
   std::vector<common::KeyEvent> keys;          // as the game took them; times never decrease
   services::EmulatedNs endNs = 0;              // no key lies later; at most common::kMaxRunNs
   common::RunEnd end = common::RunEnd::until;  // never error

@@ -36,8 +36,8 @@ class GameThread {
     // for the game are then ignored.
     std::optional<replay::Replay> replay;
     bool record = false;  // keep what a replay of this session needs
-    // The day's challenge: the first game's seed reads the day's time of day instead.
-    std::optional<common::ChallengeDay> challenge = std::nullopt;
+    // The day's challenge: the first game's seed reads its time of day instead.
+    std::optional<common::Challenge> challenge = std::nullopt;
   };
 
   GameThread(common::FrameMailbox& mailbox, Events events, const common::PaceClock& pace,

@@ -357,7 +357,7 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
     session.challenge = session.replay->challenge;
   } else {
     session.startHundredths = localHundredthsSinceMidnight();
-    session.challenge = options.challenge;
+    if (options.challenge) session.challenge = common::practiceChallenge(*options.challenge);
   }
   return std::nullopt;
 }

@@ -77,7 +77,8 @@ EMSCRIPTEN_KEEPALIVE int cis_run(std::uint32_t startHundredths, int replay) {
   WebSession::Options options;
   options.startHundredths = startHundredths;
   if (replay != 0) options.replay = std::exchange(loadedReplay, std::nullopt);
-  options.challenge = std::exchange(nextChallenge, std::nullopt);
+  if (nextChallenge) options.challenge = host::common::practiceChallenge(*nextChallenge);
+  nextChallenge.reset();
   session = std::make_unique<WebSession>(std::move(options), &framePublished);
   session->setGain(gain);
   session->run();

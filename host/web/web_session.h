@@ -31,8 +31,8 @@ class WebSession {
   struct Options {
     std::uint32_t startHundredths = 0;     // time of day at the program's start
     std::optional<replay::Replay> replay;  // a session to play again; the player's keys are ignored
-    // The day's challenge: the first game's seed reads the day's time of day instead.
-    std::optional<common::ChallengeDay> challenge = std::nullopt;
+    // The day's challenge: the first game's seed reads its time of day instead.
+    std::optional<common::Challenge> challenge = std::nullopt;
   };
 
   // `framePublished` runs whenever a new screen waits in takeFrame().

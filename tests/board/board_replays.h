@@ -22,7 +22,9 @@ inline std::string recordSession(std::uint32_t startHundredths, const std::strin
                                  const std::string& challengeDay = std::string()) {
   host::headless::SimulationOptions options;
   options.startHundredths = startHundredths;
-  if (!challengeDay.empty()) options.challenge = host::common::parseChallengeDay(challengeDay);
+  if (!challengeDay.empty())
+    options.challenge =
+        host::common::practiceChallenge(*host::common::parseChallengeDay(challengeDay));
   options.keys =
       std::get<std::vector<host::common::KeyEvent>>(host::headless::parseKeyScript(script));
   options.untilNs = untilSeconds * services::kNsPerSecond;

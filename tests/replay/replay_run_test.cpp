@@ -146,7 +146,7 @@ TEST(Challenge, EveryPlayerOfTheDayMeetsTheSameFirstMissile) {
     options.startHundredths = player.startHundredths;
     options.keys = std::get<std::vector<KeyEvent>>(parseKeyScript(player.titles));
     options.untilNs = player.playingNs;
-    options.challenge = challenge;
+    if (challenge) options.challenge = host::common::practiceChallenge(*challenge);
     Simulation simulation(options);
     simulation.run();
     return firstMissile(simulation.state());
@@ -282,7 +282,8 @@ TEST_F(ReplayRunnerTest, AChallengeIsRecordedWithItsDayAndReplaysAsOne) {
 
   // Played as another day's challenge, or as no challenge, it meets other missiles.
   const std::pair<std::function<void(Replay&)>, const char*> others[] = {
-      {[](Replay& r) { r.challenge = std::chrono::year(2026) / 12 / 26; }, "another day"},
+      {[](Replay& r) { r.challenge = practiceChallenge(std::chrono::year(2026) / 12 / 26); },
+       "another day"},
       {[](Replay& r) { r.challenge.reset(); }, "no challenge"},
   };
   for (const auto& [change, what] : others) {

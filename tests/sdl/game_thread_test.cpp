@@ -98,7 +98,7 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
 
 // A session of the day's challenge, as the window plays one.
 TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSession) {
-  const ChallengeDay christmas = std::chrono::year(2026) / 12 / 25;
+  const common::Challenge christmas = common::practiceChallenge(std::chrono::year(2026) / 12 / 25);
   FastGame game({headless::kNoonHundredths, std::nullopt, true, christmas});
   game.start();
   // Space twice past the title, a shot, two moves, q, and No: each press and release its own
