@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/board/replay_verifier.h"
+#include "host/board/schema_migrations.h"
 #include "host/board/sql_database.h"
 #include "tests/board/board_fixture.h"
 #include "tests/board/board_replays.h"
@@ -95,7 +96,7 @@ std::unique_ptr<host::board::SqlDatabase> freshDatabase(int kind, const TempFold
   PostgresServer* postgres = sharedPostgres(why);
   if (!postgres) return nullptr;
   auto database = host::board::openPostgres(postgres->connection());
-  database->ensureSchema();
+  host::board::migrateSchema(*database);
   static constexpr host::board::SqlStatement kEmpty{"empty_board", "DELETE FROM board_entries"};
   database->run(kEmpty, {});
   return database;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "host/board/board_protocol.h"
 #include "host/common/output_file.h"
 #include "host/common/quoted.h"
 #include "host/sdl/free_name.h"
@@ -18,6 +19,7 @@ namespace host::sdl {
 namespace {
 
 using nlohmann::json;
+namespace field = board::protocol::field;
 
 // "http://host:port/board/" -> the client's "http://host:port" and the path "/board/".
 std::pair<std::string, std::string> splitUrl(const std::string& url) {
@@ -37,11 +39,13 @@ std::string describe(const json& answer) {
   const auto number = [&](const char* key) {
     return answer.contains(key) && answer[key].is_number_integer() ? answer[key].get<int>() : 0;
   };
-  if (text("error") == "sent-twice")
-    return "this game is on the board already, ranked " + std::to_string(number("rank"));
-  if (!text("error").empty()) return "the board did not rank the game: " + text("reason");
-  return "ranked " + std::to_string(number("rank")) + " on the " + text("board") + " board of " +
-         text("day") + " with " + std::to_string(number("score")) + " missiles destroyed";
+  if (text(field::kError) == board::protocol::error::kSentTwice)
+    return "this game is on the board already, ranked " + std::to_string(number(field::kRank));
+  if (!text(field::kError).empty())
+    return "the board did not rank the game: " + text(field::kReason);
+  return "ranked " + std::to_string(number(field::kRank)) + " on the " + text(field::kBoard) +
+         " board of " + text(field::kDay) + " with " + std::to_string(number(field::kScore)) +
+         " missiles destroyed";
 }
 
 }  // namespace
@@ -54,8 +58,10 @@ BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
   client.set_connection_timeout(10, 0);
   // The board plays the whole session again before it answers.
   client.set_read_timeout(60, 0);
-  const std::string body = json{{"name", name}, {"replay", replayText}}.dump();
-  const auto result = client.Post((path + "api/submissions").c_str(), body, "application/json");
+  const std::string body = json{{field::kName, name}, {field::kReplay, replayText}}.dump();
+  const auto result =
+      client.Post((path + std::string(board::protocol::kSubmissionsPath.substr(1))).c_str(), body,
+                  std::string(board::protocol::kContentType).c_str());
   if (!result)
     return {false, "the board at " + boardUrl + " did not answer (" +
                        httplib::to_string(result.error()) + ")"};
@@ -63,7 +69,8 @@ BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
   if (!answer.is_object())
     return {false, "the board at " + boardUrl + " answered HTTP " + std::to_string(result->status) +
                        " with no answer of a board"};
-  return {result->status == 200 || (answer.contains("error") && answer["error"] == "sent-twice"),
+  return {result->status == 200 || (answer.contains(field::kError) &&
+                                    answer[field::kError] == board::protocol::error::kSentTwice),
           describe(answer)};
 }
 
