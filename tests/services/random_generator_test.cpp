@@ -70,10 +70,12 @@ TEST(RandomGenerator, SeedingMixesTheSecondsAsASingleIntoBits8To23) {
   }
 }
 
-// A day has 8 640 000 hundredths and the clock's mix 2^16 values: times of day far apart can
-// seed the same first game, and only the bits tell.
+// A day has 8 640 000 hundredths and the clock's mix 2^16 values: neighbouring times of day and
+// times far apart can seed the same first game, and only the bits tell.
 TEST(RandomGenerator, TimesOfDayWithTheSameClockBitsSeedTheSameGame) {
-  std::uint32_t second = kNoonHundredths + 1;
+  EXPECT_EQ(clockSeedBits(kNoonHundredths), clockSeedBits(kNoonHundredths + 1));
+  EXPECT_NE(clockSeedBits(kNoonHundredths), clockSeedBits(kNoonHundredths + 100));
+  std::uint32_t second = kNoonHundredths + 100;
   while (second < kHundredthsPerDay && clockSeedBits(second) != clockSeedBits(kNoonHundredths))
     ++second;
   ASSERT_LT(second, kHundredthsPerDay) << "no later time of day with noon's bits";
@@ -83,7 +85,6 @@ TEST(RandomGenerator, TimesOfDayWithTheSameClockBitsSeedTheSameGame) {
   later.random.seedFromClock(second);
   EXPECT_EQ(atNoon.random.seed(), later.random.seed());
   EXPECT_EQ(atNoon.random.randomUnit(), later.random.randomUnit());
-  EXPECT_NE(clockSeedBits(kNoonHundredths), clockSeedBits(kNoonHundredths + 1));
 }
 
 TEST(RandomGenerator, SeedingKeepsTheLowByte) {
