@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
     RateLimiter submissions(
         {.perMinute = options.submissionsPerMinute, .perDay = options.submissionsPerDay});
     BoardApi api(store, verifiers, submissions, options.limits);
+    // The verifications and their queue, counted where the server's /metrics reads them.
+    BoardMetrics metrics;
+    api.countInto(metrics);
     BoardServer server(api, options.server);
     const int port = server.bind();
     if (port < 0)

@@ -375,6 +375,27 @@ TEST(BoardApi, ASubmissionFindingEveryWorkerAndTheQueueTakenIsAnswered503) {
   release.set_value();
 }
 
+TEST(BoardApi, EachVerificationIsCountedWithItsTimeAndTheQueueEmptiesAfterIt) {
+  TempFolder folder;
+  host::board::ScoreStore store(host::board::openSqlite((folder.path() / "b.sqlite").string()));
+  host::board::WorkerPool verifiers(1, 4);
+  host::board::RateLimiter limiter({.perMinute = 1000});
+  host::board::BoardApi api(store, verifiers, limiter, {}, fixedNow);
+  host::board::BoardMetrics metrics;
+  api.countInto(metrics);
+  const auto post = [&](const std::string& replay) {
+    return api.handle({"POST", "/api/submissions", json{{"name", "Ann"}, {"replay", replay}}.dump(),
+                       "127.0.0.1"});
+  };
+  EXPECT_EQ(post(quitGame(8'100'000)).status, 200);
+  EXPECT_EQ(post(quitChallenge(8'200'000, kFixedDay)).status, 422);  // refused, but verified
+  EXPECT_EQ(post("hello").status, 422);
+  EXPECT_EQ(metrics.verifications(), 3u);
+  const std::string text = metrics.render();
+  EXPECT_NE(text.find("board_verifier_queue_depth 0\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("board_verification_seconds_total 0.000000000\n"), std::string::npos) << text;
+}
+
 TEST(BoardApi, UnknownPathsAndMethodsAreRefusedAsJson) {
   TempFolder folder;
   RunningBoard board(host::board::openSqlite((folder.path() / "b.sqlite").string()));
