@@ -309,6 +309,7 @@ void Keyboard::dispatch() {
   trap.pending = false;
   trap.held = true;
   const KeyHandler handler = trap.handler;  // the handler may bind its own trap anew
+  if (listener_) listener_->handlerStarts(trapNumber);
   handler();
   trap.held = false;
   if (trap.pending && trap.handler && !s.queued(trapNumber)) s.queue.push_back(trapNumber);
@@ -349,8 +350,10 @@ std::string Keyboard::readKey() {
     return {};
   }
   clock_->advance(cost::kStepNs);
-  if (entry->character != 0) return std::string(1, static_cast<char>(entry->character));
-  return std::string{'\0', static_cast<char>(entry->scanCode)};
+  std::string key = entry->character != 0 ? std::string(1, static_cast<char>(entry->character))
+                                          : std::string{'\0', static_cast<char>(entry->scanCode)};
+  if (listener_) listener_->keyRead(key);
+  return key;
 }
 
 bool Keyboard::paused() const {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "services/emulated_clock.h"
+#include "services/input_listener.h"
 #include "services/pc_keys.h"
 
 namespace services {
@@ -62,6 +63,8 @@ class Keyboard {
 
   // For hosts: is the game paused (by Pause or Ctrl+NumLock) inside pollEvents?
   bool paused() const;
+  // For hosts: told of each handler that starts and each key read; none by default.
+  void setInputListener(InputListener* listener) { listener_ = listener; }
 
  private:
   struct State;  // defined in keyboard.cpp
@@ -81,6 +84,7 @@ class Keyboard {
   // so that an idle dispatch point tests this flag alone.
   bool somethingRecorded_ = false;
   std::unique_ptr<State> state_;
+  InputListener* listener_ = nullptr;
 };
 
 }  // namespace services

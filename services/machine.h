@@ -23,6 +23,12 @@ struct Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
+  // Tells `listener` (or, given none, no one) what the game takes: seeds, handlers, key reads.
+  void setInputListener(InputListener* listener) {
+    keyboard.setInputListener(listener);
+    random.setInputListener(listener);
+  }
+
   EmulatedClock clock;
   Screen screen;
   Keyboard keyboard;

@@ -32,6 +32,7 @@ void RandomGenerator::seedFromClock(std::uint32_t hundredthsSinceMidnight) {
   clock_->noteChange();
   seed_ = ((clockSeedBits(hundredthsSinceMidnight) << kClockBitsShift) & kSeedMask) |
           (seed_ & kLowByteMask);
+  if (listener_) listener_->seeded(seed_);
 }
 
 float RandomGenerator::randomUnit() {

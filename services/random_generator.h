@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "services/emulated_clock.h"
+#include "services/input_listener.h"
 
 namespace services {
 
@@ -24,10 +25,13 @@ class RandomGenerator {
   // seed <- (seed * 16598013 + 12820163) mod 2^24; the result is seed / 2^24, exactly.
   float randomUnit();
   std::uint32_t seed() const { return seed_; }
+  // For hosts: told of each seeding; none by default.
+  void setInputListener(InputListener* listener) { listener_ = listener; }
 
  private:
   EmulatedClock* clock_;
   std::uint32_t seed_ = kStartSeed;  // no reset touches it
+  InputListener* listener_ = nullptr;
 };
 
 }  // namespace services

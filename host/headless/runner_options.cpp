@@ -14,6 +14,7 @@
 #include "host/common/run_end.h"
 #include "host/headless/key_script.h"
 #include "host/headless/wav_writer.h"
+#include "services/time_of_day.h"
 #include "sound/sample_clock.h"
 
 namespace host::headless {
@@ -42,7 +43,10 @@ cli::CommandLine runnerCommandLine() {
                 "time of day when the program starts (default 12:00:00.00)");
   line.addValue("--challenge", "DAY",
                 "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
-                "day's missiles, whatever --time says");
+                "day's missiles, whatever --time says (by the public rule: practice)");
+  line.addValue("--challenge-time", "H",
+                "with --challenge: the first game's seed reads H, hundredths of a second since "
+                "midnight (0-8639999), the value a score board drew for the day");
   line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY",
                 cli::CommandLine::EmptyValue::allowed);
   line.addValue("--until", "SECONDS",
@@ -215,6 +219,17 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
                                 " (want YYYY-MM-DD or today)"};
     }
     options.simulation.challenge = common::practiceChallenge(*day);
+    if (const auto value = line.value("--challenge-time")) {
+      const auto hundredths = cli::wholeNumber(*value);
+      if (!hundredths || *hundredths < 0 ||
+          *hundredths >= static_cast<int>(services::kHundredthsPerDay)) {
+        return RunnerOptionsError{"bad --challenge-time " + common::quoted(*value) +
+                                  " (want hundredths of a second since midnight, 0 to 8639999)"};
+      }
+      options.simulation.challenge->timeOfDay = static_cast<std::uint32_t>(*hundredths);
+    }
+  } else if (line.given("--challenge-time")) {
+    return RunnerOptionsError{"'--challenge-time' needs '--challenge DAY'"};
   }
   if (const auto text = line.value("--keys")) {
     auto keys = parseKeyScript(*text);
@@ -235,7 +250,8 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   if (auto error = readVideo(line, options)) return *error;
 
   if (options.replayPath) {
-    for (const char* taken : {"--time", "--challenge", "--keys", "--until", "--record"}) {
+    for (const char* taken :
+         {"--time", "--challenge", "--challenge-time", "--keys", "--until", "--record"}) {
       if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
                                   " cannot go with '--replay', whose file holds the session"};

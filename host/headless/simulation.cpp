@@ -103,6 +103,10 @@ void Simulation::setObserver(std::function<void(const Simulation&)> observer) {
   impl_->observer = std::move(observer);
 }
 
+void Simulation::setInputListener(services::InputListener* listener) {
+  impl_->emulation.machine.setInputListener(listener);
+}
+
 const services::Machine& Simulation::machine() const {
   return impl_->emulation.machine;
 }

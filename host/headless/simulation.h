@@ -60,6 +60,8 @@ class Simulation {
 
   // Called on every move of the emulated clock, after ticks and keys are delivered.
   void setObserver(std::function<void(const Simulation&)> observer);
+  // Told what the game takes (see services/input_listener.h); set before run().
+  void setInputListener(services::InputListener* listener);
 
   const services::Machine& machine() const;
   const services::Screen& screen() const { return machine().screen; }

@@ -2,11 +2,10 @@
 #include "host/replay/headless_replay.h"
 
 #include <cassert>
-#include <cstdio>
-#include <span>
 #include <utility>
 
 #include "host/common/session_hash.h"
+#include "host/replay/first_game_key.h"
 
 namespace host::replay {
 
@@ -44,21 +43,16 @@ headless::SimulationOptions simulationOptionsOf(const Replay& replay) {
 
 PlayedReplay playReplay(const Replay& replay) {
   headless::Simulation simulation(simulationOptionsOf(replay));
+  FirstGameRecorder firstGame(simulation.machine().clock, replay.challenge, simulation.gamesOver());
+  simulation.setInputListener(&firstGame);
   const headless::RunOutcome outcome = simulation.run();
+  simulation.setInputListener(nullptr);
   PlayedReplay played;
   played.result = headlessResult(simulation, outcome);
   played.check = checkReplay(replay, played.result);
   played.error = outcome.error;
-  if (!simulation.gamesOver().empty()) {
-    played.firstGameOver = simulation.gamesOver().front();
-    // For now the file's text names the game.
-    const std::string text = formatReplay(replay);
-    const std::uint64_t hash =
-        common::fnv1a64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    char key[33];
-    std::snprintf(key, sizeof key, "%016llx%016llx", 0ULL, static_cast<unsigned long long>(hash));
-    played.firstGameKey = key;
-  }
+  if (!simulation.gamesOver().empty()) played.firstGameOver = simulation.gamesOver().front();
+  played.firstGameKey = firstGame.key();
   return played;
 }
 

@@ -31,8 +31,8 @@ struct PlayedReplay {
   // The session's first game whose play ended, with its game-over notice; none when the session
   // stopped before any did.
   std::optional<headless::GameOver> firstGameOver;
-  // 32 hexadecimal digits that name the first game by what it played; empty when firstGameOver
-  // is. Two sessions whose first games played alike have the same key.
+  // 32 hexadecimal digits that name the first game by what it played (first_game_key.h); empty
+  // when firstGameOver is. Two sessions whose first games played alike have the same key.
   std::string firstGameKey;
 };
 

@@ -168,12 +168,19 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
   replay.startHundredths = static_cast<std::uint32_t>(*hundredths);
 
   if (version >= 2 && reader.nextStartsWith("challenge ")) {
-    auto challenge = field(reader, "challenge", 1);
+    // Version 2 names the day, whose value is the public rule's; version 3 gives the value too.
+    auto challenge = field(reader, "challenge", version >= 3 ? 2 : 1);
     if (auto* error = std::get_if<ReplayError>(&challenge)) return *error;
     const std::string_view day = std::get<0>(challenge)[0];
     const auto parsedDay = common::parseChallengeDay(day);
     if (!parsedDay) return reader.error("bad challenge day " + quoted(day) + " (want YYYY-MM-DD)");
     replay.challenge = common::practiceChallenge(*parsedDay);
+    if (version >= 3) {
+      const auto value =
+          decimal(std::get<0>(challenge)[1], std::int64_t{services::kHundredthsPerDay} - 1);
+      if (!value) return reader.error("bad challenge time of day (hundredths since midnight)");
+      replay.challenge->timeOfDay = static_cast<std::uint32_t>(*value);
+    }
   }
 
   auto end = field(reader, "end", 2);
@@ -225,13 +232,23 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
 
 }  // namespace
 
+int formatVersionOf(const Replay& replay) {
+  if (!replay.toneHash) return 1;
+  const auto& challenge = replay.challenge;
+  if (challenge && *challenge != common::practiceChallenge(challenge->day)) return 3;
+  return 2;
+}
+
 std::string formatReplay(const Replay& replay) {
-  const int version = replay.toneHash ? kReplayFormatVersion : 1;
+  const int version = formatVersionOf(replay);
   std::string text = std::string(kReplayMagic) + " " + std::to_string(version) + "\n";
   text += "time-of-day " + std::to_string(replay.startHundredths) + "\n";
   assert(!replay.challenge || replay.toneHash);
-  if (replay.challenge)
-    text += "challenge " + common::challengeDayText(replay.challenge->day) + "\n";
+  if (replay.challenge) {
+    text += "challenge " + common::challengeDayText(replay.challenge->day);
+    if (version >= 3) text += " " + std::to_string(replay.challenge->timeOfDay);
+    text += "\n";
+  }
   text += "end " + std::to_string(replay.endNs) + " " +
           std::string(common::runEndName(replay.end)) + "\n";
   text += "screen " + hex(replay.screenHash, 16) + "\n";

@@ -22,8 +22,10 @@
 namespace host::replay {
 
 inline constexpr std::string_view kReplayMagic = "intercept-shield-replay";
-// The version written; version 1, without the tones' fingerprint, is still read.
-inline constexpr int kReplayFormatVersion = 2;
+// The newest version, which a challenge with a value of its own (a score board's draw) needs;
+// versions 1 (without the tones' fingerprint) and 2 (a challenge by the public rule) are still
+// read and written.
+inline constexpr int kReplayFormatVersion = 3;
 // Bounds that keep a foreign or damaged file from costing much before it is refused.
 inline constexpr std::size_t kMaxReplayFileBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxKeyEventBytes = 8;  // the longest key, Pause, sends 6
@@ -31,7 +33,7 @@ inline constexpr std::size_t kMaxKeyEventBytes = 8;  // the longest key, Pause, 
 struct Replay {
   std::uint32_t startHundredths = 0;  // time of day at the program's start
   // A session of the day's challenge (from version 2): its clock read this time of day at the
-  // first game's seed.
+  // first game's seed. Version 2 holds the day alone, whose value is the public rule's.
   std::optional<common::Challenge> challenge;
   std::vector<common::KeyEvent> keys;          // as the game took them; times never decrease
   services::EmulatedNs endNs = 0;              // no key lies later; at most common::kMaxRunNs
@@ -46,12 +48,16 @@ struct Replay {
 // Says what is wrong and, for a damaged field, on which line.
 using ReplayError = common::Error;
 
-// The file's text, checksum included: version 2, or version 1 for a replay without the tones'
-// fingerprint (as read from such a file; it cannot be a challenge). The replay must be well formed
+// The oldest version that holds the replay: 1 for one without the tones' fingerprint (as read
+// from such a file; it cannot be a challenge), 3 for a challenge whose time of day is not the
+// public rule's for its day, else 2. A file read and written again keeps its text.
+int formatVersionOf(const Replay& replay);
+
+// The file's text, checksum included, in formatVersionOf(replay). The replay must be well formed
 // (as parseReplay accepts).
 std::string formatReplay(const Replay& replay);
 
-// Reads versions 1 and 2. Checks everything: magic and version, the checksum over the whole text,
+// Reads versions 1 to 3. Checks everything: magic and version, the checksum over the whole text,
 // every field's form, times within bounds and never decreasing, the event count.
 std::variant<Replay, ReplayError> parseReplay(std::string_view text);
 

@@ -13,6 +13,7 @@
 #include "host/common/quoted.h"
 #include "host/sdl/free_name.h"
 #include "host/sdl/recording_file.h"
+#include "services/time_of_day.h"
 
 namespace host::sdl {
 
@@ -72,6 +73,43 @@ BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
   return {result->status == 200 || (answer.contains(field::kError) &&
                                     answer[field::kError] == board::protocol::error::kSentTwice),
           describe(answer)};
+}
+
+BoardChallenge readBoardChallenge(const std::string& boardUrl, int status, std::string_view body) {
+  const std::string board = "the board at " + boardUrl;
+  const json answer = json::parse(body, nullptr, false);
+  if (!answer.is_object())
+    return board + " answered HTTP " + std::to_string(status) + " with no answer of a board";
+  if (status != 200) {
+    const auto reason = answer.find("reason");
+    return board + " has no challenge to play (" +
+           (reason != answer.end() && reason->is_string() ? reason->get<std::string>()
+                                                          : "HTTP " + std::to_string(status)) +
+           ")";
+  }
+  const auto day = answer.find("day");
+  const auto value = answer.find("timeOfDay");
+  const auto parsedDay = day != answer.end() && day->is_string()
+                             ? common::parseChallengeDay(day->get<std::string>())
+                             : std::nullopt;
+  if (!parsedDay || value == answer.end() || !value->is_number_unsigned() ||
+      value->get<std::uint64_t>() >= services::kHundredthsPerDay)
+    return board + " answered with no challenge it could be (a day and a time of day)";
+  return common::Challenge{*parsedDay, static_cast<std::uint32_t>(value->get<std::uint64_t>())};
+}
+
+BoardChallenge fetchBoardChallenge(const std::string& boardUrl) {
+  const auto [origin, path] = splitUrl(boardUrl);
+  httplib::Client client(origin);
+  if (!client.is_valid()) return "the board's address " + boardUrl + " is not one";
+  // Asked before the window opens: a board that is slow to answer is told at once.
+  client.set_connection_timeout(5, 0);
+  client.set_read_timeout(5, 0);
+  const auto result = client.Get((path + "api/challenge").c_str());
+  if (!result)
+    return "the board at " + boardUrl + " did not answer (" + httplib::to_string(result.error()) +
+           ")";
+  return readBoardChallenge(boardUrl, result->status, result->body);
 }
 
 int submitRecording(const std::string& boardUrl, const std::string& name,

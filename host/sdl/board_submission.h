@@ -4,7 +4,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <variant>
 
+#include "host/common/challenge.h"
 #include "host/replay/replay_file.h"
 
 namespace host::sdl {
@@ -17,6 +20,17 @@ struct BoardAnswer {
 // POSTs to `boardUrl` + "api/submissions" ("http://host:port/" or with a path of its own).
 BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
                           const std::string& replayText);
+
+// The board's challenge of its day, or why there is none, in one line for the player.
+using BoardChallenge = std::variant<common::Challenge, std::string>;
+
+// GETs `boardUrl` + "api/challenge", with short timeouts: the day and the time of day that the
+// board drew for it.
+BoardChallenge fetchBoardChallenge(const std::string& boardUrl);
+
+// Reads the board's answer to that request: {"day": "YYYY-MM-DD", "timeOfDay": H, ...} with 200,
+// else an error's reason.
+BoardChallenge readBoardChallenge(const std::string& boardUrl, int status, std::string_view body);
 
 // Submits `recording`, tells the player the answer on standard error, and where the board did not
 // take it, keeps it in the recordings folder. Returns `exitCode`, or 1 when the board did not

@@ -31,7 +31,7 @@ cli::CommandLine windowCommandLine(std::string_view programName) {
   line.addValue("--replay", "FILE", "play the session recorded in FILE, then exit");
   line.addValue("--challenge", "DAY",
                 "play the day's challenge (YYYY-MM-DD, or today in UTC): every player of that day "
-                "meets the same first missiles");
+                "meets the same first missiles; with --submit, today's as the board drew it");
   line.addValue("--submit", "URL",
                 "send the session's replay to the score board at URL when it ends");
   line.addValue("--name", "NAME", "the player's name on the board (with --submit)");
@@ -73,6 +73,14 @@ std::variant<Options, OptionsError> parseOptions(std::span<const std::string_vie
   }
   options.submitUrl = line.value("--submit");
   options.playerName = line.value("--name");
+  if (options.challenge && options.submitUrl) {
+    // A board ranks only its own value of its own day, which it serves from that day's start.
+    if (line.value("--challenge") != "today")
+      return OptionsError{
+          "--submit plays the board's challenge of its day: give --challenge today"};
+    options.challenge.reset();
+    options.challengeFromBoard = true;
+  }
   if (options.submitUrl) {
     if (!options.submitUrl->starts_with("http://") && !options.submitUrl->starts_with("https://"))
       return OptionsError{"bad board address " + common::quoted(*options.submitUrl) +

@@ -21,8 +21,12 @@ struct Options {
   bool muted = false;
   std::optional<std::string> recordPath;  // write the session's replay there at its end
   std::optional<std::string> replayPath;  // play the session recorded there
-  // The day's challenge: the first game's seed reads that day's time of day.
+  // The day's challenge by the public rule (practice): the first game's seed reads that day's
+  // time of day.
   std::optional<common::ChallengeDay> challenge;
+  // --challenge today with --submit: the board's challenge of its day, asked for before the window
+  // opens (challenge is then empty).
+  bool challengeFromBoard = false;
   std::optional<std::string> submitUrl;   // send the session's replay to this score board
   std::optional<std::string> playerName;  // the name it goes by there
 };

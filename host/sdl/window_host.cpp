@@ -48,6 +48,7 @@ using Clock = common::PaceClock::Clock;
 // written: as for a bad command line.
 constexpr int kExitBadCommandLine = 2;
 constexpr int kExitNoWindow = 1;
+constexpr int kExitNoBoard = 1;  // --challenge today: the board gave no challenge
 
 // The event loop's longest sleep: a backstop only; frames and the game's end wake it at once.
 constexpr int kIdleWaitMs = 250;
@@ -336,6 +337,15 @@ class EventLoop {
 std::optional<int> prepareSession(const Options& options, GameThread::Session& session,
                                   std::optional<common::OutputFile>& record) {
   session.record = options.recordPath.has_value() || options.submitUrl.has_value();
+  if (options.challengeFromBoard) {
+    // Asked first: without the board's value there is no game to play, nor a file to make.
+    const BoardChallenge asked = fetchBoardChallenge(*options.submitUrl);
+    if (const auto* error = std::get_if<std::string>(&asked)) {
+      std::fprintf(stderr, "intercept-shield: %s\n", common::printable(*error).c_str());
+      return kExitNoBoard;
+    }
+    session.challenge = std::get<common::Challenge>(asked);
+  }
   if (options.recordPath) {
     // Found now, not when the session is over and the whole recording would be lost; a pipe is
     // opened now, and refused if no one reads it rather than waited on.

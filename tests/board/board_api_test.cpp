@@ -169,7 +169,7 @@ TEST_P(BoardApiTest, EachRefusalSaysWhyAndStoresNothing) {
 
 // A leader's replay taken from the board and changed where the game does not look: the same
 // first game, so the same entry.
-TEST_P(BoardApiTest, DISABLED_TheSameGameInAnotherFileIsOneEntry) {
+TEST_P(BoardApiTest, TheSameGameInAnotherFileIsOneEntry) {
   ServerSettings settings;
   settings.draw = drawnValue;
   const auto board = start(settings);
@@ -255,8 +255,8 @@ TEST_P(BoardApiTest, TheDrawSkipsTheFirstGamesOfRecentDaysAndOfTheDaysPractice) 
   EXPECT_EQ(store.challenge(today), 3'100'000u);
 }
 
-// Needs replays that record the value the first game's seed read (not only the day).
-TEST_P(BoardApiTest, DISABLED_ADrawnChallengeRanksAndIsWatchedOnceItsDayHasClosed) {
+// A replay of the day's drawn value ranks, and can be watched only once its day has closed.
+TEST_P(BoardApiTest, ADrawnChallengeRanksAndIsWatchedOnceItsDayHasClosed) {
   ServerSettings settings;
   settings.draw = drawnValue;
   const auto board = start(settings);
@@ -287,8 +287,8 @@ TEST_P(BoardApiTest, DISABLED_ADrawnChallengeRanksAndIsWatchedOnceItsDayHasClose
   EXPECT_EQ(request(later->port(), "GET", path).status, 200);
 }
 
-// Needs replays that record the value the first game's seed read (not only the day).
-TEST_P(BoardApiTest, DISABLED_YesterdaysChallengeRanksOnYesterdaysBoardWithinTheGrace) {
+// After midnight, yesterday's value still ranks on yesterday's board, for the grace alone.
+TEST_P(BoardApiTest, YesterdaysChallengeRanksOnYesterdaysBoardWithinTheGrace) {
   const auto midnight = std::chrono::floor<std::chrono::days>(fixedNow());
   std::atomic<int> minutesPast = -60;
   ServerSettings settings;

@@ -17,6 +17,52 @@ namespace {
 using namespace board_test;
 using host::sdl::submitToBoard;
 
+// The board's answer to GET /api/challenge, as the window reads it before it opens.
+TEST(BoardChallenge, TheBoardsDayAndValueOrWhyThereIsNone) {
+  const std::string url = "http://127.0.0.1:8023/";
+  const host::common::Challenge drawn{std::chrono::year(2026) / 12 / 25, 4'321'000};
+  const auto read = [&url](int status, std::string_view body) {
+    return host::sdl::readBoardChallenge(url, status, body);
+  };
+  EXPECT_EQ(
+      read(200, R"({"day":"2026-12-25","timeOfDay":4321000,"closesAt":"2026-12-26T00:10:00Z"})"),
+      host::sdl::BoardChallenge(drawn));
+  EXPECT_EQ(read(200, R"({"day":"2026-12-25","timeOfDay":0})"),
+            host::sdl::BoardChallenge(host::common::Challenge{drawn.day, 0}));
+  const std::pair<std::pair<int, std::string_view>, std::string> refused[] = {
+      {{503, R"({"error":"store-unavailable","reason":"the board's database cannot be reached"})"},
+       "the board at " + url +
+           " has no challenge to play (the board's database cannot be reached)"},
+      {{404, R"({"error":"not-found"})"}, "has no challenge to play (HTTP 404)"},
+      {{200, "<html>a proxy's page</html>"}, "answered HTTP 200 with no answer of a board"},
+      {{200, R"({"day":"2026-02-30","timeOfDay":1})"}, "with no challenge it could be"},
+      {{200, R"({"day":"2026-12-25","timeOfDay":8640000})"}, "with no challenge it could be"},
+      {{200, R"({"day":"2026-12-25","timeOfDay":-1})"}, "with no challenge it could be"},
+      {{200, R"({"day":"2026-12-25","timeOfDay":"4321000"})"}, "with no challenge it could be"},
+      {{200, R"({"timeOfDay":4321000})"}, "with no challenge it could be"},
+  };
+  for (const auto& [answer, message] : refused) {
+    const auto got = read(answer.first, answer.second);
+    ASSERT_TRUE(std::holds_alternative<std::string>(got)) << answer.second;
+    EXPECT_NE(std::get<std::string>(got).find(message), std::string::npos)
+        << std::get<std::string>(got);
+  }
+}
+
+TEST(BoardChallenge, ABoardThatDoesNotAnswerIsSaidInPlainWords) {
+  TempFolder folder;
+  int closedPort = 0;
+  {
+    RunningBoard gone(host::board::openSqlite((folder.path() / "board.sqlite").string()));
+    closedPort = gone.port();
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+  const auto asked = host::sdl::fetchBoardChallenge(url);
+  ASSERT_TRUE(std::holds_alternative<std::string>(asked));
+  EXPECT_TRUE(std::get<std::string>(asked).starts_with("the board at " + url + " did not answer ("))
+      << std::get<std::string>(asked);
+}
+
 TEST(BoardSubmission, TheBoardsAnswerIsToldAsTheRankOrTheReason) {
   TempFolder folder;
   RunningBoard board(host::board::openSqlite((folder.path() / "board.sqlite").string()));

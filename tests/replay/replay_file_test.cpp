@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <variant>
 
@@ -15,7 +16,8 @@ using namespace host::common;
 using namespace host::replay;
 
 // Files as docs/replay-format.md shows them, checksums worked out apart from the code under test:
-// the version written today, and the first version, without the sound's fingerprint.
+// version 2, the first version, without the sound's fingerprint, and the same session as a
+// challenge, with the board's value (version 3) and by the public rule (version 2).
 constexpr std::string_view kDocumentedFile =
     "intercept-shield-replay 2\n"
     "time-of-day 3420050\n"
@@ -39,6 +41,33 @@ constexpr std::string_view kDocumentedVersion1File =
     "1000000000 e0 48\n"
     "2500000000 1e =71\n"
     "checksum f83c5aabac46f00a\n";
+
+constexpr std::string_view kDocumentedChallengeFile =
+    "intercept-shield-replay 3\n"
+    "time-of-day 3420050\n"
+    "challenge 2026-12-25 4321000\n"
+    "end 7500000000 closed\n"
+    "screen 0123456789abcdef\n"
+    "state fedcba9876543210\n"
+    "sound 89abcdef01234567\n"
+    "events 3\n"
+    "1000000000 39 b9\n"
+    "1000000000 e0 48\n"
+    "2500000000 1e =71\n"
+    "checksum fb9154bf3a00a5aa\n";
+constexpr std::string_view kDocumentedPracticeFile =
+    "intercept-shield-replay 2\n"
+    "time-of-day 3420050\n"
+    "challenge 2026-12-25\n"
+    "end 7500000000 closed\n"
+    "screen 0123456789abcdef\n"
+    "state fedcba9876543210\n"
+    "sound 89abcdef01234567\n"
+    "events 3\n"
+    "1000000000 39 b9\n"
+    "1000000000 e0 48\n"
+    "2500000000 1e =71\n"
+    "checksum f3977bcda5ae7d47\n";
 
 Replay documentedReplay() {
   Replay replay;
@@ -75,12 +104,19 @@ constexpr std::string_view kHeader =
     "time-of-day 0\nend 5000 until\nscreen 0000000000000000\nstate 0000000000000000\n"
     "sound 0000000000000000\n";
 
-TEST(ReplayFile, WritesAndReadsTheDocumentedTextOfBothVersions) {
+TEST(ReplayFile, WritesAndReadsTheDocumentedTextOfEachVersion) {
   Replay withoutSound = documentedReplay();
   withoutSound.toneHash.reset();
+  const ChallengeDay christmas = std::chrono::year(2026) / 12 / 25;
+  Replay challenge = documentedReplay();
+  challenge.challenge = Challenge{christmas, 4'321'000};
+  Replay practice = documentedReplay();
+  practice.challenge = Challenge{christmas, 5'490'605};  // docs/challenge.md's table
   const std::pair<std::string_view, Replay> table[] = {
       {kDocumentedFile, documentedReplay()},
       {kDocumentedVersion1File, withoutSound},
+      {kDocumentedChallengeFile, challenge},
+      {kDocumentedPracticeFile, practice},
   };
   for (const auto& [text, replay] : table) {
     EXPECT_EQ(formatReplay(replay), text);
@@ -103,7 +139,8 @@ TEST(ReplayFile, RoundTripsEveryWayToEndAndAnEmptySession) {
 }
 
 TEST(ReplayFile, EveryCutAndEveryFlippedBitIsRefused) {
-  for (const std::string_view file : {kDocumentedFile, kDocumentedVersion1File}) {
+  for (const std::string_view file :
+       {kDocumentedFile, kDocumentedVersion1File, kDocumentedChallengeFile}) {
     for (std::size_t length = 0; length < file.size(); ++length) {
       EXPECT_NE(errorOf(file.substr(0, length)), "(accepted)") << "cut at " << length;
     }
@@ -123,7 +160,7 @@ TEST(ReplayFile, ForeignFilesAndOtherVersionsAreNamedAsSuch) {
       {"\x89PNG\r\n\x1a\n", "not a replay file"},
       {"intercept-shield-replay\n", "not a replay file"},
       {"intercept-shield-replays 1\n", "not a replay file"},
-      {"intercept-shield-replay 3\ntime-of-day 0\n", "version '3'"},
+      {"intercept-shield-replay 4\ntime-of-day 0\n", "version '4'"},
       {"intercept-shield-replay 0\ntime-of-day 0\n", "version '0'"},
       {"intercept-shield-replay 01\n", "version '01'"},
       {"intercept-shield-replay 1\n", "cut short"},
@@ -178,6 +215,8 @@ TEST(ReplayFile, MalformedFieldsAreRefusedWithTheirLine) {
       {"time-of-day 0\nend 5 exit\nscreen 0000000000000000\nstate 0000000000000000\nevents 0\n",
        "line 6: expected 'sound'"},
       {"time-of-day 0\n", "ends before its 'end' line"},
+      {"time-of-day 0\nchallenge 2026-12-25 0\n", "line 3: expected 'challenge' with 1 value"},
+      {"time-of-day 0\nchallenge 2026-02-29\n", "line 3: bad challenge day '2026-02-29'"},
       {header, "ends before its 'events' line"},
       {header + "events 0 extra\n", "expected 'events' with 1 value(s)"},
   };
@@ -186,6 +225,18 @@ TEST(ReplayFile, MalformedFieldsAreRefusedWithTheirLine) {
     EXPECT_NE(message.find(fragment), std::string::npos) << body << "\ngot: " << message;
   }
   EXPECT_EQ(errorOf(sealed(header + "events 2\n10 39\n10 b9\n")), "(accepted)");
+  // Version 3 gives a challenge's value beside its day, within a day.
+  const std::pair<std::string, std::string> version3[] = {
+      {"challenge 2026-12-25\n", "line 3: expected 'challenge' with 2 value(s)"},
+      {"challenge 2026-12-25 8640000\n", "line 3: bad challenge time of day"},
+      {"challenge 2026-12-25 0100\n", "line 3: bad challenge time of day"},
+      {"challenge 2026-12-25 8639999\n", "(accepted)"},
+  };
+  for (const auto& [line, fragment] : version3) {
+    const std::string message =
+        errorOf(sealed("time-of-day 0\n" + line + header.substr(14) + "events 0\n", 3));
+    EXPECT_NE(message.find(fragment), std::string::npos) << line << "got: " << message;
+  }
   // The first version has no sound line, and takes none.
   constexpr std::string_view kVersion1Header =
       "time-of-day 0\nend 5000 until\nscreen 0000000000000000\nstate 0000000000000000\n";

@@ -294,6 +294,40 @@ TEST_F(ReplayRunnerTest, AChallengeIsRecordedWithItsDayAndReplaysAsOne) {
   }
 }
 
+// A board's value for the day: the seed reads it, the replay keeps it and plays as it; the public
+// rule's value given as one plays the practice game itself.
+TEST_F(ReplayRunnerTest, AChallengeGivenItsValueIsPlayedRecordedAndReplayedWithIt) {
+  const std::string keys = "--keys '1:space 2:space 3:f1 5:q 6:n' --until 20";
+  ASSERT_EQ(run("--challenge 2026-12-25 --time 06:00:00.00 " + keys +
+                " --record practice.replay --state practice.json")
+                .status,
+            0);
+  ASSERT_EQ(run("--challenge 2026-12-25 --challenge-time 5490605 " + keys +
+                " --record rule.replay --state rule.json")
+                .status,
+            0);
+  EXPECT_EQ(file("rule.json"), file("practice.json"));
+  EXPECT_NE(file("rule.replay").find("intercept-shield-replay 2\n"), std::string::npos);
+
+  ASSERT_EQ(run("--challenge 2026-12-25 --challenge-time 4321000 --time 06:00:00.00 " + keys +
+                " --record drawn.replay --state drawn.json")
+                .status,
+            0);
+  const std::string drawn = file("drawn.replay");
+  EXPECT_TRUE(drawn.starts_with("intercept-shield-replay 3\n")) << drawn;
+  EXPECT_NE(drawn.find("\nchallenge 2026-12-25 4321000\n"), std::string::npos) << drawn;
+  EXPECT_NE(file("drawn.json"), file("practice.json")) << "other missiles";
+  // Another time of day at the program's start meets the same missiles as the first.
+  ASSERT_EQ(run("--challenge 2026-12-25 --challenge-time 4321000 --time 23:59:59.99 " + keys +
+                " --state late.json")
+                .status,
+            0);
+  EXPECT_EQ(file("late.json"), file("drawn.json"));
+  const Finished verified = run("--replay drawn.replay --verify --state replayed.json");
+  EXPECT_EQ(verified.out, "replay matches\n") << verified.err;
+  EXPECT_EQ(file("replayed.json"), file("drawn.json"));
+}
+
 TEST_F(ReplayRunnerTest, AnUnreadableReplayOrAClashingOptionExitsWithTwoAndWritesNothing) {
   write("damaged.replay", "intercept-shield-replay 1\ntime-of-day 0\n");
   write("foreign.replay", "\x89PNG\r\n");
@@ -306,6 +340,13 @@ TEST_F(ReplayRunnerTest, AnUnreadableReplayOrAClashingOptionExitsWithTwoAndWrite
       {"--replay foreign.replay --challenge today", "'--challenge' cannot go with '--replay'"},
       {"--challenge 2026-02-29 --state s.json", "bad challenge day '2026-02-29'"},
       {"--challenge tomorrow --state s.json", "bad challenge day 'tomorrow'"},
+      {"--challenge-time 5 --state s.json", "'--challenge-time' needs '--challenge DAY'"},
+      {"--challenge 2026-12-25 --challenge-time 8640000 --state s.json",
+       "bad --challenge-time '8640000' (want hundredths of a second since midnight"},
+      {"--challenge 2026-12-25 --challenge-time -1 --state s.json", "bad --challenge-time '-1'"},
+      {"--challenge 2026-12-25 --challenge-time 12:00 --state s.json",
+       "bad --challenge-time '12:00'"},
+      {"--replay foreign.replay --challenge-time 5", "'--challenge-time' needs '--challenge DAY'"},
       // Past the longest run a replay file holds: refused before the run, with nothing written.
       {"--keys '1:space 1.5:space 5:q 6:n' --until 31622400.000000001 --record s.json",
        "bad --until '31622400.000000001': the longest run is 31622400 s (366 days)"},

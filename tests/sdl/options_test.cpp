@@ -67,6 +67,26 @@ TEST(Options, ChallengeTakesADayAndNoReplay) {
   }
 }
 
+// With a board, today's challenge is the board's, asked for when the window starts; a day of one's
+// own is practice, which no board ranks.
+TEST(Options, ChallengeTodayWithABoardIsTheBoards) {
+  const auto parsed =
+      parse({"--challenge", "today", "--submit", "http://127.0.0.1:8023/", "--name", "Ann"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  EXPECT_TRUE(std::get<Options>(parsed).challengeFromBoard);
+  EXPECT_FALSE(std::get<Options>(parsed).challenge);
+  const auto alone = parse({"--challenge", "today"});
+  ASSERT_TRUE(std::holds_alternative<Options>(alone));
+  EXPECT_FALSE(std::get<Options>(alone).challengeFromBoard);
+  EXPECT_TRUE(std::get<Options>(alone).challenge);
+  const auto ownDay =
+      parse({"--challenge", "2026-12-25", "--submit", "http://127.0.0.1:8023/", "--name", "Ann"});
+  ASSERT_TRUE(std::holds_alternative<OptionsError>(ownDay));
+  EXPECT_NE(std::get<OptionsError>(ownDay).message.find("give --challenge today"),
+            std::string::npos)
+      << std::get<OptionsError>(ownDay).message;
+}
+
 TEST(Options, SubmitTakesTheBoardsAddressAndTheNameItGoesBy) {
   const auto parsed = parse({"--submit", "http://127.0.0.1:8023/", "--name", "Ann"});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
