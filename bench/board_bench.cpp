@@ -314,7 +314,8 @@ const std::vector<std::string>& manyGames() {
 
 // Board server processes (1, 2, 4) on one PostgreSQL server, each with `workers` verifiers; kept
 // alive clients, four a server, send every game once, spread over the servers. The figures:
-// verified submissions a second, a submission's p50 and p99, and the servers' peak RSS.
+// verified submissions a second (ranked, or answered as a repeat of a game already there), a
+// submission's p50 and p99, and the servers' peak RSS.
 void BM_ServersOnOnePostgres(benchmark::State& state) {
   const int servers = static_cast<int>(state.range(0));
   const int workers = static_cast<int>(state.range(1));
@@ -343,6 +344,7 @@ void BM_ServersOnOnePostgres(benchmark::State& state) {
     std::mutex mutex;
     std::vector<double> latenciesMs;
     std::atomic<int> failures = 0;
+    std::atomic<int> repeats = 0;
     const auto start = Clock::now();
     std::vector<std::thread> clients;
     for (int c = 0; c < servers * std::max(4, workers * 2); ++c)
@@ -355,7 +357,11 @@ void BM_ServersOnOnePostgres(benchmark::State& state) {
           const auto sent = Clock::now();
           const auto result = client.Post("/api/submissions", body, "application/json");
           mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-          if (!result || result->status != 200) ++failures;
+          // Start times a few apart can seed the same first game: such a game is one entry.
+          if (result && result->status == 409)
+            ++repeats;
+          else if (!result || result->status != 200)
+            ++failures;
         }
         const std::lock_guard lock(mutex);
         latenciesMs.insert(latenciesMs.end(), mine.begin(), mine.end());
@@ -369,6 +375,7 @@ void BM_ServersOnOnePostgres(benchmark::State& state) {
       rss = std::max(rss, server->peakRssMb());
     state.counters["per_s"] =
         static_cast<double>(replays.size() - static_cast<std::size_t>(failures.load())) / seconds;
+    state.counters["repeats"] = repeats.load();
     state.counters["p50_ms"] = latenciesMs[latenciesMs.size() / 2];
     state.counters["p99_ms"] = latenciesMs[latenciesMs.size() * 99 / 100];
     state.counters["server_peak_rss_mb"] = rss;
