@@ -32,23 +32,24 @@ std::string dayText(std::chrono::sys_days day) {
   return common::challengeDayText(std::chrono::year_month_day(day));
 }
 
-// A challenge's games are watched once its day has closed: before, a copy of the leader's keys
-// would play the leader's game.
-bool isWatchable(BoardKind board, const std::string& day, const std::string& today) {
-  return board == BoardKind::open || day < today;
+// A challenge's games are watched once its day has closed, its grace after midnight included:
+// before, a replay would tell its value, and a copy of the leader's keys would play the leader's
+// game. `firstOpenDay` is the earliest day whose challenge still ranks.
+bool isWatchable(BoardKind board, const std::string& day, const std::string& firstOpenDay) {
+  return board == BoardKind::open || day < firstOpenDay;
 }
 
-json entryJson(const BoardEntry& entry, int rank, const std::string& today) {
+json entryJson(const BoardEntry& entry, int rank, const std::string& firstOpenDay) {
   return json{{field::kRank, rank},
               {field::kId, entry.id},
               {field::kName, entry.name},
               {field::kScore, entry.score},
               {field::kWhen, isoInstant(entry.submittedMs)},
-              {field::kWatchable, isWatchable(entry.board, entry.day, today)}};
+              {field::kWatchable, isWatchable(entry.board, entry.day, firstOpenDay)}};
 }
 
-ApiResponse sentTwice(const BoardEntry& entry, int rank, const std::string& today) {
-  json body = entryJson(entry, rank, today);
+ApiResponse sentTwice(const BoardEntry& entry, int rank, const std::string& firstOpenDay) {
+  json body = entryJson(entry, rank, firstOpenDay);
   body[field::kError] = code::kSentTwice;
   body[field::kReason] = "this game is on the board already";
   body[field::kBoard] = boardKindName(entry.board);
@@ -148,7 +149,6 @@ std::variant<BoardPlace, RefusedReplay> BoardApi::place(
 
 ApiResponse BoardApi::submit(const ApiRequest& request) {
   const WallClock::time_point submittedAt = now_();
-  const std::string today = utcDay(submittedAt);
   switch (submissions_.check(request.clientAddress, RateLimiter::Clock::now(),
                              static_cast<long>(dayOf(submittedAt).time_since_epoch().count()))) {
     case RateLimiter::Verdict::allowed:
@@ -171,7 +171,8 @@ ApiResponse BoardApi::submit(const ApiRequest& request) {
     return refusal(413, refusalCode(Refusal::tooLarge), "the replay is too large");
 
   const std::string id = replayId(submission->replay);
-  if (const auto known = store_.find(id)) return sentTwice(*known, store_.rank(*known), today);
+  const std::string openDay = firstOpenDay(submittedAt);
+  if (const auto known = store_.find(id)) return sentTwice(*known, store_.rank(*known), openDay);
 
   // The request's thread waits for its verification, which runs on a worker.
   auto verification =
@@ -203,22 +204,24 @@ ApiResponse BoardApi::submit(const ApiRequest& request) {
       store_.add(NewEntry{id, game.gameKey, game.day, game.board, submission->name,
                           game.missilesDestroyed, unixMs(submittedAt), submission->replay});
   // Another submission of the same game was first, here or on another server.
-  if (!added.isNew) return sentTwice(added.entry, store_.rank(added.entry), today);
-  json body = entryJson(added.entry, store_.rank(added.entry), today);
+  if (!added.isNew) return sentTwice(added.entry, store_.rank(added.entry), openDay);
+  json body = entryJson(added.entry, store_.rank(added.entry), openDay);
   body[field::kBoard] = boardKindName(added.entry.board);
   body[field::kDay] = added.entry.day;
   return answer(200, body);
 }
 
 ApiResponse BoardApi::boards() {
-  const std::string today = utcDay(now_());
+  const WallClock::time_point now = now_();
+  const std::string today = utcDay(now);
+  const std::string openDay = firstOpenDay(now);
   try {
     json body{{field::kDay, today}};
     for (const BoardKind kind : {BoardKind::challenge, BoardKind::open}) {
       json entries = json::array();
       int rank = 0;
       for (const BoardEntry& entry : store_.top(today, kind, limits_.boardLength))
-        entries.push_back(entryJson(entry, ++rank, today));
+        entries.push_back(entryJson(entry, ++rank, openDay));
       body[std::string(boardKindName(kind))] = std::move(entries);
     }
     ApiResponse boards = answer(200, body);
@@ -239,11 +242,18 @@ ApiResponse BoardApi::replay(const std::string& id) {
   if (!isReplayId(id)) return refusal(404, code::kNotFound, "no such replay");
   auto stored = store_.replay(id);
   if (!stored) return refusal(404, code::kNotFound, "no such replay");
-  if (!isWatchable(stored->board, stored->day, utcDay(now_())))
+  if (!isWatchable(stored->board, stored->day, firstOpenDay(now_())))
     return refusal(403, code::kNotYet,
                    "the games of the challenge of " + stored->day +
-                       " can be watched once its day has closed, from 00:00 UTC");
+                       " can be watched once its day has closed (00:00 UTC, and " +
+                       std::to_string(limits_.grace.count()) +
+                       " minutes' grace for replays sent late)");
   return ApiResponse{200, "text/plain; charset=us-ascii", std::move(stored->text)};
+}
+
+std::string BoardApi::firstOpenDay(WallClock::time_point now) const {
+  const std::chrono::sys_days today = dayOf(now);
+  return dayText(now - today < limits_.grace ? today - std::chrono::days(1) : today);
 }
 
 ApiResponse BoardApi::challenge() {

@@ -72,6 +72,8 @@ class BoardApi {
   ApiResponse replay(const std::string& id);
   ApiResponse challenge();
   ApiResponse health();
+  // The earliest day whose challenge still ranks: yesterday within the grace, else today.
+  std::string firstOpenDay(WallClock::time_point now) const;
   std::variant<BoardPlace, RefusedReplay> place(const std::optional<common::Challenge>& challenge,
                                                 WallClock::time_point at);
 

@@ -303,11 +303,16 @@ TEST_P(BoardApiTest, YesterdaysChallengeRanksOnYesterdaysBoardWithinTheGrace) {
       submit(board->port(), "Late", quitDrawnChallenge(1'100'000, yesterday, kDrawn));
   ASSERT_EQ(late.status, 200) << late.text;
   EXPECT_EQ(late.body["day"], yesterday);
+  // Within the grace, its games still tell the value: none is watched yet.
+  const std::string path = "/api/replays/" + late.body["id"].get<std::string>();
+  EXPECT_EQ(request(board->port(), "GET", path).status, 403);
+  EXPECT_EQ(late.body["watchable"], false);
   minutesPast = 10;
   const Answer tooLate =
       submit(board->port(), "TooLate", quitDrawnChallenge(1'200'000, yesterday, kDrawn));
   EXPECT_EQ(tooLate.status, 422) << tooLate.text;
   EXPECT_EQ(tooLate.body["error"], "wrong-day");
+  EXPECT_EQ(request(board->port(), "GET", path).status, 200);
 }
 
 TEST_P(BoardApiTest, AnAddressPastItsSubmissionsOfTheMinuteOrOfTheDayIsToldToWait) {
