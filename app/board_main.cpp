@@ -20,6 +20,7 @@
 #include "host/board/score_store.h"
 #include "host/board/worker_pool.h"
 #include "host/common/quoted.h"
+#include "host/common/standard_output.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ constexpr const char* kProgramName = "intercept-shield-board";
 constexpr int kExitFailed = 1;
 constexpr int kExitBadCommandLine = 2;
 
+// Every message goes out printable: it may name a path, an address or a file's words.
 int complain(const std::string& message, int status) {
-  std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+  std::fprintf(stderr, "%s: %s\n", kProgramName, host::common::printable(message).c_str());
   return status;
 }
 
@@ -72,8 +74,9 @@ void report(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   using namespace host::board;
+  host::common::guardStandardStreams(kProgramName);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto parsed = parseBoardOptions(arguments);
   if (const auto* error = std::get_if<host::common::Error>(&parsed))
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
   }
   if (!options.server.siteFolder.empty() &&
       !std::filesystem::is_directory(options.server.siteFolder))
-    return complain("--site: no folder " + options.server.siteFolder, kExitBadCommandLine);
+    return complain("--site: no folder " + host::common::quoted(options.server.siteFolder),
+                    kExitBadCommandLine);
 
   // SIGINT and SIGTERM stop the server from a thread of their own; every other thread is made
   // with them blocked.
@@ -115,10 +119,11 @@ int main(int argc, char** argv) {
     BoardServer server(api, options.server);
     const int port = server.bind();
     if (port < 0)
-      return complain("cannot listen on " + options.server.address + " port " +
-                          std::to_string(options.server.port),
+      return complain("cannot listen on " + host::common::quoted(options.server.address) +
+                          " port " + std::to_string(options.server.port),
                       kExitFailed);
-    std::printf("listening on http://%s:%d/\n", options.server.address.c_str(), port);
+    std::printf("listening on http://%s:%d/\n",
+                host::common::printable(options.server.address).c_str(), port);
     std::fflush(stdout);
     std::thread stopper([&server, stopSignals] {
       int signalNumber = 0;
@@ -135,4 +140,6 @@ int main(int argc, char** argv) {
     return complain(error.what(), kExitFailed);
   }
   return 0;
+} catch (const std::exception& error) {
+  return complain(std::string("stopped by a fault: ") + error.what(), kExitFailed);
 }

@@ -1,15 +1,20 @@
 // The game in a window: reads the host's options and runs the window host.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "app/version.h"
+#include "host/common/quoted.h"
+#include "host/common/standard_output.h"
 #include "host/sdl/options.h"
 #include "host/sdl/window_host.h"
 
-int main(int argc, char** argv) {
+// A fault no part of the session expected (no memory) is told, never an abort.
+int main(int argc, char** argv) try {
+  host::common::guardStandardStreams("intercept-shield");
   const std::string_view program = "intercept-shield";
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto parsed = host::sdl::parseOptions(arguments);
@@ -30,4 +35,8 @@ int main(int argc, char** argv) {
       break;
   }
   host::sdl::endProcess(host::sdl::runInWindow(options));
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "intercept-shield: stopped by a fault: %s\n",
+               host::common::printable(error.what()).c_str());
+  return 1;
 }

@@ -20,6 +20,7 @@
 #include "app/version.h"
 #include "host/common/output_file.h"
 #include "host/common/quoted.h"
+#include "host/common/standard_output.h"
 #include "host/common/video_request.h"
 #include "host/headless/run_film.h"
 #include "host/headless/runner_options.h"
@@ -30,6 +31,7 @@
 #include "host/png/png_writer.h"
 #include "host/replay/headless_replay.h"
 #include "host/replay/replay_file.h"
+#include "host/sdl/board_submission.h"
 #include "sound/sample_clock.h"
 #include "sound/speaker_filter.h"
 #include "sound/square_wave.h"
@@ -171,10 +173,12 @@ int handOverToVideoProgram(char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A fault no part of the run expected (no memory) is told, never an abort.
+int main(int argc, char** argv) try {
   using namespace host::headless;
   using namespace host::common;
   using namespace host::replay;
+  guardStandardStreams(CIS_PROGRAM_NAME);
   // A pipe whose reader has gone is a write that fails with its reason, not the end of the run.
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -200,13 +204,24 @@ int main(int argc, char** argv) {
 #endif
   std::optional<Replay> replay;
   if (options.replayPath) {
-    auto read = readReplayFile(*options.replayPath);
+    auto text = readReplayText(*options.replayPath);
+    if (const auto* error = std::get_if<ReplayError>(&text)) {
+      complain(error->message);
+      return kExitBadCommandLine;
+    }
+    auto read = parseReplayOf(*options.replayPath, std::get<std::string>(text));
     if (const auto* error = std::get_if<ReplayError>(&read)) {
       complain(error->message);
       return kExitBadCommandLine;
     }
+    // A kept recording sent to a board as it was read; the board plays it again.
+    if (options.submitUrl) {
+      return host::sdl::submitReplayFile(kProgramName, *options.submitUrl, *options.playerName,
+                                         *options.replayPath, std::get<std::string>(text));
+    }
+    text = std::string();  // the events are held once, by the run
     replay = std::get<Replay>(std::move(read));
-    options.simulation = simulationOptionsOf(*replay);
+    options.simulation = takeSimulationOptions(*replay);
   }
   auto opened = openRunnerOutputs(options);
   if (const auto* problems = std::get_if<std::vector<std::string>>(&opened)) {
@@ -224,7 +239,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  Simulation simulation(options.simulation);
+  // The keys go to the run, and stay here too only where its own replay is made from them.
+  Simulation simulation(options.recordPath ? options.simulation : std::move(options.simulation));
 #ifdef CIS_WITH_VIDEO
   std::unique_ptr<host::video::VideoEncoder> encoder;
   std::unique_ptr<ProgressLine> progress;
@@ -271,4 +287,7 @@ int main(int argc, char** argv) {
     return check.matches() ? 0 : kExitRunFailed;
   }
   return outcome.stop == RunEnd::exit ? outcome.exitCode : 0;
+} catch (const std::exception& error) {
+  complain(std::string("stopped by a fault: ") + error.what());
+  return kExitRunFailed;
 }

@@ -57,7 +57,7 @@ std::vector<host::common::KeyEvent> pressesFrom(std::span<const std::uint8_t> in
       events.push_back({atNs, {input[i + 2]}});
       ++i;
     } else {
-      events.push_back({atNs, presses[key % presses.size()]});
+      events.emplace_back(atNs, host::common::ScanBytes(presses[key % presses.size()]));
     }
   }
   return events;

@@ -10,9 +10,8 @@ namespace host::board {
 
 inline constexpr std::size_t kMaxPlayerNameChars = protocol::kMaxNameChars;
 
-// The board protocol's rule (protocol::kNameRule).
-inline bool isValidPlayerName(std::string_view name) {
-  return protocol::isValidName(name);
-}
+// The board protocol's rule (protocol::kNameRule): 1 to 16 printable ASCII characters (space to
+// tilde), no space at either end.
+bool isValidPlayerName(std::string_view name);
 
 }  // namespace host::board

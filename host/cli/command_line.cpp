@@ -45,6 +45,7 @@ void CommandLine::addFlag(const std::string& name, const std::string& help) {
 }
 
 std::optional<common::Error> CommandLine::parse(std::span<const std::string_view> arguments) {
+  if (auto missing = missingEmptyableValue(arguments)) return missing;
   // CLI11 takes the words last first.
   std::vector<std::string> words(arguments.rbegin(), arguments.rend());
   try {
@@ -70,6 +71,25 @@ std::optional<common::Error> CommandLine::parse(std::span<const std::string_view
     if (times == 1 && (values.empty() || (values.front().empty() && !mayBeEmpty))) {
       return common::Error{common::quoted(name) + " needs a value"};
     }
+  }
+  return std::nullopt;
+}
+
+// CLI11 reads `--keys` alone as `--keys ""`: for an option whose value may be empty, a value is
+// missing where the option is the last word or the next word is an option.
+std::optional<common::Error> CommandLine::missingEmptyableValue(
+    std::span<const std::string_view> arguments) const {
+  const auto isOption = [this](std::string_view word) {
+    const std::string name(word.substr(0, word.find('=')));
+    return name == "-h" || name == "--help" || flags_.contains(name) || values_.contains(name);
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--") break;
+    const auto empty = emptyValues_.find(std::string(arguments[i]));
+    if (empty == emptyValues_.end() || empty->second != EmptyValue::allowed) continue;
+    if (i + 1 == arguments.size() || isOption(arguments[i + 1]))
+      return common::Error{common::quoted(arguments[i]) + " needs a value"};
+    ++i;  // the value, whatever it is
   }
   return std::nullopt;
 }

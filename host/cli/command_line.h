@@ -46,6 +46,9 @@ class CommandLine {
   std::string usage() const;
 
  private:
+  std::optional<common::Error> missingEmptyableValue(
+      std::span<const std::string_view> arguments) const;
+
   std::unique_ptr<CLI::App> app_;
   std::map<std::string, std::vector<std::string>> values_;
   std::map<std::string, int> flags_;

@@ -2,13 +2,15 @@
 // emulated instant, and the character that the host's own layout gives its key-down.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <utility>
-#include <vector>
 
 #include "services/emulated_time.h"
 #include "services/keyboard.h"
@@ -32,15 +34,60 @@ struct KeyBytes {
   }
 };
 
+// The scan-code bytes of one key event, up to eight, held in place: a recorded session of
+// millions of keys costs its events and no allocation for each.
+class ScanBytes {
+ public:
+  static constexpr std::size_t kCapacity = 8;
+
+  constexpr ScanBytes() = default;
+  constexpr ScanBytes(std::initializer_list<std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes)
+      push_back(byte);
+  }
+  constexpr explicit ScanBytes(std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes)
+      push_back(byte);
+  }
+
+  // A byte past the capacity is a caller's fault: it is dropped, never written past the end.
+  constexpr void push_back(std::uint8_t byte) {
+    assert(count_ < kCapacity);
+    if (count_ < kCapacity) bytes_[count_++] = byte;
+  }
+
+  constexpr const std::uint8_t* data() const { return bytes_.data(); }
+  constexpr const std::uint8_t* begin() const { return bytes_.data(); }
+  constexpr const std::uint8_t* end() const { return bytes_.data() + count_; }
+  constexpr std::size_t size() const { return count_; }
+  constexpr bool empty() const { return count_ == 0; }
+  constexpr std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
+  constexpr std::uint8_t front() const { return bytes_[0]; }
+  constexpr std::uint8_t back() const { return bytes_[count_ - 1]; }
+
+  friend constexpr bool operator==(const ScanBytes& a, std::span<const std::uint8_t> b) {
+    return std::ranges::equal(a, b);
+  }
+  friend constexpr bool operator==(const ScanBytes& a, const ScanBytes& b) {
+    return std::ranges::equal(a, b);
+  }
+
+ private:
+  std::array<std::uint8_t, kCapacity> bytes_{};
+  std::uint8_t count_ = 0;
+};
+
+static_assert(services::kLongestKeyBytes <= ScanBytes::kCapacity);
+
 // A key at the emulated instant the machine takes it: from a script, a replay or a player.
 struct KeyEvent {
   KeyEvent() = default;
-  KeyEvent(services::EmulatedNs at, std::vector<std::uint8_t> keyBytes,
+  KeyEvent(services::EmulatedNs at, ScanBytes keyBytes,
            std::optional<std::uint8_t> keyCharacter = std::nullopt)
-      : atNs(at), bytes(std::move(keyBytes)), character(keyCharacter) {}
+      : atNs(at), bytes(keyBytes), character(keyCharacter) {}
 
   services::EmulatedNs atNs = 0;
-  std::vector<std::uint8_t> bytes;
+  ScanBytes bytes;
   // Goes with the last byte, a key-down: the keyboard-buffer character that a host's own layout
   // gave it (a recorded window session). None lets the machine's US layout decide.
   std::optional<std::uint8_t> character;
@@ -71,7 +118,7 @@ inline KeyBytes printScreenBytes(bool pressed) {
 }
 
 inline KeyEvent keyEventAt(services::EmulatedNs atNs, const KeyBytes& key) {
-  return KeyEvent(atNs, std::vector(key.view().begin(), key.view().end()), key.character);
+  return KeyEvent(atNs, ScanBytes(key.view()), key.character);
 }
 
 // Records the bytes into the keyboard in order, the character with the last.

@@ -23,16 +23,25 @@ struct OutputFileError : std::runtime_error {
 // Whether an output may be a character device or a pipe, written to as a stream.
 enum class Streams { written, refused };
 
-// An output on its way to `path`. A regular file (or none yet) is written as an unfinished file
+// An output on its way to `path`. A descriptor this process has open (/dev/stdout, /dev/fd/3,
+// /proc/self/fd/3, by links or not) is written in place, through that descriptor: a shell's
+// `>>` appends, and what else goes to it keeps its order. A regular file (or none yet) is
+// written as an unfinished file
 // in the same folder (see unfinished_file.h), made at the first write; commit() flushes it to the
 // disk and renames it over the target, keeping an existing file's permissions, and a symbolic
 // link keeps pointing where it did. A character device (a terminal, /dev/null) or a pipe with a
-// reader is written to as a stream, unless refused. Anything else is refused.
+// reader is written to as a stream, unless refused. A file that is a mount point (one file
+// bind-mounted) takes the finished bytes in place at commit(), no rename reaching it. What the
+// rename would meet (an append-only or immutable folder or file, another user's file in a sticky
+// folder) is refused at once. Anything else is refused.
 class OutputFile {
  public:
   // Checks `path` at once: the folder exists and takes a new file, the target is not a folder;
   // a pipe is opened here, without waiting for a reader, and kept open. Throws OutputFileError.
   explicit OutputFile(std::string path, Streams streams = Streams::written);
+  // An output for commitAsNew() only, in the folder of `path`: whatever `path` names now is
+  // neither looked at nor ever replaced. Throws OutputFileError.
+  static OutputFile newFileBeside(std::string path);
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
   OutputFile(const OutputFile&) = delete;
@@ -51,12 +60,20 @@ class OutputFile {
   const std::string& unfinishedPath();
   // Everything written: the target replaced, or the stream closed. Throws OutputFileError.
   void commit();
+  // Everything written, as a new file under `path` in the same folder as this output's path,
+  // only if nothing has that name yet: false when something has (nothing is replaced, and the
+  // output is still open for another name). Only for a file. Throws OutputFileError.
+  bool commitAsNew(const std::string& path);
   // Gives up: the temporary file goes, a stream is closed.
   void abandon() noexcept;
 
  private:
+  struct NewFile {};
+  OutputFile(std::string path, NewFile);
   [[noreturn]] void fail(int error);
+  void openOwnDescriptor(int descriptor, Streams streams);
   void startUnfinished();
+  void copyUnfinishedIntoDescriptor();
   int descriptor() const { return stream_ >= 0 ? stream_ : unfinished_->descriptor(); }
 
   std::string path_;    // as the user named it, for messages
@@ -64,9 +81,23 @@ class OutputFile {
   std::optional<UnfinishedFile> unfinished_;  // beside target_, once made
   std::optional<std::uint32_t> mode_;         // the permissions of the file replaced
   std::optional<std::pair<std::uint32_t, std::uint32_t>> owner_;  // and its user and group
-  int stream_ = -1;  // the device or pipe written to, when it is one
+  int stream_ = -1;    // the device or pipe written to, when it is one
+  int copyInto_ = -1;  // the descriptor that takes the unfinished file at the end, if one
+  bool truncateAfterCopy_ = false;  // a mounted file, written from its start
   bool done_ = false;
 };
+
+// The descriptor of this process that `path` names (/dev/fd/N, /dev/std*, /proc/self/fd/N or
+// /proc/PID/fd/N of this process, directly or through symbolic links), or none.
+std::optional<int> ownDescriptorNamed(const std::string& path);
+
+// `path` through its symbolic links, as far as they go: where a file named by a link to nothing
+// yet (a dangling link) is made.
+std::string whereWritten(const std::string& path);
+
+// The name of the file that `path` is written into: for a descriptor of this process, the file's
+// it holds (`--video /dev/stdout > clip.webm` names a WebM video), where it has one; else `path`.
+std::string nameWrittenFor(const std::string& path);
 
 // Writes `bytes` as the whole of `path`; throws OutputFileError.
 void writeOutputFile(const std::string& path, std::string_view bytes);

@@ -95,4 +95,30 @@ std::string quoted(std::string_view word) {
   return text;
 }
 
+std::string shellWord(std::string_view word) {
+  const bool plainWord = !word.empty() && word.find_first_not_of(
+                                              "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789-_./:=@%+,") == std::string_view::npos;
+  if (plainWord) return std::string(word);
+  std::string text;
+  if (printable(word) == word) {
+    text.push_back('\'');
+    for (const char c : word) {
+      if (c == '\'') {
+        text += "'\\''";
+      } else {
+        text.push_back(c);
+      }
+    }
+    text.push_back('\'');
+    return text;
+  }
+  std::string guarded;
+  for (const char c : word) {
+    if (c == '\\' || c == '\'') guarded.push_back('\\');
+    guarded.push_back(c);
+  }
+  return "$'" + printable(guarded) + "'";
+}
+
 }  // namespace host::common

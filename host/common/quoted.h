@@ -17,4 +17,9 @@ std::string printable(std::string_view text);
 // fault.
 std::string quoted(std::string_view word);
 
+// `word` as one word of a POSIX shell's command line, to be copied from a message and run: in
+// single quotes where it is printable as it is, else in bash's $'...' with its bytes escaped as
+// printable() escapes them (and \\ and \' for a backslash and a quote).
+std::string shellWord(std::string_view word);
+
 }  // namespace host::common

@@ -1,7 +1,10 @@
 // A file being written beside its target, under a name that says what it is and whose it is:
-// "clip.webm.intercept-shield-unfinished-4711-q3ZbT0", 4711 being the writing process. It goes
-// when the writer gives up, finishes, or is ended by SIGTERM, SIGINT or SIGHUP; SIGKILL leaves
-// it, and the next one made in that folder removes it once its process is gone.
+// "clip.webm.intercept-shield-unfinished-4711-q3ZbT0", 4711 being the writing process. Its
+// writer holds a lock on it (flock) from its making to its end. It goes when the writer gives
+// up, finishes, or is ended by any signal whose default is to end it; SIGKILL leaves it, and the
+// next one made in that folder removes it, its lock being free. The lock, not the process
+// number, is the proof: a writer in another PID namespace or on another machine sharing the
+// folder holds it as well.
 #pragma once
 
 #include <sys/types.h>
@@ -30,6 +33,9 @@ class UnfinishedFile {
   // Flushes the file to the disk, closes it and renames it over `target`, then flushes the
   // folder. Throws std::system_error, the file still unfinished (and removed with this).
   void renameOver(const std::string& target);
+  // The same under `path` only if nothing has that name yet (made exclusively: of two writers
+  // one only gets it): false, the file still unfinished and open, when something has.
+  bool renameAsNew(const std::string& path);
   // Closes and removes the file now.
   void remove() noexcept;
 
@@ -44,7 +50,8 @@ class UnfinishedFile {
 std::optional<pid_t> unfinishedFileWriter(std::string_view name);
 
 // Removes the unfinished files in `folder` whose writer is gone: regular files (never through a
-// link) of this user with such a name, whose process no longer exists. Returns how many went.
+// link) of this user with such a name, not this process's, whose lock this process can take.
+// Returns how many went.
 int removeStaleUnfinishedFiles(const std::string& folder);
 
 // The folder part of `path`: "." for a bare name.

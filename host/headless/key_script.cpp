@@ -36,14 +36,15 @@ constexpr std::array<NamedKey, 21> kNamedKeys = {{
     {"grey-right", pc_key::kGreyRight},
 }};
 
-void appendStroke(std::vector<std::uint8_t>& out, PcKey key, bool down) {
+void appendStroke(common::ScanBytes& out, PcKey key, bool down) {
   const services::KeyCodeBytes stroke = services::keyBytes(key, down);
-  out.insert(out.end(), stroke.bytes.begin(), stroke.bytes.begin() + stroke.count);
+  for (std::size_t i = 0; i < stroke.count; ++i)
+    out.push_back(stroke.bytes[i]);
 }
 
 // A press: the key's make and then its break, inside Shift's for a capital letter.
-std::vector<std::uint8_t> pressOf(PcKey key, bool shifted = false) {
-  std::vector<std::uint8_t> out;
+common::ScanBytes pressOf(PcKey key, bool shifted = false) {
+  common::ScanBytes out;
   if (shifted) appendStroke(out, pc_key::kLeftShift, true);
   appendStroke(out, key, true);
   appendStroke(out, key, false);
@@ -51,7 +52,7 @@ std::vector<std::uint8_t> pressOf(PcKey key, bool shifted = false) {
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> pressBytes(std::string_view key) {
+std::optional<common::ScanBytes> pressBytes(std::string_view key) {
   if (key.size() == 1) {
     const char c = key.front();
     if (c >= 'a' && c <= 'z') return pressOf(pc_key::letter(c));
@@ -60,7 +61,7 @@ std::optional<std::vector<std::uint8_t>> pressBytes(std::string_view key) {
     return std::nullopt;
   }
   if (key == "pause") {
-    return std::vector<std::uint8_t>(services::kPauseBytes.begin(), services::kPauseBytes.end());
+    return common::ScanBytes(services::kPauseBytes);
   }
   for (const NamedKey& named : kNamedKeys) {
     if (named.name == key) return pressOf(named.key);
@@ -101,13 +102,13 @@ std::variant<std::vector<common::KeyEvent>, KeyScriptError> parseKeyScript(
       return KeyScriptError{"time " + common::quoted(timeText) + " in " + common::quoted(word) +
                             " lies past the longest run, " + std::string(common::kMaxRunText)};
     }
-    auto bytes = pressBytes(keyText);
+    const auto bytes = pressBytes(keyText);
     if (!bytes)
       return KeyScriptError{"bad key " + common::quoted(keyText) + " in " + common::quoted(word)};
     if (!events.empty() && *atNs < events.back().atNs) {
       return KeyScriptError{"time goes back at " + common::quoted(word)};
     }
-    events.push_back(common::KeyEvent{*atNs, std::move(*bytes)});
+    events.emplace_back(*atNs, *bytes);
   }
   return events;
 }

@@ -1,7 +1,11 @@
 // Reads the headless runner's command line.
 #include "host/headless/runner_options.h"
 
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -12,9 +16,11 @@
 #include "host/common/decimal_seconds.h"
 #include "host/common/quoted.h"
 #include "host/common/run_end.h"
+#include "host/common/same_file.h"
 #include "host/headless/key_script.h"
 #include "host/headless/wav_writer.h"
 #include "services/time_of_day.h"
+#include "host/sdl/board_inputs.h"
 #include "sound/sample_clock.h"
 
 namespace host::headless {
@@ -35,8 +41,10 @@ cli::CommandLine runnerCommandLine() {
       "AAC, .webp or .apng an animated picture without sound.\n"
       "\n"
       "Exit status: 0 when the run reached --until or the program ended normally (with --verify:\n"
-      "when the replay matches), 1 on a run-time error, a file that could not be written at the\n"
-      "end or a replay that differs, 2 on a bad command line or key script, a replay file that\n"
+      "when the replay matches; with --submit: when the board ranked the game), 1 on a run-time\n"
+      "error, a file that could not be written at the end, a replay that differs, a game the\n"
+      "board did not rank or standard output that could not be written, 2 on a bad command\n"
+      "line or key script, a replay file that\n"
       "cannot be read, an output that cannot be written (checked before the run) or a video that\n"
       "this build cannot encode. Each file takes its name only when it is complete.");
   line.addValue("--time", "HH:MM:SS.hh",
@@ -49,6 +57,8 @@ cli::CommandLine runnerCommandLine() {
                 "midnight (0-8639999), the value a score board drew for the day");
   line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY",
                 cli::CommandLine::EmptyValue::allowed);
+  line.addValue("--keys-file", "FILE",
+                "the key script in FILE (- for standard input), for scripts too long for --keys");
   line.addValue("--until", "SECONDS",
                 "stop after that much emulated time (default 600, at most 366 days)");
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
@@ -71,6 +81,10 @@ cli::CommandLine runnerCommandLine() {
                 "a replay of this run: time of day, keys, end, screen, state, sound");
   line.addValue("--replay", "FILE", "run a recorded session instead of --time, --keys, --until");
   line.addFlag("--verify", "with --replay: say whether the end, screen, state and sound match");
+  line.addValue("--submit", "URL",
+                "with --replay and --name: send the recorded session (a recording kept when no\n"
+                "board took it) to the score board at URL, and run nothing");
+  line.addValue("--name", "NAME", "the player's name on the board (with --submit)");
   line.addFlag("--version", "show the version and exit");
   return line;
 }
@@ -125,7 +139,7 @@ std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, Runner
   }
   common::VideoRequest request;
   request.path = *path;
-  const auto format = common::videoFormatFor(*path);
+  const auto format = common::videoFormatFor(common::nameWrittenFor(*path));
   if (!format) {
     return RunnerOptionsError{"cannot tell the kind of video from " + common::quoted(*path) +
                               ": give a name ending in .webm, .mp4, .webp or .apng"};
@@ -165,6 +179,88 @@ std::optional<RunnerOptionsError> readAudioSound(const cli::CommandLine& line,
     return RunnerOptionsError{"bad --audio-sound " + common::quoted(*text) +
                               " (want raw or speaker)"};
   }
+  return std::nullopt;
+}
+
+// --submit URL --name NAME: a recorded session sent to a score board, checked as the board
+// would check the name.
+std::optional<RunnerOptionsError> readSubmit(const cli::CommandLine& line, RunnerOptions& options) {
+  options.submitUrl = line.value("--submit");
+  options.playerName = line.value("--name");
+  if (!options.submitUrl) {
+    if (options.playerName) return RunnerOptionsError{"'--name' goes with '--submit'"};
+    return std::nullopt;
+  }
+  if (auto why = sdl::whyNotABoardAddress(*options.submitUrl)) return RunnerOptionsError{*why};
+  if (!line.given("--replay")) {
+    return RunnerOptionsError{"'--submit' needs '--replay FILE': it sends a recorded session"};
+  }
+  if (!options.playerName)
+    return RunnerOptionsError{"'--submit' needs '--name': the name on the board"};
+  if (auto why = sdl::whyNotAPlayerName(*options.playerName)) return RunnerOptionsError{*why};
+  using namespace std::string_view_literals;
+  for (const std::string_view other :
+       {"--screen"sv, "--audio"sv, "--tones"sv, "--state"sv, "--verify"sv, common::kVideoOption}) {
+    if (line.given(std::string(other))) {
+      return RunnerOptionsError{
+          common::quoted(other) +
+          " cannot go with '--submit', which sends the replay and runs nothing"};
+    }
+  }
+  return std::nullopt;
+}
+
+// A key script file's text: one that could only exhaust the memory is refused.
+constexpr std::size_t kMaxKeysFileBytes = 64 * 1024 * 1024;
+
+std::variant<std::string, RunnerOptionsError> readKeysFile(const std::string& path) {
+  const bool standardInput = path == "-";
+  const std::string shown = standardInput ? "standard input" : common::quoted(path);
+  const auto cannotRead = [&shown](int error) {
+    return RunnerOptionsError{"cannot read the key script " + shown + ": " +
+                              (error != 0 ? std::strerror(error) : "the read failed")};
+  };
+  errno = 0;
+  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return cannotRead(errno);
+  std::string text;
+  std::array<char, 64 * 1024> piece{};
+  int error = 0;
+  while (text.size() <= kMaxKeysFileBytes) {
+    const std::size_t read = std::fread(piece.data(), 1, piece.size(), file);
+    text.append(piece.data(), read);
+    if (read < piece.size()) {
+      if (std::ferror(file) != 0) error = errno != 0 ? errno : EIO;
+      break;
+    }
+  }
+  if (!standardInput) std::fclose(file);
+  if (error != 0) return cannotRead(error);
+  if (text.size() > kMaxKeysFileBytes) {
+    return RunnerOptionsError{"the key script " + shown + " is larger than " +
+                              std::to_string(kMaxKeysFileBytes >> 20) + " MiB"};
+  }
+  return text;
+}
+
+// --keys SCRIPT or --keys-file FILE, one or the other.
+std::optional<RunnerOptionsError> readKeys(const cli::CommandLine& line, RunnerOptions& options) {
+  if (line.given("--replay")) return std::nullopt;  // refused with it below, and nothing read
+  std::optional<std::string> script = line.value("--keys");
+  std::string source = "key script";
+  if (const auto path = line.value("--keys-file")) {
+    if (line.given("--keys")) return RunnerOptionsError{"'--keys' cannot go with '--keys-file'"};
+    auto text = readKeysFile(*path);
+    if (auto* error = std::get_if<RunnerOptionsError>(&text)) return std::move(*error);
+    script = std::get<std::string>(std::move(text));
+    source =
+        "key script " + (*path == "-" ? std::string("on standard input") : common::quoted(*path));
+  }
+  if (!script) return std::nullopt;
+  auto keys = parseKeyScript(*script);
+  if (auto* error = std::get_if<KeyScriptError>(&keys))
+    return RunnerOptionsError{source + ": " + error->message};
+  options.simulation.keys = std::move(std::get<std::vector<common::KeyEvent>>(keys));
   return std::nullopt;
 }
 
@@ -231,13 +327,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   } else if (line.given("--challenge-time")) {
     return RunnerOptionsError{"'--challenge-time' needs '--challenge DAY'"};
   }
-  if (const auto text = line.value("--keys")) {
-    auto keys = parseKeyScript(*text);
-    if (auto* error = std::get_if<KeyScriptError>(&keys)) {
-      return RunnerOptionsError{"key script: " + error->message};
-    }
-    options.simulation.keys = std::move(std::get<std::vector<common::KeyEvent>>(keys));
-  }
+  if (auto error = readKeys(line, options)) return *error;
   if (auto error = readSeconds(line, "--until", options.simulation.untilNs)) return *error;
   options.screenPath = line.value("--screen");
   options.audioPath = line.value("--audio");
@@ -248,10 +338,12 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   options.verify = line.given("--verify");
   if (auto error = readAudioSound(line, options)) return *error;
   if (auto error = readVideo(line, options)) return *error;
+  if (auto error = readSubmit(line, options)) return *error;
 
   if (options.replayPath) {
     for (const char* taken :
-         {"--time", "--challenge", "--challenge-time", "--keys", "--until", "--record"}) {
+         {"--time", "--challenge", "--challenge-time", "--keys", "--keys-file", "--until",
+          "--record"}) {
       if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
                                   " cannot go with '--replay', whose file holds the session"};
@@ -264,20 +356,6 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
 }
 
 namespace {
-
-// Whether two paths name one file, existing or to be made (a device or a pipe, written as a
-// stream, may take more than one output).
-bool sameFile(const std::string& a, const std::string& b) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::file_status status = fs::status(a, error);
-  if (fs::is_character_file(status) || fs::is_fifo(status)) return false;
-  if (fs::equivalent(a, b, error)) return true;
-  std::error_code otherError;
-  const fs::path left = fs::weakly_canonical(a, error);
-  const fs::path right = fs::weakly_canonical(b, otherError);
-  return !error && !otherError && left == right;
-}
 
 // A second output to the same file would replace the first, and one to the replay being run
 // would replace what the run reads.
@@ -294,7 +372,7 @@ void findSharedFiles(const RunnerOptions& options, std::vector<std::string>& pro
   for (std::size_t i = 1; i < all.size(); ++i) {
     if (!*all[i].second) continue;
     for (std::size_t j = 0; j < i; ++j) {
-      if (!*all[j].second || !sameFile(**all[i].second, **all[j].second)) continue;
+      if (!*all[j].second || !common::sameFile(**all[i].second, **all[j].second)) continue;
       problems.push_back(common::cannotWrite(
           **all[i].second, common::quoted(all[j].first) + (j == 0 ? " reads it" : " writes it")));
       break;

@@ -23,7 +23,7 @@ struct TimeLimitReached {};
 struct Simulation::Impl final : services::MachineHost {
   explicit Impl(SimulationOptions o)
       : options(std::move(o)),
-        timeline(options.keys),
+        timeline(std::move(options.keys)),  // held there alone
         emulation(*this, common::SessionStart{options.startHundredths, options.challenge}) {
     // One game holds a few thousand segments a minute; a reserve keeps most runs from reallocating.
     log.reserve(1 << 14);

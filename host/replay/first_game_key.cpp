@@ -1,8 +1,8 @@
 // The first game's key: what the game took, as bytes folded into two FNV-1a hashes.
 #include "host/replay/first_game_key.h"
 
-#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 #include "host/common/session_hash.h"
@@ -80,8 +80,11 @@ std::string FirstGameRecorder::key() const {
   FirstGameRecorder ended = *this;
   ended.add("e");
   ended.addNumber(static_cast<std::uint64_t>(over.atNs - *seedNs_), 8);
-  ended.addNumber(std::bit_cast<std::uint32_t>(over.missilesDestroyed), 4);
-  ended.addNumber(std::bit_cast<std::uint32_t>(over.peopleLeft), 4);
+  for (const float count : {over.missilesDestroyed, over.peopleLeft}) {
+    std::uint32_t bits = 0;  // memcpy: not every standard library has bit_cast
+    std::memcpy(&bits, &count, sizeof bits);
+    ended.addNumber(bits, 4);
+  }
   char text[33];
   std::snprintf(text, sizeof text, "%016llx%016llx",
                 static_cast<unsigned long long>(ended.hashes_[0]),

@@ -41,6 +41,14 @@ headless::SimulationOptions simulationOptionsOf(const Replay& replay) {
   return options;
 }
 
+headless::SimulationOptions takeSimulationOptions(Replay& replay) {
+  std::vector<common::KeyEvent> keys = std::move(replay.keys);
+  replay.keys.clear();
+  headless::SimulationOptions options = simulationOptionsOf(replay);
+  options.keys = std::move(keys);
+  return options;
+}
+
 PlayedReplay playReplay(const Replay& replay) {
   headless::Simulation simulation(simulationOptionsOf(replay));
   FirstGameRecorder firstGame(simulation.machine().clock, replay.challenge, simulation.gamesOver());

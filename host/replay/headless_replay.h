@@ -23,6 +23,9 @@ Replay headlessReplay(const headless::SimulationOptions& options,
 // Options that run the recorded session again: its time of day, its keys, and a limit just past
 // a program's end or exactly at a closed window's or a time limit's.
 headless::SimulationOptions simulationOptionsOf(const Replay& replay);
+// The same, with the keys taken out of `replay` rather than copied: it keeps its start and its
+// outcome, to check the run against, and a long session's events are held once.
+headless::SimulationOptions takeSimulationOptions(Replay& replay);
 
 struct PlayedReplay {
   RunResult result;

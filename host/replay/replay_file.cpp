@@ -98,12 +98,19 @@ class BodyReader {
 
   // The next line's words, or none at the end of the body.
   std::optional<std::vector<std::string_view>> next() {
+    const auto line = nextLine();
+    if (!line) return {};
+    return words(*line);
+  }
+
+  // The next line as it is in the text, or none at the end of the body.
+  std::optional<std::string_view> nextLine() {
     if (rest_.empty()) return {};
     const auto newline = rest_.find('\n');  // the body always ends with one
     const std::string_view line = rest_.substr(0, newline);
     rest_.remove_prefix(newline + 1);
     ++lineNumber_;
-    return words(line);
+    return line;
   }
 
   ReplayError error(const std::string& what) const {
@@ -129,25 +136,53 @@ std::variant<std::vector<std::string_view>, ReplayError> field(BodyReader& reade
   return *line;
 }
 
-std::variant<KeyEvent, ReplayError> keyEvent(const BodyReader& reader,
-                                             const std::vector<std::string_view>& line) {
+// The words of a key event's line, found in place: its time, its bytes and its character.
+struct EventWords {
+  static constexpr std::size_t kMost = 1 + kMaxKeyEventBytes + 1;
+  std::array<std::string_view, kMost> word;
+  std::size_t count = 0;
+  bool tooMany = false;
+};
+
+EventWords eventWords(std::string_view line) {
+  EventWords words;
+  std::size_t start = 0;
+  while (true) {
+    const auto space = line.find(' ', start);
+    if (words.count == EventWords::kMost) {
+      words.tooMany = true;
+      return words;
+    }
+    words.word[words.count++] = line.substr(start, space - start);
+    if (space == std::string_view::npos) return words;
+    start = space + 1;
+  }
+}
+
+static_assert(kMaxKeyEventBytes <= common::ScanBytes::kCapacity);
+
+std::variant<KeyEvent, ReplayError> keyEvent(const BodyReader& reader, std::string_view text) {
+  const EventWords line = eventWords(text);
+  const auto tooManyOrFew = [&reader] {
+    return reader.error("a key event holds 1 to " + std::to_string(kMaxKeyEventBytes) + " bytes");
+  };
+  if (line.tooMany) return tooManyOrFew();
   KeyEvent event;
-  const auto atNs = decimal(line.front(), common::kMaxRunNs);
-  if (!atNs) return reader.error("bad key event time " + quoted(line.front()));
+  const auto atNs = decimal(line.word[0], common::kMaxRunNs);
+  if (!atNs) return reader.error("bad key event time " + quoted(line.word[0]));
   event.atNs = *atNs;
-  std::size_t byteWords = line.size() - 1;
-  if (byteWords > 0 && line.back().starts_with('=')) {
-    const auto character = hexadecimal(line.back().substr(1), 2);
-    if (!character) return reader.error("bad character " + quoted(line.back()));
+  std::size_t byteWords = line.count - 1;
+  const std::string_view last = line.word[line.count - 1];
+  if (byteWords > 0 && last.starts_with('=')) {
+    const auto character = hexadecimal(last.substr(1), 2);
+    if (!character) return reader.error("bad character " + quoted(last));
     event.character = static_cast<std::uint8_t>(*character);
     --byteWords;
   }
-  if (byteWords == 0 || byteWords > kMaxKeyEventBytes) {
-    return reader.error("a key event holds 1 to " + std::to_string(kMaxKeyEventBytes) + " bytes");
-  }
+  if (byteWords == 0 || byteWords > kMaxKeyEventBytes) return tooManyOrFew();
   for (std::size_t i = 1; i <= byteWords; ++i) {
-    const auto byte = hexadecimal(line[i], 2);
-    if (!byte) return reader.error("bad scan-code byte " + quoted(line[i]));
+    const auto byte = hexadecimal(line.word[i], 2);
+    if (!byte) return reader.error("bad scan-code byte " + quoted(line.word[i]));
     event.bytes.push_back(static_cast<std::uint8_t>(*byte));
   }
   if (isPrefixByte(event.bytes.back())) {
@@ -216,16 +251,16 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
                         std::to_string(lines));
   }
   replay.keys.reserve(lines);
-  while (auto line = reader.next()) {
-    auto event = keyEvent(reader, *line);
-    if (auto* error = std::get_if<ReplayError>(&event)) return *error;
-    auto& key = std::get<KeyEvent>(event);
+  while (const auto line = reader.nextLine()) {
+    const auto event = keyEvent(reader, *line);
+    if (const auto* error = std::get_if<ReplayError>(&event)) return *error;
+    const KeyEvent& key = std::get<KeyEvent>(event);
     if (!replay.keys.empty() && key.atNs < replay.keys.back().atNs) {
       return reader.error("time goes back (" + std::to_string(key.atNs) + " ns after " +
                           std::to_string(replay.keys.back().atNs) + " ns)");
     }
     if (key.atNs > replay.endNs) return reader.error("a key event after the session's end");
-    replay.keys.push_back(std::move(key));
+    replay.keys.push_back(key);
   }
   return replay;
 }
@@ -303,7 +338,7 @@ std::variant<Replay, ReplayError> parseReplay(std::string_view text) {
                    version);
 }
 
-std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
+std::variant<std::string, ReplayError> readReplayText(const std::string& path) {
   auto cannotRead = [&path](int error) {
     return ReplayError{"cannot read " + common::quoted(path) + ": " +
                        (error != 0 ? std::strerror(error) : "the read failed")};
@@ -324,10 +359,20 @@ std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
     text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
     if (in.eof()) break;
   }
+  return text;
+}
+
+std::variant<Replay, ReplayError> parseReplayOf(const std::string& path, std::string_view text) {
   auto parsed = parseReplay(text);
   if (auto* error = std::get_if<ReplayError>(&parsed))
     error->message.insert(0, common::printable(path) + ": ");
   return parsed;
+}
+
+std::variant<Replay, ReplayError> readReplayFile(const std::string& path) {
+  const auto text = readReplayText(path);
+  if (const auto* error = std::get_if<ReplayError>(&text)) return *error;
+  return parseReplayOf(path, std::get<std::string>(text));
 }
 
 void writeReplayFile(const Replay& replay, const std::string& path) {

@@ -63,6 +63,10 @@ std::variant<Replay, ReplayError> parseReplay(std::string_view text);
 
 // Reads and parses `path`; the message of an error names the file.
 std::variant<Replay, ReplayError> readReplayFile(const std::string& path);
+// The same in two steps, for a caller that keeps the text as it was read: the file's bytes (a
+// byte past kMaxReplayFileBytes at most), and those bytes parsed, an error naming `path`.
+std::variant<std::string, ReplayError> readReplayText(const std::string& path);
+std::variant<Replay, ReplayError> parseReplayOf(const std::string& path, std::string_view text);
 
 // Writes the replay to `path`; throws OutputFileError.
 void writeReplayFile(const Replay& replay, const std::string& path);

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "host/common/quoted.h"
+
 namespace host::sdl {
 
 namespace {
@@ -65,7 +67,8 @@ AudioOutput::AudioOutput(common::SegmentQueue& segments, common::PaceClock& pace
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   }
   if (device_ == 0) {
-    std::fprintf(stderr, "intercept-shield: no sound (%s); playing silently\n", SDL_GetError());
+    std::fprintf(stderr, "intercept-shield: no sound (%s); playing silently\n",
+                 common::printable(SDL_GetError()).c_str());
     return;
   }
   // The next segment wakes the audio thread from its sleep in the callback. A wake that comes

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -51,15 +52,23 @@ std::string describe(const json& answer) {
 
 }  // namespace
 
+// A fault on the way (no memory, a library's exception) is a game not sent, never the end of the
+// program with the game lost.
 BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
-                          const std::string& replayText) {
+                          const std::string& replayText) try {
   const auto [origin, path] = splitUrl(boardUrl);
   httplib::Client client(origin);
   if (!client.is_valid()) return {false, "the board's address " + boardUrl + " is not one"};
   client.set_connection_timeout(10, 0);
   // The board plays the whole session again before it answers.
   client.set_read_timeout(60, 0);
-  const std::string body = json{{field::kName, name}, {field::kReplay, replayText}}.dump();
+  std::string body;
+  try {
+    body = json{{field::kName, name}, {field::kReplay, replayText}}.dump();
+  } catch (const json::exception&) {
+    // A name or a replay that is not UTF-8 (both are checked before): nothing a board could read.
+    return {false, "the game cannot be sent: its name or its replay is not UTF-8 text"};
+  }
   const auto result =
       client.Post((path + std::string(board::protocol::kSubmissionsPath.substr(1))).c_str(), body,
                   std::string(board::protocol::kContentType).c_str());
@@ -73,6 +82,25 @@ BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
   return {result->status == 200 || (answer.contains(field::kError) &&
                                     answer[field::kError] == board::protocol::error::kSentTwice),
           describe(answer)};
+} catch (const std::exception& error) {
+  return {false, "the game could not be sent to " + boardUrl + " (" + error.what() + ")"};
+}
+
+std::string resendCommand(const std::string& path, const std::string& boardUrl,
+                          const std::string& name) {
+  return "intercept-shield-sim --replay " + common::shellWord(path) + " --submit " +
+         common::shellWord(boardUrl) + " --name " + common::shellWord(name);
+}
+
+int submitReplayFile(std::string_view program, const std::string& boardUrl, const std::string& name,
+                     const std::string& path, const std::string& replayText) {
+  const BoardAnswer answer = submitToBoard(boardUrl, name, replayText);
+  const std::string shownProgram(program);
+  std::fprintf(stderr, "%s: %s\n", shownProgram.c_str(), common::printable(answer.message).c_str());
+  if (answer.ranked) return 0;
+  std::fprintf(stderr, "%s: the replay stays in %s; send it again with: %s\n", shownProgram.c_str(),
+               common::printable(path).c_str(), resendCommand(path, boardUrl, name).c_str());
+  return 1;
 }
 
 BoardChallenge readBoardChallenge(const std::string& boardUrl, int status, std::string_view body) {
@@ -81,14 +109,14 @@ BoardChallenge readBoardChallenge(const std::string& boardUrl, int status, std::
   if (!answer.is_object())
     return board + " answered HTTP " + std::to_string(status) + " with no answer of a board";
   if (status != 200) {
-    const auto reason = answer.find("reason");
+    const auto reason = answer.find(field::kReason);
     return board + " has no challenge to play (" +
            (reason != answer.end() && reason->is_string() ? reason->get<std::string>()
                                                           : "HTTP " + std::to_string(status)) +
            ")";
   }
-  const auto day = answer.find("day");
-  const auto value = answer.find("timeOfDay");
+  const auto day = answer.find(field::kDay);
+  const auto value = answer.find(field::kTimeOfDay);
   const auto parsedDay = day != answer.end() && day->is_string()
                              ? common::parseChallengeDay(day->get<std::string>())
                              : std::nullopt;
@@ -105,7 +133,8 @@ BoardChallenge fetchBoardChallenge(const std::string& boardUrl) {
   // Asked before the window opens: a board that is slow to answer is told at once.
   client.set_connection_timeout(5, 0);
   client.set_read_timeout(5, 0);
-  const auto result = client.Get((path + "api/challenge").c_str());
+  const auto result =
+      client.Get((path + std::string(board::protocol::kChallengePath.substr(1))).c_str());
   if (!result)
     return "the board at " + boardUrl + " did not answer (" + httplib::to_string(result.error()) +
            ")";
@@ -131,11 +160,14 @@ int submitRecording(const std::string& boardUrl, const std::string& name,
   try {
     std::error_code ignored;
     std::filesystem::create_directories(*folder, ignored);
-    const auto kept = firstFreePath(*folder, std::string(stamp) + ".replay");
-    replay::writeReplayFile(recording, kept.string());
-    std::fprintf(stderr, "intercept-shield: the recording is kept in %s\n", kept.c_str());
-  } catch (const common::OutputFileError& error) {
-    std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n", error.what());
+    const auto kept =
+        keepAsNewFile(*folder, std::string(stamp) + ".replay", replay::formatReplay(recording));
+    std::fprintf(stderr, "intercept-shield: the recording is kept in %s; send it with: %s\n",
+                 common::printable(kept.string()).c_str(),
+                 resendCommand(kept.string(), boardUrl, name).c_str());
+  } catch (const std::exception& error) {  // a file's fault, or a folder that cannot be searched
+    std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n",
+                 common::printable(error.what()).c_str());
   }
   return std::max(exitCode, 1);
 }

@@ -33,9 +33,20 @@ BoardChallenge fetchBoardChallenge(const std::string& boardUrl);
 BoardChallenge readBoardChallenge(const std::string& boardUrl, int status, std::string_view body);
 
 // Submits `recording`, tells the player the answer on standard error, and where the board did not
-// take it, keeps it in the recordings folder. Returns `exitCode`, or 1 when the board did not
-// answer with a rank.
+// take it, keeps it in the recordings folder and says how to send it again. Returns `exitCode`, or
+// 1 when the board did not answer with a rank.
 int submitRecording(const std::string& boardUrl, const std::string& name,
                     const replay::Replay& recording, int exitCode);
+
+// Submits the replay read from `path` (a recording kept earlier), tells the answer on standard
+// error as `program` and, where the board did not take it, how to send it again. Returns 0 when
+// the board ranked it (or had it already), else 1.
+int submitReplayFile(std::string_view program, const std::string& boardUrl, const std::string& name,
+                     const std::string& path, const std::string& replayText);
+
+// The command that sends the replay at `path` to the board: every word quoted for a shell and
+// escaped, to be copied from a message and run.
+std::string resendCommand(const std::string& path, const std::string& boardUrl,
+                          const std::string& name);
 
 }  // namespace host::sdl

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/common/quoted.h"
+
 namespace host::sdl {
 
 bool Gamepads::handle(const SDL_Event& event, std::vector<common::KeyBytes>& out) {
@@ -14,7 +16,7 @@ bool Gamepads::handle(const SDL_Event& event, std::vector<common::KeyBytes>& out
       SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which);
       if (controller == nullptr) {
         std::fprintf(stderr, "intercept-shield: cannot use the game controller: %s\n",
-                     SDL_GetError());
+                     common::printable(SDL_GetError()).c_str());
         return true;
       }
       const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));

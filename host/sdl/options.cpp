@@ -2,8 +2,11 @@
 // --submit URL, --name NAME, --help and --version.
 #include "host/sdl/options.h"
 
+#include <utility>
+
 #include "host/cli/command_line.h"
 #include "host/common/quoted.h"
+#include "host/sdl/board_inputs.h"
 
 namespace host::sdl {
 
@@ -33,7 +36,8 @@ cli::CommandLine windowCommandLine(std::string_view programName) {
                 "play the day's challenge (YYYY-MM-DD, or today in UTC): every player of that day "
                 "meets the same first missiles; with --submit, today's as the board drew it");
   line.addValue("--submit", "URL",
-                "send the session's replay to the score board at URL when it ends");
+                "send the session's replay to the score board at URL when it ends (with "
+                "--replay: the replay shown)");
   line.addValue("--name", "NAME", "the player's name on the board (with --submit)");
   line.addFlag("--version", "show the version and exit");
   return line;
@@ -82,11 +86,10 @@ std::variant<Options, OptionsError> parseOptions(std::span<const std::string_vie
     options.challengeFromBoard = true;
   }
   if (options.submitUrl) {
-    if (!options.submitUrl->starts_with("http://") && !options.submitUrl->starts_with("https://"))
-      return OptionsError{"bad board address " + common::quoted(*options.submitUrl) +
-                          ": give http://HOST:PORT/"};
+    if (auto why = whyNotABoardAddress(*options.submitUrl)) return OptionsError{std::move(*why)};
     if (!options.playerName) return OptionsError{"--submit needs --name: the name on the board"};
-    if (options.replayPath) return OptionsError{"--submit sends a session played, not a replay"};
+    // Refused now, not after a whole game.
+    if (auto why = whyNotAPlayerName(*options.playerName)) return OptionsError{std::move(*why)};
   } else if (options.playerName) {
     return OptionsError{"--name goes with --submit"};
   }

@@ -33,13 +33,11 @@ RecordingWritten writeRecording(const replay::Replay& replay, common::OutputFile
     std::strftime(name, sizeof name, "session-%Y-%m-%d-%H%M%S", &localTime);
     std::error_code created;
     fs::create_directories(*folder, created);
-    const fs::path kept = firstFreePath(*folder, std::string(name) + ".replay");
     try {
-      common::writeOutputFile(kept.string(), text);
+      written.keptAt = keepAsNewFile(*folder, std::string(name) + ".replay", text);
     } catch (const common::OutputFileError& keptError) {
       throw common::OutputFileError(written.failure + ", nor " + keptError.what());
     }
-    written.keptAt = kept;
     return written;
   }
 }

@@ -43,10 +43,11 @@ std::string screenshotName(const std::tm& localTime) {
 fs::path saveScreenshot(const common::Frame& frame, const fs::path& folder,
                         const std::tm& localTime) {
   fs::create_directories(folder);
-  const fs::path path = firstFreePath(folder, screenshotName(localTime));
-  // As every output: under its name only when complete.
-  png::writeRgbPng(screenshotRgb(frame), kScreenshotWidth, kScreenshotHeight, path.string());
-  return path;
+  const std::vector<std::uint8_t> png =
+      png::rgbPngBytes(screenshotRgb(frame), kScreenshotWidth, kScreenshotHeight);
+  // As every output: under its name only when complete, and never another's name.
+  return keepAsNewFile(folder, screenshotName(localTime),
+                       std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 }  // namespace host::sdl

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "host/common/quoted.h"
 #include "host/common/video_request.h"
 #include "host/sdl/free_name.h"
 #include "host/sdl/user_dirs.h"
@@ -165,12 +166,14 @@ void SessionVideo::makeClip(replay::Replay replay, services::EmulatedNs fromNs) 
     namesTaken_.erase(video);
   }
   if (spawned != 0) {
-    std::fprintf(stderr, "intercept-shield: no video: cannot start %s: %s\n", encoder_.c_str(),
-                 std::strerror(spawned));
+    std::fprintf(stderr, "intercept-shield: no video: cannot start %s: %s\n",
+                 common::printable(encoder_.string()).c_str(), std::strerror(spawned));
   } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    std::fprintf(stderr, "intercept-shield: video saved to %s\n", video.c_str());
+    std::fprintf(stderr, "intercept-shield: video saved to %s\n",
+                 common::printable(video.string()).c_str());
   } else {
-    std::fprintf(stderr, "intercept-shield: the video %s could not be made\n", video.c_str());
+    std::fprintf(stderr, "intercept-shield: the video %s could not be made\n",
+                 common::printable(video.string()).c_str());
   }
 }
 

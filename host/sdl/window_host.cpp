@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "host/common/output_file.h"
 #include "host/common/pace_clock.h"
 #include "host/common/quoted.h"
+#include "host/common/same_file.h"
 #include "host/replay/replay_file.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/board_submission.h"
@@ -67,16 +69,37 @@ struct SdlVideo {
   }
 };
 
-// SIGHUP (the terminal closed) and SIGQUIT end the session as SIGINT and SIGTERM do in SDL: as
-// a quit event, so that the recording is written. Blocked from the start, before any thread is
-// made, so that every thread inherits the block; a thread of their own then takes them with
-// sigwait, outside any handler, from the time SDL can take the event. Once it is gone they stay
-// blocked, and the end (the recording being written) goes on undisturbed.
+// The signal that ended the session, to end the process with once the recording is written;
+// 0 when none did.
+std::atomic<int> sessionEndingSignal{0};
+
+// Every signal whose default is to end the process, but those that a fault sends the thread at
+// fault (SIGSEGV and its kin) and SIGPIPE (ignored: a write that fails says so), ends the
+// session as closing the window does, so that the recording is written: SIGINT, SIGTERM, SIGHUP
+// (the terminal closed), SIGQUIT, SIGUSR1, SIGALRM, the real-time ones... SDL is told to take
+// none itself. They are blocked from the start, before any thread is made, so that every thread
+// inherits the block; a thread of their own then takes them with sigwait, outside any handler,
+// from the time SDL can take the event. Once it is gone they stay blocked, and the end (the
+// recording being written) goes on undisturbed; endProcess() then ends the process by the
+// signal. SIGXFSZ is blocked too: a file grown past its limit is a write that fails, and the
+// recording is kept aside.
 class QuitSignals {
  public:
   static void block() {
-    const sigset_t set = signals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sigset_t set = signals();
+    sigaddset(&set, SIGXFSZ);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  }
+  static sigset_t signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                             SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR})
+      sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+      sigaddset(&set, signal);
+    return set;
   }
   QuitSignals() : thread_([this] { take(); }) {}
   QuitSignals(const QuitSignals&) = delete;
@@ -88,17 +111,12 @@ class QuitSignals {
   }
 
  private:
-  static sigset_t signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGQUIT);
-    return set;
-  }
   void take() {
     const sigset_t set = signals();
     int taken = 0;
     while (sigwait(&set, &taken) == 0 && !stopping_.load()) {
+      int none = 0;
+      sessionEndingSignal.compare_exchange_strong(none, taken);
       SDL_Event quit{};
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
@@ -336,7 +354,16 @@ class EventLoop {
 // recording's path that can be written. A status to exit with when not.
 std::optional<int> prepareSession(const Options& options, GameThread::Session& session,
                                   std::optional<common::OutputFile>& record) {
-  session.record = options.recordPath.has_value() || options.submitUrl.has_value();
+  // A replay shown and sent goes to the board as it was read: the session is not recorded anew.
+  session.record = options.recordPath.has_value() ||
+                   (options.submitUrl.has_value() && !options.replayPath.has_value());
+  // The recording must never replace the replay it is made from (the runner refuses the same).
+  if (options.recordPath && options.replayPath &&
+      common::sameFile(*options.recordPath, *options.replayPath)) {
+    std::fprintf(stderr, "intercept-shield: %s\n",
+                 common::cannotWrite(*options.recordPath, "'--replay' reads it").c_str());
+    return kExitBadCommandLine;
+  }
   if (options.challengeFromBoard) {
     // Asked first: without the board's value there is no game to play, nor a file to make.
     const BoardChallenge asked = fetchBoardChallenge(*options.submitUrl);
@@ -352,7 +379,7 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
     try {
       record.emplace(*options.recordPath);
     } catch (const common::OutputFileError& error) {
-      std::fprintf(stderr, "intercept-shield: %s\n", error.what());
+      std::fprintf(stderr, "intercept-shield: %s\n", common::printable(error.what()).c_str());
       return kExitBadCommandLine;
     }
   }
@@ -376,10 +403,11 @@ std::optional<int> checkDisplay(const SdlVideo& video) {
   if (video.ok && hasDisplay()) return std::nullopt;
   if (isSet("SDL_VIDEODRIVER")) {
     std::fprintf(stderr, "intercept-shield: cannot open a window with SDL_VIDEODRIVER=%s (%s)\n",
-                 std::getenv("SDL_VIDEODRIVER"), video.ok ? "no display" : SDL_GetError());
+                 common::printable(std::getenv("SDL_VIDEODRIVER")).c_str(),
+                 video.ok ? "no display" : common::printable(SDL_GetError()).c_str());
   } else if (isSet("DISPLAY")) {
     std::fprintf(stderr, "intercept-shield: cannot open a window, no display answers at %s\n",
-                 std::getenv("DISPLAY"));
+                 common::printable(std::getenv("DISPLAY")).c_str());
   } else {
     std::fputs("intercept-shield: cannot open a window, no display (is DISPLAY set?)\n", stderr);
   }
@@ -398,8 +426,9 @@ int keepRecording(const std::optional<replay::Replay>& recording, int exitCode,
     const RecordingWritten written = writeRecording(*recording, *record, localTimeNow());
     if (!written.keptAt) return exitCode;
     std::fprintf(stderr, "intercept-shield: %s; the recording is kept in %s\n",
-                 written.failure.c_str(), common::printable(written.keptAt->string()).c_str());
-  } catch (const common::OutputFileError& writeError) {
+                 common::printable(written.failure).c_str(),
+                 common::printable(written.keptAt->string()).c_str());
+  } catch (const std::exception& writeError) {  // a file's fault, or any other
     std::fprintf(stderr, "intercept-shield: the recording is lost: %s\n",
                  common::printable(writeError.what()).c_str());
   }
@@ -452,7 +481,7 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   SessionResult result;
   const Uint32 wakeType = SDL_RegisterEvents(1);
   if (wakeType == static_cast<Uint32>(-1)) {
-    std::fprintf(stderr, "intercept-shield: %s\n", SDL_GetError());
+    std::fprintf(stderr, "intercept-shield: %s\n", common::printable(SDL_GetError()).c_str());
     return result;
   }
   EventLoopWaker waker(wakeType);
@@ -504,6 +533,9 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   GameThread::Session session;
   std::optional<common::OutputFile> record;
   if (const auto status = prepareSession(options, session, record)) return *status;
+  // A replay shown with --submit goes to the board as it was read, once it has been shown.
+  std::string replayToSend;
+  if (options.replayPath && options.submitUrl) replayToSend = replay::formatReplay(*session.replay);
 
   skipUnreachableWayland();
   const SdlVideo video;
@@ -512,12 +544,14 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   // Game controllers are a bonus: without their subsystem the keyboard plays alone. Pads already
   // plugged in arrive as events once the window's loop runs.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-    std::fprintf(stderr, "intercept-shield: no game controllers (%s)\n", SDL_GetError());
+    std::fprintf(stderr, "intercept-shield: no game controllers (%s)\n",
+                 common::printable(SDL_GetError()).c_str());
   }
   std::string error;
   const std::unique_ptr<Window> window = Window::open(options.fullScreen, error);
   if (!window) {
-    std::fprintf(stderr, "intercept-shield: cannot open a window (%s)\n", error.c_str());
+    std::fprintf(stderr, "intercept-shield: cannot open a window (%s)\n",
+                 common::printable(error).c_str());
     return kExitNoWindow;
   }
   SDL_StopTextInput();  // keys come as key events; no input method is needed
@@ -527,14 +561,46 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   quitSignals.reset();
   if (!played.played) return kExitNoWindow;
   const services::ProgramEnd& outcome = played.outcome;
-  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (!outcome.message.empty())
+    std::fprintf(stderr, "%s\n", common::printable(outcome.message).c_str());
   const int status = keepRecording(played.recording, outcome.exitCode, record);
+  if (options.submitUrl && options.replayPath) {
+    return std::max(status,
+                    submitReplayFile("intercept-shield", *options.submitUrl, *options.playerName,
+                                     *options.replayPath, replayToSend));
+  }
   if (options.submitUrl && played.recording)
     return submitRecording(*options.submitUrl, *options.playerName, *played.recording, status);
   return status;
 }
 
 void endProcess(int status) {
+  // Ended as the signal that ended the session would have ended it, now that the recording is
+  // written: as a shell expects (128 + the signal). One that came while it was being written
+  // counts as well.
+  int signal = sessionEndingSignal.load();
+  if (signal == 0) {
+    const sigset_t ending = QuitSignals::signals();
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    for (int candidate = 1; candidate < NSIG && signal == 0; ++candidate)
+      if (sigismember(&ending, candidate) == 1 && sigismember(&pending, candidate) == 1)
+        signal = candidate;
+  }
+  if (signal != 0) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::signal(signal, SIG_DFL);
+    // Nothing failed: no core for SIGQUIT's or SIGXCPU's default to dump.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::raise(signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  }
   if (audioDeviceLeftOpen()) {
     std::fflush(stdout);
     std::fflush(stderr);

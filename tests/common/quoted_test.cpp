@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -31,6 +32,36 @@ TEST(Printable, EscapesWhatATerminalWouldObeyAndKeepsTheRest) {
     EXPECT_EQ(host::common::printable(input), shown) << shown;
   }
   EXPECT_EQ(host::common::quoted("\x1b[2J"), "'\\x1b[2J'");
+}
+
+// A command shown in a message is one that a shell runs with the same words.
+TEST(ShellWord, QuotesAWordSoThatAShellReadsItBackByteForByte) {
+  const std::pair<std::string, std::string> table[] = {
+      {"/home/ann/unsent-1.replay", "/home/ann/unsent-1.replay"},
+      {"two words", "'two words'"},
+      {"it's", "'it'\\''s'"},
+      {"", "''"},
+      {"$HOME `id`", "'$HOME `id`'"},
+      {"caf\xc3\xa9", "'caf\xc3\xa9'"},
+      {"\x1b]0;owned\x07", "$'\\x1b]0;owned\\x07'"},
+      {"back\\slash 'quote'\n", "$'back\\\\slash \\'quote\\'\\n'"},
+      {"J\xf6rg", "$'J\\xf6rg'"},
+  };
+  for (const auto& [word, shown] : table)
+    EXPECT_EQ(host::common::shellWord(word), shown) << word;
+  // And bash reads each back as it was.
+  for (const auto& [word, shown] : table) {
+    // The $'...' form is bash's: the line goes to bash in single quotes, which sh takes too.
+    const std::string command = "bash -c " + host::common::shellWord("printf %s " + shown);
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string read;
+    char buffer[256];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+      read.append(buffer, got);
+    ::pclose(pipe);
+    EXPECT_EQ(read, word) << shown;
+  }
 }
 
 }  // namespace

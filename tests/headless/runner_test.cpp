@@ -13,9 +13,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "host/common/session_hash.h"
 #include "tests/support/documented_options.h"
 
 namespace {
@@ -52,12 +54,13 @@ class RunnerTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Finished run(const std::vector<std::string>& arguments) const {
+  Finished run(const std::vector<std::string>& arguments,
+               const std::string& input = "/dev/null") const {
     std::string command = "cd " + shellQuoted((dir_ / "work").string()) + " && timeout 60 " +
                           shellQuoted(runner_.string());
     for (const auto& argument : arguments)
       command += " " + shellQuoted(argument);
-    command += " >" + shellQuoted((dir_ / "stdout").string()) + " 2>" +
+    command += " <" + shellQuoted(input) + " >" + shellQuoted((dir_ / "stdout").string()) + " 2>" +
                shellQuoted((dir_ / "stderr").string());
     const int raw = std::system(command.c_str());
     Finished finished;
@@ -112,6 +115,8 @@ TEST_F(RunnerTest, ABadCommandLineExitsWithTwoAndNamesTheWordAtFault) {
       {{"--time", "12:60:00.00"}, "'12:60:00.00'"},
       {{"--bogus"}, "'--bogus'"},
       {{"--screen"}, "'--screen'"},
+      {{"--keys"}, "'--keys' needs a value"},
+      {{"--keys", "--until", "1"}, "'--keys' needs a value"},
       {{"stray"}, "'stray'"},
       {{"--until", "1", "--until", "2"}, "'--until'"},
       {{"--verify", "--verify"}, "'--verify'"},
@@ -425,6 +430,47 @@ TEST_F(RunnerTest, AnEmptyKeyScriptIsNoKeys) {
   }
 }
 
+// A script longer than an argument may be comes from a file or standard input, read as --keys
+// reads its value; what is wrong in it is named with the file.
+TEST_F(RunnerTest, AKeyScriptFileIsReadAsKeysIsAndMayBeLongerThanAnArgument) {
+  std::string script;
+  for (int i = 0; i < 20'000; ++i)  // about 240 KiB, past the kernel's 128 KiB for one argument
+    script += std::to_string(1 + i / 1000) + "." + std::to_string(1000 + i % 1000).substr(1) +
+              (i % 2 != 0 ? ":space " : ":left\n");
+  std::ofstream(dir_ / "work" / "keys.txt") << script;
+  const Finished fromFile =
+      run({"--keys-file", "keys.txt", "--until", "25", "--record", "file.replay"});
+  EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+  const std::string recorded = slurp(dir_ / "work" / "file.replay");
+  EXPECT_NE(recorded.find("\nevents 20000\n"), std::string::npos);
+  const Finished fromInput = run({"--keys-file", "-", "--until", "25", "--record", "input.replay"},
+                                 (dir_ / "work" / "keys.txt").string());
+  EXPECT_EQ(fromInput.status, 0) << fromInput.err;
+  EXPECT_EQ(slurp(dir_ / "work" / "input.replay"), recorded);
+  const Finished asArgument =
+      run({"--keys", "1.000:left 1.001:space", "--until", "25", "--record", "argument.replay"});
+  std::ofstream(dir_ / "work" / "short.txt") << "1.000:left\n1.001:space\n";
+  const Finished asFile =
+      run({"--keys-file", "short.txt", "--until", "25", "--record", "short.replay"});
+  EXPECT_EQ(asArgument.status, 0);
+  EXPECT_EQ(asFile.status, 0);
+  EXPECT_EQ(slurp(dir_ / "work" / "short.replay"), slurp(dir_ / "work" / "argument.replay"));
+
+  std::ofstream(dir_ / "work" / "bad.txt") << "1:left\n2:nokey\n";
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--keys-file", "bad.txt"}, "key script 'bad.txt': bad key 'nokey'"},
+      {{"--keys-file", "missing.txt"}, "cannot read the key script 'missing.txt'"},
+      {{"--keys-file", "."}, "cannot read the key script '.'"},
+      {{"--keys-file", "short.txt", "--keys", "1:a"}, "'--keys' cannot go with '--keys-file'"},
+      {{"--keys-file"}, "'--keys-file' needs a value"},
+  };
+  for (const auto& [arguments, message] : refused) {
+    const Finished finished = run(arguments);
+    EXPECT_EQ(finished.status, 2) << arguments.back();
+    EXPECT_NE(finished.err.find(message), std::string::npos) << finished.err;
+  }
+}
+
 // A small replay costs what a small file costs, not the largest file the reader would take.
 TEST_F(RunnerTest, ReadingASmallReplayTakesLittleMemory) {
   const std::string replay = std::string(CIS_SOURCE_DIR) + "/tests/replays/shots_and_quit.replay";
@@ -432,6 +478,33 @@ TEST_F(RunnerTest, ReadingASmallReplayTakesLittleMemory) {
   const long withKib = peakKibOf({"--replay", replay, "--verify"});
   EXPECT_LT(withKib - withoutKib, 8 * 1024)
       << withoutKib << " KiB without, " << withKib << " KiB with the replay";
+}
+
+// A replay of millions of keys costs a small multiple of its size: each event is held once, in
+// place, and the text is read without a copy of each line.
+TEST_F(RunnerTest, AReplayOfMillionsOfKeysIsReadInMemoryProportionalToItsSize) {
+  constexpr long kEvents = 1'000'000;
+  constexpr long kStepNs = 1'000'000;
+  std::string text = "intercept-shield-replay 2\ntime-of-day 4320000\nend " +
+                     std::to_string(kStepNs * (kEvents + 1)) +
+                     " until\nscreen 0000000000000000\nstate 0000000000000000\n"
+                     "sound 0000000000000000\nevents " +
+                     std::to_string(kEvents) + "\n";
+  for (long i = 1; i <= kEvents; ++i)
+    text += std::to_string(kStepNs * i) + (i % 2 != 0 ? " 4b cb\n" : " 1e 9e\n");
+  const std::uint64_t checksum = host::common::fnv1a64(
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  char line[40];
+  std::snprintf(line, sizeof line, "checksum %016llx\n", static_cast<unsigned long long>(checksum));
+  text += line;
+  const fs::path replay = dir_ / "long.replay";
+  std::ofstream(replay, std::ios::binary) << text;
+  const long withoutKib = peakKibOf({"--until", "0.01"});
+  const long withKib =
+      peakKibOf({"--replay", replay.string(), "--state", (dir_ / "s.json").string()});
+  const long fileKib = static_cast<long>(text.size() / 1024);
+  EXPECT_LT(withKib - withoutKib, 3 * fileKib)
+      << withoutKib << " KiB without, " << withKib << " KiB with a replay of " << fileKib << " KiB";
 }
 
 // Times as Python's str(float) and JavaScript print them: rounded to the clock's nanosecond.

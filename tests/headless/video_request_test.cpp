@@ -102,11 +102,13 @@ class RunnerProgramTest : public ::testing::Test {
   const fs::path runner_ = fs::path(CIS_BINARY_DIR) / "intercept-shield-sim";
 };
 
-TEST_F(RunnerProgramTest, TheRunnerLoadsNoVideoEncoder) {
+// Nor the window's libraries: the board's client that it shares with the window is SDL-free.
+TEST_F(RunnerProgramTest, TheRunnerLoadsNoVideoEncoderNorTheWindowsLibraries) {
   ASSERT_EQ(run("/usr/bin/ldd", "'" + runner_.string() + "'"), 0);
   const std::string libraries = read("stdout");
   EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
-  for (const char* encoder : {"libavcodec", "libavformat", "libswscale", "libavutil"})
+  for (const char* encoder :
+       {"libavcodec", "libavformat", "libswscale", "libavutil", "libSDL2", "libX11"})
     EXPECT_EQ(libraries.find(encoder), std::string::npos) << libraries;
 }
 

@@ -92,11 +92,21 @@ TEST(Options, SubmitTakesTheBoardsAddressAndTheNameItGoesBy) {
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
   EXPECT_EQ(std::get<Options>(parsed).submitUrl, "http://127.0.0.1:8023/");
   EXPECT_EQ(std::get<Options>(parsed).playerName, "Ann");
+  // A recording kept earlier, shown and then sent; a name of sixteen characters is one.
+  const auto kept = parse(
+      {"--replay", "unsent.replay", "--submit", "http://board/", "--name", "Sixteen letters!"});
+  ASSERT_TRUE(std::holds_alternative<Options>(kept)) << std::get<OptionsError>(kept).message;
+  EXPECT_EQ(std::get<Options>(kept).replayPath, "unsent.replay");
   const std::pair<std::vector<std::string_view>, const char*> bad[] = {
       {{"--submit", "http://127.0.0.1:8023/"}, "--name"},
       {{"--name", "Ann"}, "--submit"},
       {{"--submit", "127.0.0.1:8023", "--name", "Ann"}, "'127.0.0.1:8023'"},
-      {{"--submit", "http://board/", "--name", "Ann", "--replay", "old.replay"}, "replay"},
+      // Names the board would refuse, refused before anything is played.
+      {{"--submit", "http://board/", "--name", "J\xf6rg"}, "bad name 'J\\xf6rg'"},
+      {{"--submit", "http://board/", "--name", "Seventeen letters"}, "'Seventeen letters'"},
+      {{"--submit", "http://board/", "--name", " Ann"}, "' Ann'"},
+      {{"--submit", "http://board/", "--name", "Ann\x1b[2J"}, "'Ann\\x1b[2J'"},
+      {{"--submit", "http://board/", "--name", "J\xc3\xb6rg"}, "printable ASCII"},
   };
   for (const auto& [arguments, word] : bad) {
     const auto refused = parse(arguments);

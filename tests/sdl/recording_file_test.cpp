@@ -2,20 +2,29 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "host/common/output_file.h"
 #include "host/replay/replay_file.h"
+#include "host/sdl/free_name.h"
 
 namespace host::sdl {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string slurpFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 class RecordingFileTest : public ::testing::Test {
  protected:
@@ -127,6 +136,63 @@ TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder
     EXPECT_NE(std::string(error.what()).find(gone), std::string::npos) << error.what();
     EXPECT_NE(std::string(error.what()).find("plain-file"), std::string::npos) << error.what();
   }
+}
+
+// Files kept under the time of day (a recording, a screenshot) by several windows in the same
+// second: each keeps its own, none replaces another's, and a name is taken at the moment of
+// taking it, not when it was seen free.
+TEST_F(RecordingFileTest, KeepersInTheSameSecondEachKeepTheirOwnFile) {
+  const fs::path folder = dir_ / "kept";
+  fs::create_directories(folder);
+  const std::string name = "session-2026-12-24-040506.replay";
+  std::ofstream(folder / name) << "there before";
+
+  // Both found the same names free; the first to take one has it.
+  common::OutputFile first = common::OutputFile::newFileBeside((folder / name).string());
+  common::OutputFile second = common::OutputFile::newFileBeside((folder / name).string());
+  first.write(std::string_view("first"));
+  second.write(std::string_view("second"));
+  const std::string free = (folder / "session-2026-12-24-040506-2.replay").string();
+  EXPECT_FALSE(first.commitAsNew((folder / name).string()));
+  EXPECT_TRUE(first.commitAsNew(free));
+  EXPECT_FALSE(second.commitAsNew(free));
+  EXPECT_TRUE(second.commitAsNew((folder / "session-2026-12-24-040506-3.replay").string()));
+
+  // Windows as processes, let go at once.
+  constexpr int kWindows = 6;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> windows;
+  for (int i = 0; i < kWindows; ++i) {
+    const pid_t window = ::fork();
+    ASSERT_GE(window, 0);
+    if (window == 0) {
+      ::close(go[1]);
+      char byte = 0;
+      if (::read(go[0], &byte, 1) != 0) ::_exit(3);  // the end of the pipe lets all go
+      try {
+        keepAsNewFile(folder, name, "window " + std::to_string(i));
+      } catch (const common::OutputFileError&) {
+        ::_exit(4);
+      }
+      ::_exit(0);
+    }
+    windows.push_back(window);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (const pid_t window : windows) {
+    int status = 0;
+    ::waitpid(window, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::multiset<std::string> contents;
+  for (const auto& entry : fs::directory_iterator(folder))
+    contents.insert(slurpFile(entry.path()));
+  std::multiset<std::string> expected = {"there before", "first", "second"};
+  for (int i = 0; i < kWindows; ++i)
+    expected.insert("window " + std::to_string(i));
+  EXPECT_EQ(contents, expected);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ inline std::vector<std::uint8_t> pressBytes(std::string_view key) {
   const auto parsed = host::headless::parseKeyScript("0:" + std::string(key));
   const auto* events = std::get_if<std::vector<host::common::KeyEvent>>(&parsed);
   if (events == nullptr || events->size() != 1) return {};
-  return events->front().bytes;
+  return {events->front().bytes.begin(), events->front().bytes.end()};
 }
 
 }  // namespace invariants

@@ -1,7 +1,7 @@
 // The soak: a thousand whole games, most on the headless host with random presses at random
 // times, some played by a player who aims at the missile; each played to its end and answered,
 // the game's invariants checked after every move of the clock, and the memory in use compared
-// between the early games and the last.
+// between the early games and the last. The first broken invariant stops it, named.
 //
 // CIS_SOAK_GAMES sets the number of games; the sanitizer builds play fewer by default.
 #include <gtest/gtest.h>
@@ -249,8 +249,10 @@ class Soak {
   std::int64_t gamesAtLate() const { return gamesAtLate_; }
 
  private:
+  // Every run ends at its own time limit, and a run that plays no game is a fault: the soak stops
+  // at its first fault, which it names, however few games were played by then.
   void playUntil(std::int64_t games) {
-    while (played_.load() < games) {
+    while (played_.load() < games && !failed_.load()) {
       const RunReport report = playRun(static_cast<std::uint32_t>(nextSeed_++));
       played_ += report.games;
       lost_ += report.gamesLost;
@@ -263,6 +265,7 @@ class Soak {
       if (!report.fault.empty()) {
         const std::lock_guard lock(faultsMutex_);
         faults_.push_back(report.fault);
+        failed_.store(true);
       }
     }
   }
@@ -275,6 +278,7 @@ class Soak {
   std::atomic<std::int64_t> destroyed_{0};
   std::atomic<std::int64_t> aimingGames_{0};
   std::atomic<std::int64_t> aimedDestroyed_{0};
+  std::atomic<bool> failed_{false};
   std::mutex faultsMutex_;
   std::vector<std::string> faults_;
   int phasesDone_ = 0;
@@ -312,7 +316,7 @@ TEST(Soak, ThousandGamesKeepTheirInvariantsAndTheirMemory) {
 
   for (std::size_t i = 0; i < std::min<std::size_t>(soak.faults().size(), 10); ++i)
     ADD_FAILURE() << soak.faults()[i];
-  EXPECT_TRUE(soak.faults().empty()) << soak.faults().size() << " runs went wrong";
+  ASSERT_TRUE(soak.faults().empty()) << soak.faults().size() << " runs went wrong";
   EXPECT_GE(soak.games(), gamesToPlay());
   // Both ends of a game were reached, and shots hit: the presses played the game.
   EXPECT_GT(soak.gamesLost(), 0);

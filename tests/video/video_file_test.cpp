@@ -5,6 +5,8 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -360,8 +362,14 @@ std::string awaitNameWith(const fs::path& dir, const std::string& part) {
   return {};
 }
 
+// Every signal whose default ends a process (SIGPIPE aside: the runner ignores it, a write to
+// a closed pipe failing with its reason), the expected ones and those no one sends on purpose.
 TEST_F(VideoFileTest, ASignalThatEndsTheRunTakesTheUnfinishedVideoWithIt) {
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  // Nothing to learn from a core of SIGQUIT's or SIGXCPU's, and none to find in the folder.
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                           SIGPROF, SIGXCPU, SIGXFSZ, SIGRTMIN}) {
     SCOPED_TRACE(strsignal(signal));
     // Long enough to be under way for a while: ten minutes of play.
     const pid_t pid = spawnRunner(runner_, dir_, {"--until", "600", "--video", "v.webm"});
@@ -390,13 +398,15 @@ TEST_F(VideoFileTest, AnUnfinishedVideoThatSigkillLeftGoesWithTheNextVideoInItsF
   const std::string live =
       "w.webm.intercept-shield-unfinished-" + std::to_string(::getpid()) + "-a1B2c3";
   const std::string kept[] = {
-      live,                                                         // a live process's
+      live,  // a live writer's, which holds its lock
       "v.webm.intercept-shield-unfinished-" + std::to_string(pid),  // not the whole pattern
       "v.webm.intercept-shield-unfinished-" + std::to_string(pid) + "-a1B2c3.txt",
       "v.webm.Ab12Cd",  // another program's temporary
   };
   for (const std::string& name : kept)
     std::ofstream(dir_ / name) << "mine";
+  const int held = ::open((dir_ / live).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   const std::string link = "x.webm.intercept-shield-unfinished-" + std::to_string(pid) + "-Zz9Yy8";
   fs::create_symlink("v.webm.Ab12Cd", dir_ / link);  // never removed through a link
 
@@ -404,6 +414,7 @@ TEST_F(VideoFileTest, AnUnfinishedVideoThatSigkillLeftGoesWithTheNextVideoInItsF
   std::set<std::string> expected(std::begin(kept), std::end(kept));
   expected.insert({link, "other.webm"});
   EXPECT_EQ(files(), expected);
+  ::close(held);
 }
 
 TEST_F(VideoFileTest, OnATerminalTheVideoSaysHowFarItIsAndHowLongItHasLeft) {

@@ -2,7 +2,8 @@
 """The window's --challenge today --submit: a game of the day's challenge played in the window on
 a private X server, sent to a board server on 127.0.0.1 when the session ends, and ranked on the
 challenge board, which the board's API then lists; a board that does not answer leaves the
-recording kept aside and the exit status 1.
+recording kept aside, the exit status 1 and the command that sends it again; the kept recording,
+shown in the window with --replay and --submit, then goes to a board that answers.
 
 Usage: board_submit_test.py path/to/intercept-shield path/to/intercept-shield-board
 """
@@ -71,6 +72,27 @@ def main():
         check(code == 1 and "did not answer" in err and len(kept) == 1,
               "a board out of reach leaves the recording kept and status 1 (got %s, %s: %s)"
               % (code, kept, err.strip()))
+        check("send it with: intercept-shield-sim --replay " in err,
+              "the message says how to send it again: %s" % err.strip())
+
+        # The kept recording, shown in the window and then sent to a board that answers.
+        if kept:
+            board = subprocess.Popen([board_program, "--port", "0", "--sqlite",
+                                      os.path.join(x.tmp, "board.sqlite")],
+                                     stdout=subprocess.PIPE, text=True)
+            try:
+                url = board.stdout.readline().strip().replace("listening on ", "")
+                path = os.path.join(x.tmp, "state", "intercept-shield", kept[0])
+                shown = subprocess.run([program, "--replay", path, "--submit", url, "--name",
+                                        "Windowed"], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE, timeout=PATIENCE_S)
+                err = shown.stderr.decode(errors="replace")
+                check(shown.returncode == 0 and "on the open board" in err,
+                      "the window sends a kept recording it shows (got %s: %s)"
+                      % (shown.returncode, err.strip()))
+            finally:
+                board.terminate()
+                board.wait(timeout=PATIENCE_S)
     return check.exit_status()
 
 

@@ -173,11 +173,13 @@ def check_alarm(label, shown, missile):
     check(longest >= ALARM_S, "%s: the alarm holds the game (%.2f s at most)" % (label, longest))
 
 
-def end_and_check(game, how, label):
-    """Ends the game `how`, where it would otherwise go on or wait for good."""
+def end_and_check(game, how, label, by_signal=None):
+    """Ends the game `how`, where it would otherwise go on or wait for good: with 0, or as the
+    signal `by_signal` ends a process (a shell's 128 + the signal)."""
     how()
     code = game.ended()
-    check(code == 0, "%s ends the program with 0 (got %s)" % (label, code))
+    expected = 0 if by_signal is None else -by_signal
+    check(code == expected, "%s ends the program with %s (got %s)" % (label, expected, code))
 
 
 def silent_without_a_sound_device(program):
@@ -190,7 +192,7 @@ def silent_without_a_sound_device(program):
             with Game(x, program, audio_env) as game:
                 check_alarm("sound driver %s" % driver, *game.into_alarm())
                 end_and_check(game, lambda: game.process.send_signal(signal.SIGTERM),
-                              "sound driver %s: SIGTERM during play" % driver)
+                              "sound driver %s: SIGTERM during play" % driver, signal.SIGTERM)
         if driver == "none":
             said = [line for line in game.stderr.decode(errors="replace").splitlines()
                     if "sound" in line]
@@ -222,7 +224,7 @@ def sound_device_lost(program):
                                       "sound %s: closing the window at the replay question" % fault)
                     else:
                         end_and_check(game, lambda: game.process.send_signal(signal.SIGTERM),
-                                      "sound %s: SIGTERM" % fault)
+                                      "sound %s: SIGTERM" % fault, signal.SIGTERM)
             finally:
                 reader.kill()
                 reader.wait()
@@ -252,7 +254,7 @@ def no_display(program):
 
 def ended_at_every_stage(program):
     """SIGTERM at each stage of a game, and the window closed in a music wait and at the replay
-    question: each ends the program with 0. (SIGTERM in play: the sound tests; the alarm cut
+    question: each ends the program, with 0 when closed, as SIGTERM does when sent one. (SIGTERM in play: the sound tests; the alarm cut
     short by a signal: the play test, which hears it.)"""
     def title(game):
         game.wait_for(lambda s: text_in(s, 1, 27, 54) > 60)
@@ -284,11 +286,13 @@ def ended_at_every_stage(program):
                 except RuntimeError as error:
                     check(False, "%s during %s: %s" % (how, stage, error))
                     continue
+                by_signal = None
                 if how == "SIGTERM":
+                    by_signal = signal.SIGTERM
                     end = lambda: game.process.send_signal(signal.SIGTERM)  # noqa: E731
                 else:
                     end = lambda: ask_window_to_close(x.display, game.window)  # noqa: E731
-                end_and_check(game, end, "%s during %s" % (how, stage))
+                end_and_check(game, end, "%s during %s" % (how, stage), by_signal)
 
 
 def burst_of_keys(program):

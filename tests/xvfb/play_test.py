@@ -209,8 +209,9 @@ def play(program):
 
 
 def end_by_signal(program, signal_number, during_alarm):
-    """The program ends with status 0 on SIGINT or SIGTERM, from a key wait, where it would wait
-    for good, or in the alarm's music, cut short rather than played to its end."""
+    """The program ends on SIGINT or SIGTERM as the signal ends a process (a shell's 128 + the
+    signal), from a key wait, where it would wait for good, or in the alarm's music, cut short
+    rather than played to its end."""
     with XSession(1280, 1024) as x:
         audio_file = os.path.join(x.tmp, "speaker.raw")
         env = dict(x.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_file)
@@ -237,7 +238,7 @@ def end_by_signal(program, signal_number, during_alarm):
                 code = game.wait(timeout=PATIENCE_S)
             except subprocess.TimeoutExpired:
                 code = None
-            check(code == 0, "signal %d during %s ends the program with 0 (got %s)"
+            check(code == -signal_number, "signal %d during %s ends the program by it (got %s)"
                   % (signal_number, what, code))
             if during_alarm:
                 alarm = max((length for _, length in loud_runs(read_samples(audio_file))),

@@ -113,18 +113,23 @@ def main():
                   "the window's replay runs to the end (%.1f s of %.1f s) and exits 0 (got %s)\n%s"
                   % (took, recorded_s, code, err))
 
-        # A session ended by a signal after the title is kept as closed, and replays to its end:
-        # the session manager's SIGTERM, Ctrl+C, a closed terminal's SIGHUP, SIGQUIT.
+        # A session ended by a signal after the title is kept as closed, and replays to its end;
+        # the program then ends as the signal ends a process (a shell's 128 + the signal): the
+        # session manager's SIGTERM, Ctrl+C, a closed terminal's SIGHUP, SIGQUIT, and the ones no
+        # one expects (SIGUSR1, SIGALRM, a real-time one), whose default ends a process all the
+        # same.
         closed_replay = None
-        for name in ("SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT"):
+        for name in ("SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT", "SIGUSR1", "SIGALRM", "SIGRTMIN"):
             replay = os.path.join(x.tmp, "closed-%s.replay" % name)
             game = start_past_the_title(x, program, replay)
-            game.send_signal(getattr(signal, name))
+            number = int(getattr(signal, name))
+            game.send_signal(number)
             code, err = finish(game, PATIENCE_S)
             end = end_line(replay) if os.path.exists(replay) else []
-            if check(code == 0 and len(end) == 3 and end[2] == "closed",
-                     "%s ends a recorded session with 0, kept as closed (got %s, %s)\n%s"
-                     % (name, code, end, err)):
+            left = [n for n in os.listdir(x.tmp) if "unfinished" in n]
+            if check(code == -number and len(end) == 3 and end[2] == "closed" and not left,
+                     "%s ends a recorded session by it, kept as closed, nothing left beside "
+                     "(got %s, %s, %s)\n%s" % (name, code, end, left, err)):
                 code, said = verify(sim, replay)
                 if check(code == 0 and said == "replay matches",
                          "the runner replays the session closed by %s exactly (%s: %s)"
@@ -157,6 +162,26 @@ def main():
                   "--record to %s exits 2 before the window opens, saying why (got %s: %s)"
                   % (os.path.basename(path), code, err.strip()))
 
+        # --record /dev/stdout with standard output appended to a file (>>): the recording goes
+        # after what the file held, which stays, and nothing else is made beside it.
+        log = os.path.join(x.tmp, "appended", "log")
+        os.makedirs(os.path.dirname(log))
+        with open(log, "w") as f:
+            f.write("earlier lines\n")
+        with open(log, "a") as appended:
+            game = subprocess.Popen([program, "--record", "/dev/stdout"],
+                                    env=dict(x.env, SDL_AUDIODRIVER="dummy"), stdout=appended,
+                                    stderr=subprocess.PIPE)
+            x.find_window(game)
+            game.send_signal(signal.SIGTERM)
+            code, err = finish(game, PATIENCE_S)
+        with open(log) as f:
+            written = f.read()
+        check(code == -signal.SIGTERM and written.startswith("earlier lines\nintercept-shield-replay")
+              and os.listdir(os.path.dirname(log)) == ["log"],
+              "--record /dev/stdout >> log appends the recording (got %s: %r)\n%s"
+              % (code, written[:60], err))
+
         # A pipe whose reader leaves during the session: the recording is kept aside instead.
         state_home = os.path.join(x.tmp, "state")
         reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
@@ -169,7 +194,8 @@ def main():
         code, err = finish(game, PATIENCE_S)
         kept = os.listdir(os.path.join(state_home, "intercept-shield")) \
             if os.path.isdir(os.path.join(state_home, "intercept-shield")) else []
-        check(code == 1 and len(kept) == 1 and "Broken pipe" in err and "kept in" in err,
+        check(code == -signal.SIGTERM and len(kept) == 1 and "Broken pipe" in err
+              and "kept in" in err,
               "--record to a pipe whose reader left keeps the recording aside (got %s, %s: %s)"
               % (code, kept, err.strip()))
 

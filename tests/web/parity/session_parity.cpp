@@ -99,7 +99,7 @@ SimulationOptions randomSession(std::mt19937& random) {
       const services::KeyCodeBytes stroke = services::keyBytes(key, down);
       bytes.insert(bytes.end(), stroke.bytes.begin(), stroke.bytes.begin() + stroke.count);
     }
-    options.keys.emplace_back(atNs, std::move(bytes));
+    options.keys.emplace_back(atNs, host::common::ScanBytes(bytes));
   }
   return options;
 }
