@@ -17,7 +17,8 @@ test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-dev python3 xvfb 
 # GNU time for the video benchmark's CPU and memory figures.
 bench_packages=(libx11-dev libxtst-dev dosbox nasm imagemagick time)
 
-# The browser's build and its tests (./play --web, ./check): Emscripten and Chromium; node and npm
-# (for playwright-core) from Debian only where the machine has none of its own.
-web_packages=(emscripten chromium python3)
+# The browser's build and its tests (./play --web, ./check): Emscripten, Chromium, brotli (the site
+# is precompressed as it is built); node and npm (for playwright-core) from Debian only where the
+# machine has none of its own.
+web_packages=(emscripten chromium python3 brotli)
 command -v npm >/dev/null 2>&1 || web_packages+=(nodejs npm)

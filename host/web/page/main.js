@@ -7,6 +7,9 @@ import { setUpTouchControls, setUpGamepads } from './controls.js';
 import { fetchReplay, readReplayFile, download, ReplayError } from './replays.js';
 import { Sessions } from './sessions.js';
 import { readFacts } from './facts.js';
+import { loadGame } from './loading.js';
+import { keepUpToDate, offerInstall } from './updates.js';
+import { showWholeOnTap } from './whole-text.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -51,7 +54,7 @@ function drawFrame() {
   framePending = false;
   const pointer = game._cis_take_frame();
   if (!pointer) return;
-  picture.show(pointer);
+  picture.show(pointer, true);
   ++framesDrawn;
   if (frameTimes.length < 100) frameTimes.push(performance.now());
   for (const watch of frameWatchers) watch(screenAt(pointer));
@@ -75,14 +78,8 @@ function failed(error) {
 window.addEventListener('error', (event) => failed(event.error ?? event.message));
 window.addEventListener('unhandledrejection', (event) => failed(event.reason));
 
-let game;
-try {
-  game = await createGame({ ...makeWaiter(), cisFramePublished: framePublished });
-} catch (error) {
-  notice(`The program could not start: ${error instanceof Error ? error.message : error}`);
-  document.body.dataset.failed = 'true';
-  await new Promise(() => {});  // the page has nothing to run
-}
+// The program's download shown as it goes; a failure says why, with Reload, and goes no further.
+const game = await loadGame({ ...makeWaiter(), cisFramePublished: framePublished });
 readFacts(game);
 picture = new Picture(game, $('screen-area'), $('screen'));
 const speaker = new Speaker(game);
@@ -242,10 +239,14 @@ document.addEventListener('visibilitychange', () => {
   speaker.setHidden(document.hidden);
 });
 
-// Offline once loaded: the service worker keeps this build's files.
-if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-  navigator.serviceWorker.register('sw.js').catch((error) => console.warn('no offline copy:', error));
-}
+// Offline once loaded: the service worker keeps this build's files. Another build published
+// is offered with one click; so is installing the page as an app, where the browser allows it.
+const updates = keepUpToDate((take) => {
+  $('update').hidden = false;
+  $('update').onclick = take;
+}).catch((error) => console.warn('no offline copy:', error));
+offerInstall($('install'));
+showWholeOnTap($('status'), $('status-whole'));
 
 // For the page's tests: the screen's pixels as last drawn and each frame as it is drawn, the
 // game held still by a pause, the loudest sound played, the session's replay.
@@ -267,6 +268,7 @@ window.cisPage = {
   startSound: () => speaker.start(),
   frameTimes: () => frameTimes,
   missedSamples: () => speaker.missedSamples,
+  checkForUpdate: async () => (await updates)?.check(),
 };
 
 const replayAddress = new URLSearchParams(location.search).get('replay');
