@@ -18,6 +18,7 @@
 #include "host/board/board_options.h"
 #include "host/board/board_server.h"
 #include "host/board/rate_limiter.h"
+#include "host/board/retention.h"
 #include "host/board/score_store.h"
 #include "host/board/worker_pool.h"
 #include "host/common/quoted.h"
@@ -35,9 +36,16 @@ int complain(const std::string& message, int status) {
   return status;
 }
 
-std::unique_ptr<host::board::SqlDatabase> openDatabase(const host::board::BoardOptions& options) {
+// SQLite keeps its one connection; PostgreSQL's are a bounded pool, opened as they are needed.
+host::board::ScoreStore openStore(const host::board::BoardOptions& options) {
   using namespace host::board;
-  if (options.postgres) return openPostgres(*options.postgres);
+  if (options.postgres)
+    return ScoreStore(
+        [connection = *options.postgres, timeouts = options.postgresTimeouts] {
+          return openPostgres(connection, timeouts);
+        },
+        options.databaseConnections,
+        std::chrono::milliseconds(options.postgresTimeouts.statementMs));
   std::string path;
   if (options.sqlitePath) {
     path = *options.sqlitePath;
@@ -47,7 +55,23 @@ std::unique_ptr<host::board::SqlDatabase> openDatabase(const host::board::BoardO
     path = *fallback;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   }
-  return openSqlite(path);
+  return ScoreStore(openSqlite(path));
+}
+
+// The operator's --remove: what was taken off, or that there was nothing.
+int removeEntry(host::board::ScoreStore& store, const std::string& id) {
+  const auto quoted = [](const std::string& text) { return host::common::quoted(text); };
+  const auto removed = store.remove(id);
+  if (!removed) return complain("no entry " + quoted(id), kExitFailed);
+  std::printf("removed %s: %s, %d missiles destroyed, on the %s board of %s\n",
+              quoted(removed->id).c_str(), quoted(removed->name).c_str(), removed->score,
+              std::string(host::board::boardKindName(removed->board)).c_str(),
+              quoted(removed->day).c_str());
+  return 0;
+}
+
+void report(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgramName, host::common::printable(message).c_str());
 }
 
 // Each connection is a descriptor: the soft limit is raised to the hard one, and the server's cap
@@ -111,10 +135,15 @@ int main(int argc, char** argv) try {
 
   try {
     BoardMetrics metrics;
-    ScoreStore store(openDatabase(options));
+    ScoreStore store = openStore(options);
+    if (options.removeId) return removeEntry(store, *options.removeId);
+    const DailyRetention retention(store, {options.retentionDays, options.retentionKeep}, report);
     WorkerPool verifiers(options.workers, options.verificationQueue);
-    RateLimiter submissions(options.submissionsPerMinute);
+    RateLimiter submissions(
+        {.perMinute = options.submissionsPerMinute, .perDay = options.submissionsPerDay});
     BoardApi api(store, verifiers, submissions, options.limits);
+    // The verifications and their queue, counted where the server's /metrics reads them.
+    api.countInto(metrics);
     BoardServer server(api, options.server, metrics);
     const int port = server.bind();
     if (port < 0)

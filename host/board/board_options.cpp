@@ -55,6 +55,21 @@ std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_
   line.addValue("--max-connections", "N", "connections open at once in all (default 10000)");
   line.addValue("--request-seconds", "N",
                 "the longest a request may take to arrive, headers and body (default 10)");
+  // The store's options.
+  line.addValue("--daily-cap", "N", "submissions one address may make in a day, UTC (default 200)");
+  line.addValue("--grace", "MINUTES",
+                "after midnight, yesterday's challenge is still ranked this long (default 10)");
+  line.addValue("--db-connections", "N", "PostgreSQL connections at most (default 4)");
+  line.addValue("--db-connect-timeout", "SECONDS",
+                "a PostgreSQL server that does not answer within it is out of reach (default 3)");
+  line.addValue("--db-statement-timeout", "MS",
+                "a PostgreSQL statement running longer is cancelled (default 5000)");
+  line.addValue("--retention-days", "N",
+                "entries older than N days are kept only among the best of their board "
+                "(default 0: every entry kept)");
+  line.addValue("--retention-keep", "K",
+                "with --retention-days, the best K of each board are kept (default 100)");
+  line.addValue("--remove", "ID", "take the entry ID off its board, say what it was, and exit");
   line.addFlag("--version", "print the version and exit");
   if (auto error = line.parse(arguments)) return *error;
 
@@ -101,6 +116,21 @@ std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_
         readCount(line, "--request-seconds", 1, 600, requestSeconds)})
     if (error) return *error;
   options.server.limits.requestDeadline = std::chrono::seconds(requestSeconds);
+
+  // The store's options.
+  int graceMinutes = 10;
+  for (auto error :
+       {readCount(line, "--daily-cap", 0, 1'000'000, options.submissionsPerDay),
+        readCount(line, "--grace", 0, 24 * 60, graceMinutes),
+        readCount(line, "--db-connections", 1, 64, options.databaseConnections),
+        readCount(line, "--db-connect-timeout", 1, 600, options.postgresTimeouts.connectSeconds),
+        readCount(line, "--db-statement-timeout", 1, 3'600'000,
+                  options.postgresTimeouts.statementMs),
+        readCount(line, "--retention-days", 0, 100'000, options.retentionDays),
+        readCount(line, "--retention-keep", 0, 1'000'000, options.retentionKeep)})
+    if (error) return *error;
+  options.limits.grace = std::chrono::minutes(graceMinutes);
+  options.removeId = line.value("--remove");
   return options;
 }
 

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "game/game_state.h"
+#include "host/board/board_protocol.h"
 #include "host/common/audio_stream.h"
 #include "host/common/challenge.h"
 #include "host/common/key_repeat.h"
@@ -137,7 +138,8 @@ EMSCRIPTEN_KEEPALIVE const char* cis_facts() {
               ",\"screenHeight\":" + std::to_string(services::kScreenHeight) +
               ",\"modifiers\":{\"shift\":" + std::to_string(kShift) +
               ",\"ctrl\":" + std::to_string(kCtrl) + ",\"alt\":" + std::to_string(kAlt) +
-              "},\"maxReplayBytes\":" + std::to_string(host::replay::kMaxReplayFileBytes) + "}");
+              "},\"maxReplayBytes\":" + std::to_string(host::replay::kMaxReplayFileBytes) +
+              ",\"board\":" + host::board::protocol::boardFactsJson() + "}");
 }
 
 // A key held by the page itself (a touch pad, a gamepad), pressed at `pressedMs`: when its first

@@ -72,6 +72,39 @@ TEST(BoardOptions, AnythingElseIsRefusedNamingTheWordAtFault) {
   }
 }
 
+TEST(BoardOptions, TheStoresOptionsAreReadAndBoundedBothWays) {
+  const auto defaults = std::get<BoardOptions>(parse({}));
+  EXPECT_EQ(defaults.submissionsPerDay, 200);
+  EXPECT_EQ(defaults.limits.grace, std::chrono::minutes(10));
+  EXPECT_EQ(defaults.retentionDays, 0);
+  EXPECT_FALSE(defaults.removeId);
+  const auto given = std::get<BoardOptions>(
+      parse({"--daily-cap", "5", "--grace", "0", "--db-connections", "8", "--db-connect-timeout",
+             "1", "--db-statement-timeout", "250", "--retention-days", "30", "--retention-keep",
+             "7", "--remove", "0123"}));
+  EXPECT_EQ(given.submissionsPerDay, 5);
+  EXPECT_EQ(given.limits.grace, std::chrono::minutes(0));
+  EXPECT_EQ(given.databaseConnections, 8u);
+  EXPECT_EQ(given.postgresTimeouts.connectSeconds, 1);
+  EXPECT_EQ(given.postgresTimeouts.statementMs, 250);
+  EXPECT_EQ(given.retentionDays, 30);
+  EXPECT_EQ(given.retentionKeep, 7);
+  EXPECT_EQ(given.removeId, "0123");
+  for (const auto& [words, named] :
+       std::vector<std::pair<std::vector<std::string_view>, const char*>>{
+           {{"--daily-cap", "-1"}, "--daily-cap"},
+           {{"--grace", "1441"}, "--grace"},
+           {{"--db-connections", "0"}, "--db-connections"},
+           {{"--db-connect-timeout", "0"}, "--db-connect-timeout"},
+           {{"--retention-days", "x"}, "--retention-days"},
+           {{"--remove"}, "--remove"}}) {
+    const auto parsed = parse(words);
+    ASSERT_TRUE(std::holds_alternative<host::common::Error>(parsed)) << words.front();
+    EXPECT_NE(std::get<host::common::Error>(parsed).message.find(named), std::string::npos)
+        << std::get<host::common::Error>(parsed).message;
+  }
+}
+
 TEST(BoardOptions, TheUsageListsWhatTheManualDescribes) {
   const std::string usage = std::get<BoardOptions>(parse({"--help"})).usage;
   EXPECT_EQ(cis_test::optionsInUsage(usage),
