@@ -66,15 +66,21 @@ describe('the score board in the page', { concurrency: true }, () => {
     await page.waitForFunction(() => document.body.dataset.boardAnswer, null, { timeout: 30000 });
     assert.equal(await page.evaluate(() => document.body.dataset.boardAnswer), 'ranked');
     assert.match(await page.textContent('#board-result'), /Ranked #1 on the challenge board with 0 missiles/);
-    assert.match(await page.evaluate(() => window.cisPage.recording()), /^challenge \d{4}-\d\d-\d\d$/m);
+    // The game played the board's own value for the day, not the public rule's.
+    const drawn = await (await fetch(new URL('api/challenge', board.url))).json();
+    assert.match(await page.evaluate(() => window.cisPage.recording()),
+      new RegExp(`^challenge ${drawn.day} ${drawn.timeOfDay}$`, 'm'));
     // The challenge's list comes first.
     assert.deepEqual(await boardCells(page), [['1', 'Tester', '0'], ['1', '<b>Bold</b>', '1']]);
 
-    // The name is remembered for the next visit; the entry plays back as it was played.
-    await page.click('#board section:first-of-type tbody tr a');
+    // The day's challenge cannot be watched while the day runs (its replay would show everyone
+    // the missiles to come); an open game can at once, and plays back as it was played.
+    assert.equal(await page.$$eval('#board section:first-of-type tbody a', (links) => links.length), 0);
+    await page.click('#board section:nth-of-type(2) tbody tr a');
     await page.waitForFunction(() => document.body.dataset.ended === 'replay', null, { timeout: 30000 });
-    assert.match(await page.textContent('#notice'), /ended: it matches its recording\./);
-    assert.equal(differingPixels(await screenOf(page), played), 0, 'the watched game ends as played');
+    assert.match(await page.textContent('#notice'), /ended: it matches its recording/);
+    assert.notEqual(differingPixels(await screenOf(page), played), 0, 'the open game, not the challenge');
+    // The name is remembered for the next visit.
     assert.equal(await page.inputValue('#board-player'), 'Tester');
     assert.deepEqual(page.errors, []);
   });
