@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "host/common/challenge.h"
-#include "host/replay/headless_replay.h"
+#include "host/headless/headless_replay.h"
 #include "host/replay/replay_file.h"
 
 namespace host::board {

@@ -1,5 +1,5 @@
 // The first game's key: what the game took, as bytes folded into two FNV-1a hashes.
-#include "host/replay/first_game_key.h"
+#include "host/headless/first_game_key.h"
 
 #include <cstdio>
 #include <cstring>
