@@ -3,10 +3,10 @@
 #include "host/cli/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <vector>
 
 #include "host/common/quoted.h"
+#include "host/common/whole_number.h"
 
 namespace host::cli {
 
@@ -113,10 +113,7 @@ std::string CommandLine::usage() const {
 }
 
 std::optional<int> wholeNumber(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  return common::parseWholeNumber<int>(text);
 }
 
 }  // namespace host::cli

@@ -17,10 +17,11 @@
 #include "host/common/quoted.h"
 #include "host/common/run_end.h"
 #include "host/common/same_file.h"
+#include "host/common/whole_number.h"
 #include "host/headless/key_script.h"
 #include "host/headless/wav_writer.h"
-#include "services/time_of_day.h"
 #include "host/sdl/board_inputs.h"
+#include "services/time_of_day.h"
 #include "sound/sample_clock.h"
 
 namespace host::headless {
@@ -89,18 +90,8 @@ cli::CommandLine runnerCommandLine() {
   return line;
 }
 
-// A fixed-width field of decimal digits.
-std::optional<std::uint32_t> digits(std::string_view text) {
-  std::uint32_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  return value;
-}
-
 std::optional<int> videoSide(std::string_view text) {
-  const auto value = cli::wholeNumber(text);
+  const auto value = common::parseWholeNumber<int>(text);
   // Even sides: the encoders keep colour at half the resolution.
   if (!value || *value < 2 || *value > common::kMaxVideoSide || *value % 2 != 0)
     return std::nullopt;
@@ -273,10 +264,13 @@ std::string runnerUsage() {
 std::optional<std::uint32_t> parseTimeOfDay(std::string_view text) {
   // HH:MM:SS.hh
   if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
-  const auto hours = digits(text.substr(0, 2));
-  const auto minutes = digits(text.substr(3, 2));
-  const auto seconds = digits(text.substr(6, 2));
-  const auto hundredths = digits(text.substr(9, 2));
+  const auto field = [text](std::size_t at) {
+    return common::parseWholeNumber<std::uint32_t>(text.substr(at, 2));
+  };
+  const auto hours = field(0);
+  const auto minutes = field(3);
+  const auto seconds = field(6);
+  const auto hundredths = field(9);
   if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
   if (*hours > 23 || *minutes > 59 || *seconds > 59) return std::nullopt;
   return ((*hours * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
@@ -316,7 +310,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     }
     options.simulation.challenge = common::practiceChallenge(*day);
     if (const auto value = line.value("--challenge-time")) {
-      const auto hundredths = cli::wholeNumber(*value);
+      const auto hundredths = common::parseWholeNumber<int>(*value);
       if (!hundredths || *hundredths < 0 ||
           *hundredths >= static_cast<int>(services::kHundredthsPerDay)) {
         return RunnerOptionsError{"bad --challenge-time " + common::quoted(*value) +
@@ -341,9 +335,8 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   if (auto error = readSubmit(line, options)) return *error;
 
   if (options.replayPath) {
-    for (const char* taken :
-         {"--time", "--challenge", "--challenge-time", "--keys", "--keys-file", "--until",
-          "--record"}) {
+    for (const char* taken : {"--time", "--challenge", "--challenge-time", "--keys", "--keys-file",
+                              "--until", "--record"}) {
       if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
                                   " cannot go with '--replay', whose file holds the session"};

@@ -6,6 +6,7 @@
 
 #include "host/cli/command_line.h"
 #include "host/common/quoted.h"
+#include "host/common/whole_number.h"
 #include "host/sdl/board_inputs.h"
 
 namespace host::sdl {
@@ -15,7 +16,7 @@ namespace {
 constexpr int kMaxVolumePercent = 100;
 
 std::optional<int> percent(std::string_view text) {
-  const auto value = cli::wholeNumber(text);
+  const auto value = common::parseWholeNumber<int>(text);
   if (!value || *value < 0 || *value > kMaxVolumePercent) return std::nullopt;
   return value;
 }
