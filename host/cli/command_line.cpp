@@ -40,6 +40,11 @@ void CommandLine::addValue(const std::string& name, const std::string& valueName
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+void CommandLine::addValueWithDefault(const std::string& name, const std::string& valueName,
+                                      const std::string& help, const std::string& shownDefault) {
+  addValue(name, valueName, help + " (default " + shownDefault + ")");
+}
+
 void CommandLine::addFlag(const std::string& name, const std::string& help) {
   app_->add_flag(name, flags_[name], help)->disable_flag_override();
 }

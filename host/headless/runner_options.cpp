@@ -30,10 +30,23 @@ namespace {
 
 constexpr std::string_view kProgram = "intercept-shield-sim";
 
+// The defaults as the usage shows them, from the options that a run takes when none is given.
+std::string timeOfDayText(std::uint32_t hundredths) {
+  char text[sizeof "HH:MM:SS.hh"];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", hundredths / 360'000,
+                hundredths / 6'000 % 60, hundredths / 100 % 60, hundredths % 100);
+  return text;
+}
+
+std::string videoSizeText(common::VideoSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
 // One place for the options: the parser and --help both come from it.
-cli::CommandLine runnerCommandLine() {
+cli::CommandLine runnerCommandLine(std::string_view program) {
+  const SimulationOptions runDefaults;
   cli::CommandLine line(
-      std::string(kProgram),
+      std::string(program),
       "Runs the game on a virtual clock, with scripted key presses, and writes what it showed,\n"
       "played and held when the run stopped.",
       "KEY is one of a-z, A-Z, 0-9, space, enter, esc, f1-f10, up, down, left, right (keypad),\n"
@@ -48,8 +61,8 @@ cli::CommandLine runnerCommandLine() {
       "line or key script, a replay file that\n"
       "cannot be read, an output that cannot be written (checked before the run) or a video that\n"
       "this build cannot encode. Each file takes its name only when it is complete.");
-  line.addValue("--time", "HH:MM:SS.hh",
-                "time of day when the program starts (default 12:00:00.00)");
+  line.addValueWithDefault("--time", "HH:MM:SS.hh", "time of day when the program starts",
+                           timeOfDayText(runDefaults.startHundredths));
   line.addValue("--challenge", "DAY",
                 "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
                 "day's missiles, whatever --time says (by the public rule: practice)");
@@ -60,8 +73,9 @@ cli::CommandLine runnerCommandLine() {
                 cli::CommandLine::EmptyValue::allowed);
   line.addValue("--keys-file", "FILE",
                 "the key script in FILE (- for standard input), for scripts too long for --keys");
-  line.addValue("--until", "SECONDS",
-                "stop after that much emulated time (default 600, at most 366 days)");
+  line.addValueWithDefault("--until", "SECONDS",
+                           "stop after that much emulated time, at most 366 days",
+                           common::decimalSecondsText(runDefaults.untilNs));
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
   line.addValue("--audio", "FILE.wav",
                 "the speaker from start to stop, 48 kHz mono 16-bit (see --audio-sound)");
@@ -72,8 +86,8 @@ cli::CommandLine runnerCommandLine() {
   line.addValue("--state", "FILE.json", "the game's variables and how the run stopped");
   line.addValue(std::string(common::kVideoOption), "FILE",
                 "the run as a video: 60 frames a second, with the sound as the window plays it");
-  line.addValue(std::string(common::kVideoSizeOption), "WxH",
-                "the video's picture size (default 960x720, 4:3)");
+  line.addValueWithDefault(std::string(common::kVideoSizeOption), "WxH",
+                           "the video's picture size, even sides", videoSizeText({}));
   line.addValue(std::string(common::kVideoFromOption), "SECONDS",
                 "the video starts at that time of the run");
   line.addValue(std::string(common::kVideoToOption), "SECONDS",
@@ -257,8 +271,8 @@ std::optional<RunnerOptionsError> readKeys(const cli::CommandLine& line, RunnerO
 
 }  // namespace
 
-std::string runnerUsage() {
-  return runnerCommandLine().usage();
+std::string runnerUsage(std::string_view program) {
+  return runnerCommandLine(program).usage();
 }
 
 std::optional<std::uint32_t> parseTimeOfDay(std::string_view text) {
@@ -287,7 +301,7 @@ std::optional<common::VideoSize> parseVideoSize(std::string_view text) {
 
 std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     std::span<const std::string_view> arguments) {
-  cli::CommandLine line = runnerCommandLine();
+  cli::CommandLine line = runnerCommandLine(kProgram);
   if (auto error = line.parse(arguments)) return *error;
   RunnerOptions options;
   options.help = line.helpAsked();

@@ -41,8 +41,9 @@ struct RunnerOptions {
 
 using RunnerOptionsError = common::Error;
 
-// The usage text that --help prints.
-std::string runnerUsage();
+// The usage text that --help prints, headed by the program's name: the runner's, or the video
+// program's, which takes the same options.
+std::string runnerUsage(std::string_view program);
 
 // "HH:MM:SS.hh" to hundredths of a second since midnight; empty when malformed or out of range.
 std::optional<std::uint32_t> parseTimeOfDay(std::string_view text);

@@ -2,6 +2,7 @@
 // --submit URL, --name NAME, --help and --version.
 #include "host/sdl/options.h"
 
+#include <string>
 #include <utility>
 
 #include "host/cli/command_line.h"
@@ -29,7 +30,8 @@ cli::CommandLine windowCommandLine(std::string_view programName) {
       "In the window, Alt+Enter toggles full screen, Print Screen saves the picture to the\n"
       "pictures folder, and F12 starts and stops recording a video to the videos folder.");
   line.addFlag("--fullscreen", "start in full screen (Alt+Enter toggles it at any time)");
-  line.addValue("--volume", "PERCENT", "loudness of the speaker, 0 to 100 (default 100)");
+  line.addValueWithDefault("--volume", "PERCENT", "loudness of the speaker, 0 to 100",
+                           std::to_string(Options{}.volumePercent));
   line.addFlag("--mute", "no sound");
   line.addValue("--record", "FILE", "write a replay of the session to FILE when it ends");
   line.addValue("--replay", "FILE", "play the session recorded in FILE, then exit");
