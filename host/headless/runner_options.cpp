@@ -32,7 +32,7 @@ constexpr std::string_view kProgram = "intercept-shield-sim";
 
 // The defaults as the usage shows them, from the options that a run takes when none is given.
 std::string timeOfDayText(std::uint32_t hundredths) {
-  char text[sizeof "HH:MM:SS.hh"];
+  char text[24];  // "HH:MM:SS.hh", with room for any hours the type holds
   std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", hundredths / 360'000,
                 hundredths / 6'000 % 60, hundredths / 100 % 60, hundredths % 100);
   return text;
