@@ -49,9 +49,12 @@ void convertWholeFrames(benchmark::State& state, const std::vector<std::uint8_t>
   const int outputWidth = static_cast<int>(state.range(0));
   const ColumnSampler sampler(outputWidth);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(outputWidth) * kHeight);
+  const auto width = static_cast<std::size_t>(outputWidth);
   for (auto _ : state) {
-    host::common::convertFrame(screen, services::Palette{}, sampler, out,
-                               static_cast<std::size_t>(outputWidth));
+    // The palette's colours each frame, as the window takes them.
+    const host::common::PaletteColours colours = host::common::paletteColours(services::Palette{});
+    for (std::size_t row = 0; row < std::size_t{kHeight}; ++row)
+      sampler.convertRow(screen.data() + row * kWidth, colours, out.data() + row * width);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations());

@@ -9,6 +9,13 @@
 namespace sound {
 
 inline constexpr int kSampleRateHz = 48'000;
+
+// A 16-bit sample as the float samples that WebAudio and some encoders take, where full scale
+// (32768) is 1.
+inline constexpr float kSampleFullScale = 32768.0f;
+constexpr float sampleAsFloat(std::int16_t sample) {
+  return static_cast<float>(sample) / kSampleFullScale;
+}
 // The speaker's tone comes from the timer with divisor 1 193 180 / frequency, rounded down. The
 // machine's sound routine works the divisor out from this round figure, not from the timer's
 // true 1 193 182 Hz (services::kTimerClockHz, which the music's ticks keep): the pitch follows

@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "host/replay/headless_replay.h"
+#include "host/common/challenge.h"
+#include "host/headless/headless_replay.h"
 #include "host/replay/replay_file.h"
 
 namespace host::board {

@@ -3,10 +3,10 @@
 #include "host/cli/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <vector>
 
 #include "host/common/quoted.h"
+#include "host/common/whole_number.h"
 
 namespace host::cli {
 
@@ -38,6 +38,11 @@ void CommandLine::addValue(const std::string& name, const std::string& valueName
       ->type_name(valueName)
       ->expected(0, 1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+void CommandLine::addValueWithDefault(const std::string& name, const std::string& valueName,
+                                      const std::string& help, const std::string& shownDefault) {
+  addValue(name, valueName, help + " (default " + shownDefault + ")");
 }
 
 void CommandLine::addFlag(const std::string& name, const std::string& help) {
@@ -113,10 +118,7 @@ std::string CommandLine::usage() const {
 }
 
 std::optional<int> wholeNumber(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  return common::parseWholeNumber<int>(text);
 }
 
 }  // namespace host::cli

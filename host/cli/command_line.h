@@ -33,6 +33,11 @@ class CommandLine {
   // An option that takes a value, shown as `--name VALUE` in the usage.
   void addValue(const std::string& name, const std::string& valueName, const std::string& help,
                 EmptyValue empty = EmptyValue::refused);
+  // The same for an option whose value, when it is not given, is `shownDefault`: the usage
+  // shows it after the help as "(default VALUE)". Pass the text of the very constant the
+  // program takes, so that the two never disagree.
+  void addValueWithDefault(const std::string& name, const std::string& valueName,
+                           const std::string& help, const std::string& shownDefault);
   void addFlag(const std::string& name, const std::string& help);
 
   // `arguments` excludes the program's name. An error names the word at fault.
@@ -58,6 +63,7 @@ class CommandLine {
 };
 
 // An option's value read as a whole decimal number and nothing else; empty when it is not one.
+// common::parseWholeNumber<int>, under the name the board's options still call.
 std::optional<int> wholeNumber(std::string_view text);
 
 }  // namespace host::cli

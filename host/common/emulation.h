@@ -39,8 +39,6 @@ struct Emulation {
       return digest;
     });
   }
-  Emulation(services::MachineHost& host, std::uint32_t startHundredths)
-      : Emulation(host, SessionStart{startHundredths, std::nullopt}) {}
   Emulation(const Emulation&) = delete;
   Emulation& operator=(const Emulation&) = delete;
 

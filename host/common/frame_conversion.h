@@ -15,25 +15,11 @@
 #include <span>
 #include <vector>
 
+#include "host/common/screen_colours.h"
 #include "services/palette.h"
 #include "services/screen.h"
 
 namespace host::common {
-
-using PaletteColours = std::array<std::uint32_t, services::kAttributeCount>;
-
-inline constexpr std::uint32_t packRgb(services::Rgb rgb) {
-  return (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | std::uint32_t{rgb.b};
-}
-
-inline PaletteColours paletteColours(const services::Palette& palette) {
-  PaletteColours colours{};
-  for (int attribute = 0; attribute < services::kAttributeCount; ++attribute) {
-    colours[static_cast<std::size_t>(attribute)] =
-        packRgb(services::egaColourToRgb(palette.colourOf[static_cast<std::size_t>(attribute)]));
-  }
-  return colours;
-}
 
 // How each of `outputCount` output pixels covers `sourceCount` source pixels laid over the same
 // span: the source pixels it overlaps, each weighted by the share of the output pixel it covers,
@@ -179,21 +165,6 @@ class ColumnSampler {
   AreaTaps columns_;         // the source columns that each output column covers
   std::vector<Pair> pairs_;  // empty when some output pixel covers more than two columns
 };
-
-// The whole screen: 350 rows of sampler.outputWidth() pixels, `pitchPixels` apart in `out`.
-inline void convertFrame(std::span<const std::uint8_t> attributes, const services::Palette& palette,
-                         const ColumnSampler& sampler, std::span<std::uint32_t> out,
-                         std::size_t pitchPixels) {
-  assert(attributes.size() == std::size_t{services::kScreenWidth} * services::kScreenHeight);
-  assert(pitchPixels >= static_cast<std::size_t>(sampler.outputWidth()));
-  assert(out.size() >= pitchPixels * (services::kScreenHeight - 1) +
-                           static_cast<std::size_t>(sampler.outputWidth()));
-  const PaletteColours colours = paletteColours(palette);
-  for (std::size_t row = 0; row < services::kScreenHeight; ++row) {
-    sampler.convertRow(attributes.data() + row * services::kScreenWidth, colours,
-                       out.data() + row * pitchPixels);
-  }
-}
 
 // The screen at the picture's width and its own 350 rows: its columns scaled, its rows not. Keeps
 // the converted rows between frames and converts again only the rows that changed:

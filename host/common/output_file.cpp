@@ -16,7 +16,6 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "host/common/quoted.h"
+#include "host/common/whole_number.h"
 
 namespace host::common {
 
@@ -47,10 +47,7 @@ std::string followDanglingLinks(std::string path) {
 }
 
 std::optional<int> numberIn(std::string_view text) {
-  int number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number < 0) return std::nullopt;
-  return number;
+  return parseWholeNumber<int>(text);
 }
 
 // The descriptor that a path with no link left to follow names: /dev/fd/N, /dev/stdin,

@@ -1,20 +1,14 @@
 // Escaping what a terminal would take as a command.
 #include "host/common/quoted.h"
 
-namespace host::common {
+#include "host/common/hex.h"
 
-namespace {
-constexpr std::string_view kHex = "0123456789abcdef";
-}  // namespace
+namespace host::common {
 
 std::string printable(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  const auto escape = [&shown](unsigned char byte) {
-    shown += "\\x";
-    shown.push_back(kHex[byte >> 4]);
-    shown.push_back(kHex[byte & 0x0F]);
-  };
+  const auto escape = [&shown](unsigned char byte) { shown += "\\x" + hexDigits(byte, 2); };
   // The length of the well-formed UTF-8 sequence at `at`, or 0 (RFC 3629: no overlong forms,
   // no surrogates, nothing past U+10FFFF).
   const auto sequenceAt = [&text](std::size_t at) -> std::size_t {

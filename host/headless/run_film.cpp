@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "host/common/decimal_seconds.h"
-#include "host/png/png_writer.h"
+#include "host/common/screen_colours.h"
 #include "sound/sample_clock.h"
 
 namespace host::headless {
@@ -80,7 +80,7 @@ void RunFilm::writeFramesBefore(services::EmulatedNs ns) {
   while (nextFrameNs_ < ns && nextFrame_ < endFrame_) {
     const services::Screen& screen = simulation_->screen();
     const bool same = nextFrame_ > firstFrame_ && screen.generation() == lastGeneration_;
-    if (!same) png::attributesToRgb(screen.pixels(), screen.palette(), rgb_);
+    if (!same) common::attributesToRgb(screen.pixels(), screen.palette(), rgb_);
     sink_->addFrame(rgb_, same);
     lastGeneration_ = screen.generation();
     nextFrameNs_ = common::frameStartNs(++nextFrame_);

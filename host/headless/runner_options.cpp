@@ -17,19 +17,33 @@
 #include "host/common/quoted.h"
 #include "host/common/run_end.h"
 #include "host/common/same_file.h"
+#include "host/common/whole_number.h"
 #include "host/headless/key_script.h"
 #include "host/headless/wav_writer.h"
-#include "services/time_of_day.h"
 #include "host/sdl/board_inputs.h"
+#include "services/time_of_day.h"
 #include "sound/sample_clock.h"
 
 namespace host::headless {
 
 namespace {
 
+// The defaults as the usage shows them, from the options that a run takes when none is given.
+std::string timeOfDayText(std::uint32_t hundredths) {
+  char text[24];  // "HH:MM:SS.hh", with room for any hours the type holds
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", hundredths / 360'000,
+                hundredths / 6'000 % 60, hundredths / 100 % 60, hundredths % 100);
+  return text;
+}
+
+std::string videoSizeText(common::VideoSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
 // One place for the options: the parser and --help both come from it. The runner and the video
 // program take the same options, each under its own name.
 cli::CommandLine runnerCommandLine(std::string_view program = kRunnerProgram) {
+  const SimulationOptions runDefaults;
   cli::CommandLine line(
       std::string(program),
       "Runs the game on a virtual clock, with scripted key presses, and writes what it showed,\n"
@@ -46,8 +60,8 @@ cli::CommandLine runnerCommandLine(std::string_view program = kRunnerProgram) {
       "line or key script, a replay file that\n"
       "cannot be read, an output that cannot be written (checked before the run) or a video that\n"
       "this build cannot encode. Each file takes its name only when it is complete.");
-  line.addValue("--time", "HH:MM:SS.hh",
-                "time of day when the program starts (default 12:00:00.00)");
+  line.addValueWithDefault("--time", "HH:MM:SS.hh", "time of day when the program starts",
+                           timeOfDayText(runDefaults.startHundredths));
   line.addValue("--challenge", "DAY",
                 "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
                 "day's missiles, whatever --time says (by the public rule: practice)");
@@ -58,8 +72,9 @@ cli::CommandLine runnerCommandLine(std::string_view program = kRunnerProgram) {
                 cli::CommandLine::EmptyValue::allowed);
   line.addValue("--keys-file", "FILE",
                 "the key script in FILE (- for standard input), for scripts too long for --keys");
-  line.addValue("--until", "SECONDS",
-                "stop after that much emulated time (default 600, at most 366 days)");
+  line.addValueWithDefault("--until", "SECONDS",
+                           "stop after that much emulated time, at most 366 days",
+                           common::decimalSecondsText(runDefaults.untilNs));
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
   line.addValue("--audio", "FILE.wav",
                 "the speaker from start to stop, 48 kHz mono 16-bit (see --audio-sound)");
@@ -70,8 +85,8 @@ cli::CommandLine runnerCommandLine(std::string_view program = kRunnerProgram) {
   line.addValue("--state", "FILE.json", "the game's variables and how the run stopped");
   line.addValue(std::string(common::kVideoOption), "FILE",
                 "the run as a video: 60 frames a second, with the sound as the window plays it");
-  line.addValue(std::string(common::kVideoSizeOption), "WxH",
-                "the video's picture size (default 960x720, 4:3)");
+  line.addValueWithDefault(std::string(common::kVideoSizeOption), "WxH",
+                           "the video's picture size, even sides", videoSizeText({}));
   line.addValue(std::string(common::kVideoFromOption), "SECONDS",
                 "the video starts at that time of the run");
   line.addValue(std::string(common::kVideoToOption), "SECONDS",
@@ -88,18 +103,8 @@ cli::CommandLine runnerCommandLine(std::string_view program = kRunnerProgram) {
   return line;
 }
 
-// A fixed-width field of decimal digits.
-std::optional<std::uint32_t> digits(std::string_view text) {
-  std::uint32_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  return value;
-}
-
 std::optional<int> videoSide(std::string_view text) {
-  const auto value = cli::wholeNumber(text);
+  const auto value = common::parseWholeNumber<int>(text);
   // Even sides: the encoders keep colour at half the resolution.
   if (!value || *value < 2 || *value > common::kMaxVideoSide || *value % 2 != 0)
     return std::nullopt;
@@ -272,10 +277,13 @@ std::string runnerUsage(std::string_view program) {
 std::optional<std::uint32_t> parseTimeOfDay(std::string_view text) {
   // HH:MM:SS.hh
   if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
-  const auto hours = digits(text.substr(0, 2));
-  const auto minutes = digits(text.substr(3, 2));
-  const auto seconds = digits(text.substr(6, 2));
-  const auto hundredths = digits(text.substr(9, 2));
+  const auto field = [text](std::size_t at) {
+    return common::parseWholeNumber<std::uint32_t>(text.substr(at, 2));
+  };
+  const auto hours = field(0);
+  const auto minutes = field(3);
+  const auto seconds = field(6);
+  const auto hundredths = field(9);
   if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
   if (*hours > 23 || *minutes > 59 || *seconds > 59) return std::nullopt;
   return ((*hours * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
@@ -315,7 +323,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     }
     options.simulation.challenge = common::practiceChallenge(*day);
     if (const auto value = line.value("--challenge-time")) {
-      const auto hundredths = cli::wholeNumber(*value);
+      const auto hundredths = common::parseWholeNumber<int>(*value);
       if (!hundredths || *hundredths < 0 ||
           *hundredths >= static_cast<int>(services::kHundredthsPerDay)) {
         return RunnerOptionsError{"bad --challenge-time " + common::quoted(*value) +
@@ -340,9 +348,8 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   if (auto error = readSubmit(line, options)) return *error;
 
   if (options.replayPath) {
-    for (const char* taken :
-         {"--time", "--challenge", "--challenge-time", "--keys", "--keys-file", "--until",
-          "--record"}) {
+    for (const char* taken : {"--time", "--challenge", "--challenge-time", "--keys", "--keys-file",
+                              "--until", "--record"}) {
       if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
                                   " cannot go with '--replay', whose file holds the session"};

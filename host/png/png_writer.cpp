@@ -3,34 +3,12 @@
 
 #include <png.h>
 
-#include <array>
 #include <cassert>
 
 #include "host/common/output_file.h"
+#include "host/common/screen_colours.h"
 
 namespace host::png {
-
-void attributesToRgb(std::span<const std::uint8_t> attributes, const services::Palette& palette,
-                     std::vector<std::uint8_t>& rgb) {
-  std::array<services::Rgb, services::kAttributeCount> shown{};
-  for (std::size_t a = 0; a < shown.size(); ++a)
-    shown[a] = services::egaColourToRgb(palette.colourOf[a]);
-  rgb.resize(attributes.size() * 3);
-  for (std::size_t i = 0; i < attributes.size(); ++i) {
-    // Only the attribute's four bits reach the palette, as on the adapter.
-    const services::Rgb colour = shown[attributes[i] % services::kAttributeCount];
-    rgb[3 * i] = colour.r;
-    rgb[3 * i + 1] = colour.g;
-    rgb[3 * i + 2] = colour.b;
-  }
-}
-
-std::vector<std::uint8_t> attributesToRgb(std::span<const std::uint8_t> attributes,
-                                          const services::Palette& palette) {
-  std::vector<std::uint8_t> rgb;
-  attributesToRgb(attributes, palette, rgb);
-  return rgb;
-}
 
 std::vector<std::uint8_t> rgbPngBytes(std::span<const std::uint8_t> rgb, int width, int height) {
   assert(rgb.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
@@ -64,8 +42,8 @@ void writeRgbPng(std::span<const std::uint8_t> rgb, int width, int height,
 
 void writeScreenPng(const services::Screen& screen, common::OutputFile& file) {
   const std::vector<std::uint8_t> bytes =
-      rgbPngBytes(attributesToRgb(screen.pixels(), screen.palette()), services::kScreenWidth,
-                  services::kScreenHeight);
+      rgbPngBytes(common::attributesToRgb(screen.pixels(), screen.palette()),
+                  services::kScreenWidth, services::kScreenHeight);
   file.write(bytes);
   file.commit();
 }

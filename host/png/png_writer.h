@@ -1,4 +1,5 @@
-// The screen as a PNG picture: 640 x 350 RGB, each attribute shown through the palette.
+// The screen as a PNG picture: 640 x 350 RGB, each attribute shown through the palette
+// (host/common/screen_colours.h).
 #pragma once
 
 #include <cstdint>
@@ -7,17 +8,9 @@
 #include <vector>
 
 #include "host/common/output_file.h"
-#include "services/palette.h"
 #include "services/screen.h"
 
 namespace host::png {
-
-// Three bytes (R, G, B) per attribute, in the same order, each through the palette.
-std::vector<std::uint8_t> attributesToRgb(std::span<const std::uint8_t> attributes,
-                                          const services::Palette& palette);
-// The same into `rgb`, resized to fit: for a frame after frame, without allocating each time.
-void attributesToRgb(std::span<const std::uint8_t> attributes, const services::Palette& palette,
-                     std::vector<std::uint8_t>& rgb);
 
 // `rgb` (row by row, three bytes a pixel) as the bytes of an 8-bit RGB PNG file.
 std::vector<std::uint8_t> rgbPngBytes(std::span<const std::uint8_t> rgb, int width, int height);

@@ -6,15 +6,16 @@
 #include <array>
 #include <cassert>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <optional>
 
+#include "host/common/hex.h"
 #include "host/common/output_file.h"
 #include "host/common/quoted.h"
 #include "host/common/session_hash.h"
+#include "host/common/whole_number.h"
 #include "services/pc_keys.h"
 
 namespace host::replay {
@@ -26,39 +27,17 @@ using common::RunEnd;
 namespace {
 
 constexpr std::string_view kChecksumField = "checksum";
-constexpr std::string_view kHexDigits = "0123456789abcdef";
-
-std::string hex(std::uint64_t value, int digits) {
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4)
-    text[static_cast<std::size_t>(i)] = kHexDigits[value & 0xF];
-  return text;
-}
 
 std::uint64_t checksumOf(std::string_view text) {
   return common::fnv1a64(
       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-// A whole number in its one spelling: digits only, no leading zero, at most `maxValue`.
+// A whole number in its one spelling: at most 18 digits, no leading zero, at most `maxValue`.
 std::optional<std::int64_t> decimal(std::string_view word, std::int64_t maxValue) {
-  if (word.empty() || word.size() > 18 || (word.size() > 1 && word.front() == '0')) return {};
-  if (word.find_first_not_of("0123456789") != std::string_view::npos) return {};
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc() || end != word.data() + word.size() || value > maxValue) return {};
-  return value;
-}
-
-// Exactly `digits` lowercase hexadecimal digits.
-std::optional<std::uint64_t> hexadecimal(std::string_view word, std::size_t digits) {
-  if (word.size() != digits) return {};
-  std::uint64_t value = 0;
-  for (const char c : word) {
-    const auto digit = kHexDigits.find(c);
-    if (digit == std::string_view::npos) return {};
-    value = value << 4 | digit;
-  }
+  if (word.size() > 18 || (word.size() > 1 && word.front() == '0')) return {};
+  const auto value = common::parseWholeNumber<std::int64_t>(word);
+  if (!value || *value > maxValue) return {};
   return value;
 }
 
@@ -174,14 +153,14 @@ std::variant<KeyEvent, ReplayError> keyEvent(const BodyReader& reader, std::stri
   std::size_t byteWords = line.count - 1;
   const std::string_view last = line.word[line.count - 1];
   if (byteWords > 0 && last.starts_with('=')) {
-    const auto character = hexadecimal(last.substr(1), 2);
+    const auto character = common::parseHexDigits(last.substr(1), 2);
     if (!character) return reader.error("bad character " + quoted(last));
     event.character = static_cast<std::uint8_t>(*character);
     --byteWords;
   }
   if (byteWords == 0 || byteWords > kMaxKeyEventBytes) return tooManyOrFew();
   for (std::size_t i = 1; i <= byteWords; ++i) {
-    const auto byte = hexadecimal(line.word[i], 2);
+    const auto byte = common::parseHexDigits(line.word[i], 2);
     if (!byte) return reader.error("bad scan-code byte " + quoted(line.word[i]));
     event.bytes.push_back(static_cast<std::uint8_t>(*byte));
   }
@@ -234,7 +213,7 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
   for (auto [name, hash] : hashes) {
     auto line = field(reader, name, 1);
     if (auto* error = std::get_if<ReplayError>(&line)) return *error;
-    const auto value = hexadecimal(std::get<0>(line)[0], 16);
+    const auto value = common::parseHexDigits(std::get<0>(line)[0], 16);
     if (!value) return reader.error("bad " + std::string(name) + " hash");
     *hash = *value;
   }
@@ -286,19 +265,19 @@ std::string formatReplay(const Replay& replay) {
   }
   text += "end " + std::to_string(replay.endNs) + " " +
           std::string(common::runEndName(replay.end)) + "\n";
-  text += "screen " + hex(replay.screenHash, 16) + "\n";
-  text += "state " + hex(replay.stateHash, 16) + "\n";
-  if (replay.toneHash) text += "sound " + hex(*replay.toneHash, 16) + "\n";
+  text += "screen " + common::hexDigits(replay.screenHash, 16) + "\n";
+  text += "state " + common::hexDigits(replay.stateHash, 16) + "\n";
+  if (replay.toneHash) text += "sound " + common::hexDigits(*replay.toneHash, 16) + "\n";
   text += "events " + std::to_string(replay.keys.size()) + "\n";
   for (const KeyEvent& event : replay.keys) {
     assert(!event.bytes.empty() && event.bytes.size() <= kMaxKeyEventBytes);
     text += std::to_string(event.atNs);
     for (const std::uint8_t byte : event.bytes)
-      text += " " + hex(byte, 2);
-    if (event.character) text += " =" + hex(*event.character, 2);
+      text += " " + common::hexDigits(byte, 2);
+    if (event.character) text += " =" + common::hexDigits(*event.character, 2);
     text += "\n";
   }
-  text += std::string(kChecksumField) + " " + hex(checksumOf(text), 16) + "\n";
+  text += std::string(kChecksumField) + " " + common::hexDigits(checksumOf(text), 16) + "\n";
   return text;
 }
 
@@ -328,7 +307,7 @@ std::variant<Replay, ReplayError> parseReplay(std::string_view text) {
   const std::string_view checksumLine = text.substr(checksumStart, text.size() - 1 - checksumStart);
   const auto checksumWords = words(checksumLine);
   const auto checksum = checksumWords.size() == 2 && checksumWords[0] == kChecksumField
-                            ? hexadecimal(checksumWords[1], 16)
+                            ? common::parseHexDigits(checksumWords[1], 16)
                             : std::nullopt;
   if (!checksum) return ReplayError{damaged + "cut short (it does not end with its checksum line)"};
   if (*checksum != checksumOf(text.substr(0, checksumStart))) {

@@ -2,10 +2,12 @@
 // --submit URL, --name NAME, --help and --version.
 #include "host/sdl/options.h"
 
+#include <string>
 #include <utility>
 
 #include "host/cli/command_line.h"
 #include "host/common/quoted.h"
+#include "host/common/whole_number.h"
 #include "host/sdl/board_inputs.h"
 
 namespace host::sdl {
@@ -15,7 +17,7 @@ namespace {
 constexpr int kMaxVolumePercent = 100;
 
 std::optional<int> percent(std::string_view text) {
-  const auto value = cli::wholeNumber(text);
+  const auto value = common::parseWholeNumber<int>(text);
   if (!value || *value < 0 || *value > kMaxVolumePercent) return std::nullopt;
   return value;
 }
@@ -28,7 +30,8 @@ cli::CommandLine windowCommandLine(std::string_view programName) {
       "In the window, Alt+Enter toggles full screen, Print Screen saves the picture to the\n"
       "pictures folder, and F12 starts and stops recording a video to the videos folder.");
   line.addFlag("--fullscreen", "start in full screen (Alt+Enter toggles it at any time)");
-  line.addValue("--volume", "PERCENT", "loudness of the speaker, 0 to 100 (default 100)");
+  line.addValueWithDefault("--volume", "PERCENT", "loudness of the speaker, 0 to 100",
+                           std::to_string(Options{}.volumePercent));
   line.addFlag("--mute", "no sound");
   line.addValue("--record", "FILE", "write a replay of the session to FILE when it ends");
   line.addValue("--replay", "FILE", "play the session recorded in FILE, then exit");

@@ -38,6 +38,10 @@ constexpr int kScreenWidth = services::kScreenWidth;
 constexpr int kScreenHeight = services::kScreenHeight;
 constexpr std::int64_t kAudioBitsPerSecond = 64'000;             // one channel of square waves
 constexpr int kKeyframeEveryFrames = 2 * kVideoFramesPerSecond;  // a seek lands within 2 s
+// The encoders' constant quality (crf, lower is better): VP9's at 32 keeps the game's flat
+// colours and text clean at a small size; H.264's at 18 looks as the window does.
+constexpr const char* kWebmQuality = "32";
+constexpr const char* kMp4Quality = "18";
 
 struct Codecs {
   const char* container;  // libavformat's name, which is also the file's ending
@@ -180,13 +184,13 @@ struct VideoEncoder::Impl {
       av_dict_set(&options, "deadline", "realtime", 0);
       av_dict_set(&options, "cpu-used", "8", 0);
       av_dict_set(&options, "row-mt", "1", 0);
-      av_dict_set(&options, "crf", "32", 0);
+      av_dict_set(&options, "crf", kWebmQuality, 0);
       av_dict_set(&options, "b", "0", 0);
     } else if (format == VideoFormat::webp) {
       av_dict_set(&options, "quality", "50", 0);  // small enough for a page
     } else if (format == VideoFormat::mp4) {
       av_dict_set(&options, "preset", "veryfast", 0);
-      av_dict_set(&options, "crf", "18", 0);
+      av_dict_set(&options, "crf", kMp4Quality, 0);
       av_dict_set(&options, "tune", "animation", 0);
     }
     const int opened = avcodec_open2(&c, &codec, &options);
@@ -271,7 +275,7 @@ struct VideoEncoder::Impl {
     } else {
       auto* out = reinterpret_cast<float*>(soundFrame->data[0]);
       for (std::size_t i = 0; i < samples.size(); ++i)
-        out[i] = static_cast<float>(samples[i]) / 32768.0f;
+        out[i] = sound::sampleAsFloat(samples[i]);
     }
     soundFrame->pts = samplesWritten;
     samplesWritten += static_cast<std::int64_t>(samples.size());

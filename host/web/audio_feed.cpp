@@ -1,6 +1,8 @@
 // The stream's samples through the filter, scaled to the floats WebAudio takes.
 #include "host/web/audio_feed.h"
 
+#include "sound/square_wave.h"
+
 namespace host::web {
 
 std::span<const float> AudioFeed::render(std::size_t count,
@@ -10,7 +12,7 @@ std::span<const float> AudioFeed::render(std::size_t count,
   filter_.process(samples_, gain_);
   out_.resize(count);
   for (std::size_t i = 0; i < count; ++i)
-    out_[i] = static_cast<float>(samples_[i]) / 32768.0f;
+    out_[i] = sound::sampleAsFloat(samples_[i]);
   return out_;
 }
 

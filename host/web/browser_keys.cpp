@@ -2,13 +2,12 @@
 #include "host/web/browser_keys.h"
 
 #include <array>
-#include <charconv>
 #include <optional>
 #include <span>
-#include <system_error>
 #include <utility>
 
 #include "host/common/layout_character.h"
+#include "host/common/whole_number.h"
 
 namespace host::web {
 
@@ -131,10 +130,8 @@ PcKey pcKeyOfCode(std::string_view code) {
     if (c >= '0' && c <= '9') return pc_key::digit(c - '0');
   }
   if (const auto number = suffixAfter(code, "F"); number && !number->empty()) {
-    const char* const end = number->data() + number->size();
-    int n = 0;
-    const auto [last, error] = std::from_chars(number->data(), end, n);
-    if (error == std::errc{} && last == end && n >= 1 && n <= 12) return pc_key::functionKey(n);
+    const auto n = common::parseWholeNumber<int>(*number);
+    if (n && *n >= 1 && *n <= 12) return pc_key::functionKey(*n);
     return {};
   }
   for (const CodeKey& named : kNamedCodes) {

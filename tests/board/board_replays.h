@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "host/common/challenge.h"
+#include "host/headless/headless_replay.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
-#include "host/replay/headless_replay.h"
 #include "host/replay/replay_file.h"
 
 namespace board_test {

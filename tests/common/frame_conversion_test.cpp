@@ -19,9 +19,12 @@ Attributes blankScreen() {
 
 std::vector<std::uint32_t> convert(const Attributes& screen, const services::Palette& palette,
                                    int outputWidth) {
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(outputWidth) * kHeight);
-  convertFrame(screen, palette, ColumnSampler(outputWidth), out,
-               static_cast<std::size_t>(outputWidth));
+  const auto width = static_cast<std::size_t>(outputWidth);
+  std::vector<std::uint32_t> out(width * kHeight);
+  const ColumnSampler sampler(outputWidth);
+  const PaletteColours colours = paletteColours(palette);
+  for (std::size_t row = 0; row < std::size_t{kHeight}; ++row)
+    sampler.convertRow(screen.data() + row * kWidth, colours, out.data() + row * width);
   return out;
 }
 

@@ -22,7 +22,7 @@ struct PacedMachine {
   PaceClock pace{PaceClock::Clock::now()};
   ThreadPaceWaiter waiter{pace};
   PacedHost host{mailbox, [this] { ++publications; }, pace, waiter, 16ms};
-  Emulation emulation{host, 0};
+  Emulation emulation{host, SessionStart{}};
   services::Machine& machine = emulation.machine;
   SegmentQueue segments;
   PacedMachine() { host.attach(emulation, segments); }
@@ -109,7 +109,7 @@ TEST(PacedHost, TheDeliveredKeysAreKeptWithTheirInstantsWithoutARecording) {
   PaceClock pace{PaceClock::Clock::now()};
   ThreadPaceWaiter waiter{pace};
   PacedHost host{mailbox, {}, pace, waiter, 16ms, replayed};
-  Emulation emulation{host, 0};
+  Emulation emulation{host, SessionStart{}};
   SegmentQueue segments;
   host.attach(emulation, segments);
   KeyBytes letter;
@@ -141,7 +141,7 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
         if (++count == 2) secondPublication.set_value(pace.nowNs());
       },
       pace, waiter, 16ms);
-  Emulation emulation(host, 0);
+  Emulation emulation(host, SessionStart{});
   services::Machine& machine = emulation.machine;
   SegmentQueue segments;
   host.attach(emulation, segments);

@@ -150,6 +150,26 @@ TEST_F(RunnerTest, HelpPrintsTheUsageTheManualAgreesWithAndRunsNothing) {
     EXPECT_EQ(cis_test::optionsInUsage(finished.out),
               cis_test::optionsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield-sim.6.in"));
   }
+  // The video program takes the runner's options, and its manual page is the runner's.
+  const fs::path video = fs::path(CIS_BINARY_DIR) / "intercept-shield-video";
+  for (const fs::path& program : {runner_, video}) {
+    if (program == video && !fs::exists(video)) continue;  // a build without FFmpeg
+    SCOPED_TRACE(program);
+    const std::string usageFile = (dir_ / "usage").string();
+    const std::string command = shellQuoted(program.string()) + " --help >" + usageFile;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string usage = slurp(usageFile);
+    EXPECT_NE(usage.find("Usage: " + program.filename().string() + " "), std::string::npos)
+        << usage;
+    EXPECT_EQ(cis_test::optionsInUsage(usage),
+              cis_test::optionsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield-sim.6.in"));
+    const auto defaults = cis_test::defaultsInUsage(usage);
+    EXPECT_EQ(defaults,
+              cis_test::defaultsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield-sim.6.in"));
+    // What a run takes when these are not given.
+    EXPECT_EQ(defaults.at("--time"), "12:00:00.00");
+    EXPECT_EQ(defaults.at("--until"), "600");
+  }
   const Finished version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("intercept-shield-sim ", 0), 0u) << version.out;

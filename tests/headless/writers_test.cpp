@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "host/common/output_file.h"
+#include "host/common/screen_colours.h"
 #include "host/headless/state_writer.h"
 #include "host/headless/tone_log_writer.h"
 #include "host/headless/wav_writer.h"

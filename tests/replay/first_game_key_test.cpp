@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "host/common/challenge.h"
-#include "host/replay/headless_replay.h"
+#include "host/headless/headless_replay.h"
 #include "host/replay/replay_file.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "host/common/session_hash.h"
+#include "host/headless/headless_replay.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
-#include "host/replay/headless_replay.h"
 #include "host/replay/replay_file.h"
 #include "services/machine_host.h"
 

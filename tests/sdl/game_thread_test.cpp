@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/headless/headless_replay.h"
 #include "host/headless/simulation.h"
-#include "host/replay/headless_replay.h"
 #include "host/replay/replay_file.h"
 
 namespace host::sdl {

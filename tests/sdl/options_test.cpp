@@ -148,6 +148,9 @@ TEST(Options, TheUsageListsWhatTheManualDescribes) {
   EXPECT_NE(usage.find("F12"), std::string::npos) << usage;
   EXPECT_EQ(cis_test::optionsInUsage(usage),
             cis_test::optionsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield.6.in"));
+  const auto defaults = cis_test::defaultsInUsage(usage);
+  EXPECT_EQ(defaults, cis_test::defaultsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield.6.in"));
+  EXPECT_EQ(defaults.at("--volume"), std::to_string(Options{}.volumePercent));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 
 #include "game/context.h"
 #include "host/common/session_hash.h"
+#include "host/headless/headless_replay.h"
 #include "host/headless/simulation.h"
-#include "host/replay/headless_replay.h"
 #include "host/replay/replay_file.h"
 #include "services/pc_keys.h"
 #include "services/time_of_day.h"

@@ -1,10 +1,10 @@
 // The first game's key: what the game took, as bytes folded into two FNV-1a hashes.
-#include "host/replay/first_game_key.h"
+#include "host/headless/first_game_key.h"
 
-#include <cstdio>
 #include <cstring>
 #include <span>
 
+#include "host/common/hex.h"
 #include "host/common/session_hash.h"
 
 namespace host::replay {
@@ -85,11 +85,7 @@ std::string FirstGameRecorder::key() const {
     std::memcpy(&bits, &count, sizeof bits);
     ended.addNumber(bits, 4);
   }
-  char text[33];
-  std::snprintf(text, sizeof text, "%016llx%016llx",
-                static_cast<unsigned long long>(ended.hashes_[0]),
-                static_cast<unsigned long long>(ended.hashes_[1]));
-  return text;
+  return common::hexDigits(ended.hashes_[0], 16) + common::hexDigits(ended.hashes_[1], 16);
 }
 
 }  // namespace host::replay

@@ -1,11 +1,11 @@
 // Turns a headless run into a replay and back, and plays a replay to its result.
-#include "host/replay/headless_replay.h"
+#include "host/headless/headless_replay.h"
 
 #include <cassert>
 #include <utility>
 
 #include "host/common/session_hash.h"
-#include "host/replay/first_game_key.h"
+#include "host/headless/first_game_key.h"
 
 namespace host::replay {
 

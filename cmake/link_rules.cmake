@@ -1,0 +1,50 @@
+# The layers' rule on what a program may link, checked when the build is configured: the window and
+# the page play replays on the paced host, and nothing of the headless runner belongs in them.
+
+# Every library that `target` links, directly or through the libraries it links, into `out`.
+function(cis_linked_libraries target out)
+  set(seen "")
+  get_target_property(pending ${target} LINK_LIBRARIES)
+  if(NOT pending)
+    set(pending "")
+  endif()
+  while(pending)
+    list(POP_FRONT pending library)
+    # A static library's private dependencies reach its users as $<LINK_ONLY:...>.
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" library "${library}")
+    if(NOT TARGET "${library}" OR library IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${library})
+    get_target_property(aliased ${library} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND pending ${aliased})
+      continue()
+    endif()
+    get_target_property(interface ${library} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND pending ${interface})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration where a program that exists links one of the libraries after it.
+function(cis_forbid_links target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  cis_linked_libraries(${target} linked)
+  foreach(forbidden ${ARGN})
+    if(forbidden IN_LIST linked)
+      message(FATAL_ERROR "${target} links ${forbidden}, which it must not: ${target} links "
+                          "${linked}")
+    endif()
+  endforeach()
+endfunction()
+
+function(cis_check_link_rules)
+  foreach(host intercept-shield cis_sdl intercept-shield-web)
+    cis_forbid_links(${host} cis_headless_run cis_headless)
+  endforeach()
+endfunction()
