@@ -17,10 +17,10 @@
 #include "host/common/quoted.h"
 #include "host/common/run_end.h"
 #include "host/common/same_file.h"
+#include "host/desktop/board_inputs.h"
 #include "host/headless/key_script.h"
 #include "host/headless/wav_writer.h"
 #include "services/time_of_day.h"
-#include "host/sdl/board_inputs.h"
 #include "sound/sample_clock.h"
 
 namespace host::headless {
@@ -191,13 +191,13 @@ std::optional<RunnerOptionsError> readSubmit(const cli::CommandLine& line, Runne
     if (options.playerName) return RunnerOptionsError{"'--name' goes with '--submit'"};
     return std::nullopt;
   }
-  if (auto why = sdl::whyNotABoardAddress(*options.submitUrl)) return RunnerOptionsError{*why};
+  if (auto why = desktop::whyNotABoardAddress(*options.submitUrl)) return RunnerOptionsError{*why};
   if (!line.given("--replay")) {
     return RunnerOptionsError{"'--submit' needs '--replay FILE': it sends a recorded session"};
   }
   if (!options.playerName)
     return RunnerOptionsError{"'--submit' needs '--name': the name on the board"};
-  if (auto why = sdl::whyNotAPlayerName(*options.playerName)) return RunnerOptionsError{*why};
+  if (auto why = desktop::whyNotAPlayerName(*options.playerName)) return RunnerOptionsError{*why};
   using namespace std::string_view_literals;
   for (const std::string_view other :
        {"--screen"sv, "--audio"sv, "--tones"sv, "--state"sv, "--verify"sv, common::kVideoOption}) {
@@ -341,9 +341,8 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   if (auto error = readSubmit(line, options)) return *error;
 
   if (options.replayPath) {
-    for (const char* taken :
-         {"--time", "--challenge", "--challenge-time", "--keys", "--keys-file", "--until",
-          "--record"}) {
+    for (const char* taken : {"--time", "--challenge", "--challenge-time", "--keys", "--keys-file",
+                              "--until", "--record"}) {
       if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
                                   " cannot go with '--replay', whose file holds the session"};

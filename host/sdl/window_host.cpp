@@ -28,16 +28,16 @@
 #include "host/common/pace_clock.h"
 #include "host/common/quoted.h"
 #include "host/common/same_file.h"
+#include "host/desktop/board_submission.h"
+#include "host/desktop/recording_file.h"
+#include "host/desktop/screenshot.h"
+#include "host/desktop/session_video.h"
 #include "host/replay/replay_file.h"
 #include "host/sdl/audio_output.h"
-#include "host/sdl/board_submission.h"
 #include "host/sdl/game_thread.h"
 #include "host/sdl/gamepads.h"
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/keyboard_repeat.h"
-#include "host/sdl/recording_file.h"
-#include "host/sdl/screenshot.h"
-#include "host/sdl/session_video.h"
 #include "host/sdl/window.h"
 
 namespace host::sdl {
@@ -185,7 +185,8 @@ class EventLoop {
  public:
   EventLoop(Window& window, GameThread& game, Gamepads* pads, Uint32 wakeType,
             std::atomic<bool>& framePending, std::atomic<bool>& endPending,
-            const common::PaceClock& pace, SessionVideo& video, Clock::duration framePeriod)
+            const common::PaceClock& pace, desktop::SessionVideo& video,
+            Clock::duration framePeriod)
       : window_(&window),
         game_(&game),
         pads_(pads),
@@ -309,13 +310,13 @@ class EventLoop {
   void takeScreenshot() {
     mailbox_->takeIfNewer(frame_);
     if (frame_.serial == 0) return;  // nothing shown yet
-    const auto folder = picturesFolder();
+    const auto folder = desktop::picturesFolder();
     if (!folder) {
       std::fputs("intercept-shield: no screenshot: HOME is not set\n", stderr);
       return;
     }
     try {
-      const auto path = saveScreenshot(frame_, *folder, localTimeNow());
+      const auto path = desktop::saveScreenshot(frame_, *folder, localTimeNow());
       std::fprintf(stderr, "intercept-shield: screenshot saved to %s\n",
                    common::printable(path.string()).c_str());
     } catch (const std::exception& error) {
@@ -338,7 +339,7 @@ class EventLoop {
   Gamepads* pads_;  // none without SDL's game controller subsystem
   std::vector<common::KeyBytes> padKeys_;
   const common::PaceClock* pace_;
-  SessionVideo* video_;
+  desktop::SessionVideo* video_;
   common::FrameMailbox* mailbox_ = nullptr;
   common::Frame frame_;  // the newest taken from the mailbox
   Uint32 wakeType_;
@@ -366,7 +367,7 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
   }
   if (options.challengeFromBoard) {
     // Asked first: without the board's value there is no game to play, nor a file to make.
-    const BoardChallenge asked = fetchBoardChallenge(*options.submitUrl);
+    const desktop::BoardChallenge asked = desktop::fetchBoardChallenge(*options.submitUrl);
     if (const auto* error = std::get_if<std::string>(&asked)) {
       std::fprintf(stderr, "intercept-shield: %s\n", common::printable(*error).c_str());
       return kExitNoBoard;
@@ -423,7 +424,8 @@ int keepRecording(const std::optional<replay::Replay>& recording, int exitCode,
     return exitCode;
   }
   try {
-    const RecordingWritten written = writeRecording(*recording, *record, localTimeNow());
+    const desktop::RecordingWritten written =
+        desktop::writeRecording(*recording, *record, localTimeNow());
     if (!written.keptAt) return exitCode;
     std::fprintf(stderr, "intercept-shield: %s; the recording is kept in %s\n",
                  common::printable(written.failure).c_str(),
@@ -505,7 +507,7 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) {
     pads.emplace(keyboardRepeat(window.sdlWindow()), padClock);
   }
-  SessionVideo clips(videoProgramBesideThisProgram());
+  desktop::SessionVideo clips(desktop::videoProgramBesideThisProgram());
   EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending, pace,
                  clips, framePeriod);
   loop.run(mailbox);
@@ -565,12 +567,13 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
     std::fprintf(stderr, "%s\n", common::printable(outcome.message).c_str());
   const int status = keepRecording(played.recording, outcome.exitCode, record);
   if (options.submitUrl && options.replayPath) {
-    return std::max(status,
-                    submitReplayFile("intercept-shield", *options.submitUrl, *options.playerName,
-                                     *options.replayPath, replayToSend));
+    return std::max(
+        status, desktop::submitReplayFile("intercept-shield", *options.submitUrl,
+                                          *options.playerName, *options.replayPath, replayToSend));
   }
   if (options.submitUrl && played.recording)
-    return submitRecording(*options.submitUrl, *options.playerName, *played.recording, status);
+    return desktop::submitRecording(*options.submitUrl, *options.playerName, *played.recording,
+                                    status);
   return status;
 }
 

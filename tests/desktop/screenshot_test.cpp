@@ -1,5 +1,5 @@
 // Print Screen's picture: its size and aspect, its rows and colours, where it goes, its name.
-#include "host/sdl/screenshot.h"
+#include "host/desktop/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace host::sdl {
+namespace host::desktop {
 namespace {
 
 using namespace host::common;
@@ -127,4 +127,4 @@ TEST_F(ScreenshotTest, FindsThePicturesFolderFromTheEnvironment) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace host::desktop

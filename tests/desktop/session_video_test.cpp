@@ -1,6 +1,6 @@
 // F12 in the window makes its clip through the video program: from one press to the next, in the
 // videos folder, and nothing else left behind, whatever ends the encoder or the window.
-#include "host/sdl/session_video.h"
+#include "host/desktop/session_video.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -97,7 +97,7 @@ class SessionVideoTest : public ::testing::Test {
 
 TEST_F(SessionVideoTest, TheClipRunsFromOnePressToTheNextAndLandsInTheVideosFolder) {
   {
-    host::sdl::SessionVideo clips(encoder_);
+    host::desktop::SessionVideo clips(encoder_);
     EXPECT_FALSE(clips.recording());
     clips.start(kNsPerSecond + kNsPerSecond / 4);
     EXPECT_TRUE(clips.recording());
@@ -127,7 +127,7 @@ TEST_F(SessionVideoTest, AClipWhoseEncoderIsEndedLeavesNothingInTheVideosFolder)
   GTEST_SKIP() << "an ending signal sent to a ThreadSanitizer build is not delivered reliably";
 #endif
   {
-    host::sdl::SessionVideo clips(encoder_);
+    host::desktop::SessionVideo clips(encoder_);
     clips.start(0);
     clips.stop(session(600 * kNsPerSecond));  // ten minutes: long under way
     const std::string unfinished = awaitClipNamed(".intercept-shield-unfinished-");
@@ -144,7 +144,7 @@ TEST_F(SessionVideoTest, AWindowKilledWhileItsClipIsMadeLeavesNothingBehindAndTh
   const pid_t window = ::fork();
   ASSERT_GE(window, 0);
   if (window == 0) {
-    host::sdl::SessionVideo clips(encoder_);
+    host::desktop::SessionVideo clips(encoder_);
     clips.start(0);
     clips.stop(session(8 * kNsPerSecond));
     ::pause();  // killed here, while the clip is made

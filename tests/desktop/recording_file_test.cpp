@@ -1,4 +1,4 @@
-#include "host/sdl/recording_file.h"
+#include "host/desktop/recording_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "host/common/output_file.h"
+#include "host/desktop/free_name.h"
 #include "host/replay/replay_file.h"
-#include "host/sdl/free_name.h"
 
-namespace host::sdl {
+namespace host::desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -196,4 +196,4 @@ TEST_F(RecordingFileTest, KeepersInTheSameSecondEachKeepTheirOwnFile) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace host::desktop
