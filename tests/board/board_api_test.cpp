@@ -10,7 +10,7 @@
 #include "host/replay/replay_file.h"
 #include "tests/board/board_fixture.h"
 #include "tests/board/board_replays.h"
-#include "tests/board/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class BoardApiTest : public ::testing::Test {
     return std::make_unique<RunningBoard>(
         host::board::openSqlite((folder_.path() / "board.sqlite").string()), settings);
   }
-  TempFolder folder_;
+  test_support::TempFolder folder_;
 };
 
 TEST_F(BoardApiTest, ReplaysRankedByWhatTheirGameDidNotByWhatTheClientClaims) {

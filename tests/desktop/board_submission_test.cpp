@@ -10,7 +10,7 @@
 #include "host/board/sql_database.h"
 #include "tests/board/board_fixture.h"
 #include "tests/board/board_replays.h"
-#include "tests/board/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(BoardChallenge, TheBoardsDayAndValueOrWhyThereIsNone) {
 }
 
 TEST(BoardChallenge, ABoardThatDoesNotAnswerIsSaidInPlainWords) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   int closedPort = 0;
   {
     RunningBoard gone(host::board::openSqlite((folder.path() / "board.sqlite").string()));
@@ -64,7 +64,7 @@ TEST(BoardChallenge, ABoardThatDoesNotAnswerIsSaidInPlainWords) {
 }
 
 TEST(BoardSubmission, TheBoardsAnswerIsToldAsTheRankOrTheReason) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   RunningBoard board(host::board::openSqlite((folder.path() / "board.sqlite").string()));
   const std::string url = "http://127.0.0.1:" + std::to_string(board.port()) + "/";
   const std::string shots = keptReplay("shots_and_quit.replay");
@@ -83,7 +83,7 @@ TEST(BoardSubmission, TheBoardsAnswerIsToldAsTheRankOrTheReason) {
 }
 
 TEST(BoardSubmission, ARecordingNoBoardTookIsKeptAside) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   int closedPort = 0;
   {
     RunningBoard gone(host::board::openSqlite((folder.path() / "board.sqlite").string()));

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/support/temp_folder.h"
+
 namespace host::desktop {
 namespace {
 
@@ -39,14 +41,8 @@ std::pair<int, int> pngSize(const fs::path& path) {
 
 class ScreenshotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cis-shot-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test_support::TempFolder folder_{"cis-shot"};
+  fs::path dir_ = folder_.path();
 };
 
 TEST_F(ScreenshotTest, IsTheFourByThreePictureWithEveryRowShownTwice) {

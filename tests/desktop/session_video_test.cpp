@@ -21,6 +21,7 @@
 #include "host/common/video_request.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
+#include "tests/support/temp_folder.h"
 #include "tests/video/decoded_video.h"
 
 namespace {
@@ -52,16 +53,12 @@ class ScopedVariable {
 class SessionVideoTest : public ::testing::Test {
  protected:
   SessionVideoTest()
-      : dir_(fs::temp_directory_path() /
-             ("cis-clip-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        home_("HOME", dir_),
+      : home_("HOME", dir_),
         config_("XDG_CONFIG_HOME", dir_ / "config"),
         temporary_("TMPDIR", dir_) {
     fs::create_directories(dir_ / "config");
     std::ofstream(dir_ / "config" / "user-dirs.dirs") << "XDG_VIDEOS_DIR=\"$HOME/Clips\"\n";
   }
-  ~SessionVideoTest() override { fs::remove_all(dir_); }
 
   static host::replay::Replay session(services::EmulatedNs endNs) {
     host::replay::Replay soFar;
@@ -89,7 +86,8 @@ class SessionVideoTest : public ::testing::Test {
   }
 
   const fs::path encoder_ = fs::path(CIS_BINARY_DIR) / "intercept-shield-video";
-  const fs::path dir_;
+  test_support::TempFolder folder_{"cis-clip"};
+  const fs::path dir_ = folder_.path();
   ScopedVariable home_;
   ScopedVariable config_;
   ScopedVariable temporary_;

@@ -18,6 +18,7 @@
 #include "host/replay/headless_replay.h"
 #include "host/replay/replay_file.h"
 #include "services/machine_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -100,13 +101,8 @@ struct Finished {
 class ReplayRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("cis-replay-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::create_directories(dir_);
     ASSERT_TRUE(fs::exists(runner_)) << "build intercept-shield-sim first: " << runner_;
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Arguments are plain words here (no quotes needed); files are named inside the test's folder.
   Finished run(const std::string& arguments) const {
@@ -120,7 +116,8 @@ class ReplayRunnerTest : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"cis-replay"};
+  fs::path dir_ = folder_.path();
   fs::path runner_ = fs::path(CIS_BINARY_DIR) / "intercept-shield-sim";
 };
 
