@@ -190,7 +190,7 @@ int main(int argc, char** argv) try {
   }
   RunnerOptions& options = std::get<RunnerOptions>(parsed);
   if (options.help) {
-    const std::string usage = runnerUsage();
+    const std::string usage = runnerUsage(kProgramName);
     std::fwrite(usage.data(), 1, usage.size(), stdout);
     return 0;
   }

@@ -1,13 +1,17 @@
 // The score board: one minute of play verified, verified submissions a second over HTTP with
 // SQLite and with PostgreSQL by number of verification workers (latency of a submission and peak
-// RSS beside), board reads a second, and a flood of ten times the capacity against memory.
+// RSS beside), the same with 1, 2 and 4 server processes on one PostgreSQL, board reads a second,
+// and a flood of ten times the capacity against memory.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "host/board/replay_verifier.h"
+#include "host/board/schema_migrations.h"
 #include "host/board/sql_database.h"
 #include "tests/board/board_fixture.h"
 #include "tests/board/board_replays.h"
@@ -96,7 +101,7 @@ std::unique_ptr<host::board::SqlDatabase> freshDatabase(int kind, const TempFold
   PostgresServer* postgres = sharedPostgres(why);
   if (!postgres) return nullptr;
   auto database = host::board::openPostgres(postgres->connection());
-  database->ensureSchema();
+  host::board::migrateSchema(*database);
   static constexpr host::board::SqlStatement kEmpty{"empty_board", "DELETE FROM board_entries"};
   database->run(kEmpty, {});
   return database;
@@ -219,5 +224,170 @@ void BM_Flood(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Flood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A board server process of the real program on PostgreSQL, its port read from the line it
+// prints once it listens.
+class ServerProcess {
+ public:
+  ServerProcess(const std::string& connection, int workers) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    std::vector<std::string> words = {std::string(CIS_BINARY_DIR) + "/intercept-shield-board",
+                                      "--port",
+                                      "0",
+                                      "--postgres",
+                                      connection,
+                                      "--workers",
+                                      std::to_string(workers),
+                                      "--queue",
+                                      "256",
+                                      "--per-minute",
+                                      "1000000",
+                                      "--daily-cap",
+                                      "1000000",
+                                      "--db-connections",
+                                      "4"};
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (std::string& word : words)
+        argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* lines = fdopen(out[0], "r");
+    char line[256] = {};
+    if (lines && std::fgets(line, sizeof line, lines))
+      std::sscanf(line, "listening on http://127.0.0.1:%d/", &port_);
+    if (lines) std::fclose(lines);
+  }
+  ~ServerProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  int port() const { return port_; }
+  // The most memory the process has held, from the kernel's count.
+  double peakRssMb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string word;
+    while (status >> word)
+      if (word == "VmHWM:") {
+        double kb = 0;
+        status >> kb;
+        return kb / 1024.0;
+      }
+    return 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// Many distinct one-minute games, recorded once (on every core) for the servers' benchmark.
+const std::vector<std::string>& manyGames() {
+  static const std::vector<std::string> all = [] {
+    constexpr std::size_t kGames = 6'000;
+    std::vector<std::string> made(kGames);
+    std::atomic<std::size_t> next = 0;
+    std::vector<std::thread> recorders;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency() / 2); ++t)
+      recorders.emplace_back([&] {
+        for (std::size_t i; (i = next++) < kGames;)
+          made[i] = oneMinuteGame(static_cast<std::uint32_t>(200'000 + i * 1'201));
+      });
+    for (std::thread& recorder : recorders)
+      recorder.join();
+    return made;
+  }();
+  return all;
+}
+
+// Board server processes (1, 2, 4) on one PostgreSQL server, each with `workers` verifiers; kept
+// alive clients, four a server, send every game once, spread over the servers. The figures:
+// verified submissions a second (ranked, or answered as a repeat of a game already there), a
+// submission's p50 and p99, and the servers' peak RSS.
+void BM_ServersOnOnePostgres(benchmark::State& state) {
+  const int servers = static_cast<int>(state.range(0));
+  const int workers = static_cast<int>(state.range(1));
+  const auto& replays = manyGames();
+  std::string why;
+  PostgresServer* postgres = sharedPostgres(why);
+  if (!postgres) {
+    state.SkipWithError(("no PostgreSQL: " + why).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    {
+      auto database = host::board::openPostgres(postgres->connection());
+      host::board::migrateSchema(*database);
+      database->execute("DELETE FROM board_entries");
+    }
+    std::vector<std::unique_ptr<ServerProcess>> running;
+    for (int i = 0; i < servers; ++i) {
+      running.push_back(std::make_unique<ServerProcess>(postgres->connection(), workers));
+      if (running.back()->port() <= 0) {
+        state.SkipWithError("a board server did not start");
+        return;
+      }
+    }
+    std::atomic<std::size_t> next = 0;
+    std::mutex mutex;
+    std::vector<double> latenciesMs;
+    std::atomic<int> failures = 0;
+    std::atomic<int> repeats = 0;
+    const auto start = Clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < servers * std::max(4, workers * 2); ++c)
+      clients.emplace_back([&, port = running[static_cast<std::size_t>(c % servers)]->port()] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(60, 0);
+        std::vector<double> mine;
+        for (std::size_t i; (i = next++) < replays.size();) {
+          const std::string body = nlohmann::json{{"name", "Bench"}, {"replay", replays[i]}}.dump();
+          const auto sent = Clock::now();
+          const auto result = client.Post("/api/submissions", body, "application/json");
+          mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+          // Start times a few apart can seed the same first game: such a game is one entry.
+          if (result && result->status == 409)
+            ++repeats;
+          else if (!result || result->status != 200)
+            ++failures;
+        }
+        const std::lock_guard lock(mutex);
+        latenciesMs.insert(latenciesMs.end(), mine.begin(), mine.end());
+      });
+    for (std::thread& client : clients)
+      client.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::sort(latenciesMs.begin(), latenciesMs.end());
+    double rss = 0;
+    for (const auto& server : running)
+      rss = std::max(rss, server->peakRssMb());
+    state.counters["per_s"] =
+        static_cast<double>(replays.size() - static_cast<std::size_t>(failures.load())) / seconds;
+    state.counters["repeats"] = repeats.load();
+    state.counters["p50_ms"] = latenciesMs[latenciesMs.size() / 2];
+    state.counters["p99_ms"] = latenciesMs[latenciesMs.size() * 99 / 100];
+    state.counters["server_peak_rss_mb"] = rss;
+    state.counters["failed"] = failures.load();
+  }
+}
+BENCHMARK(BM_ServersOnOnePostgres)
+    ->ArgNames({"servers", "workers"})
+    ->ArgsProduct({{1, 2, 4}, {3}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

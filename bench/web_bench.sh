@@ -28,7 +28,8 @@ if [ -x "$build/intercept-shield" ]; then
   bench/host_bench.sh "$build/intercept-shield" >"$window_figures" 2>&1 &
   window_bench=$!
 fi
-CIS_BUILD_DIR=$build CIS_WEB_BUILD_DIR=$root/build/web node bench/web_page_bench.mjs
+# Two cores, as the page's figures are stated for; BENCH_CORES picks which.
+CIS_BUILD_DIR=$build CIS_WEB_BUILD_DIR=$root/build/web taskset -c "${BENCH_CORES:-0,1}" node bench/web_page_bench.mjs
 if [ -n "${window_bench:-}" ]; then
   wait "$window_bench" || true
   echo "--- the native window in the same run (bench/host_bench.sh)"

@@ -3,6 +3,9 @@
 // both the scalable SVG and the PNGs, each PNG rendered at its own size so that it stays sharp.
 //
 //   cis-icon-maker OUT.svg [SIZE OUT.png]...
+// A SIZE written "maskable-SIZE" draws the tile smaller on a black square that fills the PNG,
+// for launchers that cut icons to their own shape (a circle, a squircle): the tile lies within
+// the circle that every such shape keeps (80 % of the side across).
 #include <png.h>
 
 #include <algorithm>
@@ -106,8 +109,18 @@ Rgba sample(double x, double y) {
   return {double(colour.r), double(colour.g), double(colour.b), 255.0};
 }
 
+// The tile's side in a maskable icon: its rounded corners stay within the kept circle.
+constexpr double kMaskableScale = 0.6;
+
+// A maskable icon's colour at one point: the tile, shrunk to the middle, on black.
+Rgba sampleMaskable(double x, double y) {
+  const double offset = (1 - kMaskableScale) / 2;
+  const Rgba tile = sample((x - offset) / kMaskableScale, (y - offset) / kMaskableScale);
+  return tile.alpha > 0 ? tile : Rgba{double(kBlack.r), double(kBlack.g), double(kBlack.b), 255.0};
+}
+
 // Each pixel averages a grid of samples, so that edges are smooth at every size.
-std::vector<std::uint8_t> render(int size) {
+std::vector<std::uint8_t> render(int size, bool maskable) {
   constexpr int kSamplesPerAxis = 6;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
   for (int py = 0; py < size; ++py) {
@@ -115,8 +128,9 @@ std::vector<std::uint8_t> render(int size) {
       Rgba sum;
       for (int sy = 0; sy < kSamplesPerAxis; ++sy) {
         for (int sx = 0; sx < kSamplesPerAxis; ++sx) {
-          const Rgba s = sample((px + (sx + 0.5) / kSamplesPerAxis) / size,
-                                (py + (sy + 0.5) / kSamplesPerAxis) / size);
+          const double x = (px + (sx + 0.5) / kSamplesPerAxis) / size;
+          const double y = (py + (sy + 0.5) / kSamplesPerAxis) / size;
+          const Rgba s = maskable ? sampleMaskable(x, y) : sample(x, y);
           // Colours weighted by coverage, so that the transparent outside does not darken edges.
           sum.red += s.red * s.alpha;
           sum.green += s.green * s.alpha;
@@ -136,8 +150,8 @@ std::vector<std::uint8_t> render(int size) {
   return rgba;
 }
 
-bool writePng(const std::string& path, int size) {
-  const auto rgba = render(size);
+bool writePng(const std::string& path, int size, bool maskable) {
+  const auto rgba = render(size, maskable);
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(size);
@@ -204,12 +218,19 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
   if (argc < 2 || argc % 2 != 0) return fail("usage: cis-icon-maker OUT.svg [SIZE OUT.png]...");
   if (!writeSvg(argv[1])) return fail(std::string("cannot write ") + argv[1]);
+  constexpr std::string_view kMaskable = "maskable-";
   for (int i = 2; i < argc; i += 2) {
+    std::string_view sizeText = argv[i];
+    const bool maskable = sizeText.starts_with(kMaskable);
+    if (maskable) sizeText.remove_prefix(kMaskable.size());
     int size = 0;
-    if (!number(argv[i], size) || size < 16 || size > 1024) {
-      return fail("bad size " + std::string(argv[i]) + " (want 16 to 1024)");
+    if (!number(sizeText, size) || size < 16 || size > 1024) {
+      return fail("bad size " + std::string(argv[i]) +
+                  " (want 16 to 1024, or maskable-16 to 1024)");
     }
-    if (!writePng(argv[i + 1], size)) return fail(std::string("cannot write ") + argv[i + 1]);
+    if (!writePng(argv[i + 1], size, maskable)) {
+      return fail(std::string("cannot write ") + argv[i + 1]);
+    }
   }
   return 0;
 }

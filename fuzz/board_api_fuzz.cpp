@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "host/board/board_api.h"
+#include "host/board/board_protocol.h"
 #include "host/board/rate_limiter.h"
 #include "host/board/score_store.h"
 #include "host/board/sql_database.h"
@@ -20,9 +21,13 @@ namespace {
 
 using namespace host::board;
 using fuzz::require;
+namespace field = protocol::field;
 
 struct Board {
-  Board() : store(openSqlite(":memory:")), verifiers(1, 4), limiter(1'000'000) {
+  Board()
+      : store(openSqlite(":memory:")),
+        verifiers(1, 4),
+        limiter({.perMinute = 1'000'000, .perDay = 1'000'000}) {
     ApiLimits limits;
     // Short sessions only: a long one costs the fuzzer time and finds nothing new.
     limits.verifier.maxSessionNs = 20 * services::kNsPerSecond;
@@ -35,7 +40,7 @@ struct Board {
 };
 
 bool isKnownStatus(int status) {
-  static constexpr std::array kStatuses = {200, 400, 404, 405, 409, 413, 422, 429, 503};
+  static constexpr std::array kStatuses = {200, 400, 403, 404, 405, 409, 413, 422, 429, 503};
   for (const int known : kStatuses)
     if (status == known) return true;
   return false;
@@ -57,12 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (response.contentType == "application/json") {
     const auto body = nlohmann::json::parse(response.body, nullptr, false);
     require(body.is_object(), "a JSON answer that is no JSON object");
-    if (response.status != 200) require(body.contains("error"), "a refusal that says no error");
-    if (response.status == 200 && request.path == "/api/submissions")
-      require(body["score"].get<int>() >= 0 && body["rank"].get<int>() >= 1,
+    if (response.status != 200)
+      require(body.contains(field::kError) && body.contains(field::kReason),
+              "a refusal that says no error or no reason");
+    if (response.status == 200 && request.path == protocol::kSubmissionsPath)
+      require(body[field::kScore].get<int>() >= 0 && body[field::kRank].get<int>() >= 1,
               "a ranked game without a score or a rank");
   } else {
-    require(response.status == 200 && request.path.starts_with("/api/replays/"),
+    require(response.status == 200 && request.path.starts_with(protocol::kReplaysPath),
             "text where JSON was due");
   }
   return 0;

@@ -16,7 +16,7 @@ constexpr int kClockBitsShift = 8;  // the clock's mix lands in seed bits 8-23
 
 }  // namespace
 
-void RandomGenerator::seedFromClock(std::uint32_t hundredthsSinceMidnight) {
+std::uint32_t clockSeedBits(std::uint32_t hundredthsSinceMidnight) {
   // A day has fewer than 2^24 hundredths, so the float holds them exactly and the division
   // rounds the seconds to single just once.
   const float seconds = static_cast<float>(hundredthsSinceMidnight) / 100.0F;
@@ -25,8 +25,13 @@ void RandomGenerator::seedFromClock(std::uint32_t hundredthsSinceMidnight) {
   std::memcpy(&bits, &wideSeconds, sizeof bits);
   const auto topWord = static_cast<std::uint32_t>(bits >> 48);
   const auto nextWord = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
+  return (topWord ^ nextWord) & 0xFFFF;
+}
+
+void RandomGenerator::seedFromClock(std::uint32_t hundredthsSinceMidnight) {
   clock_->noteChange();
-  seed_ = (((topWord ^ nextWord) << kClockBitsShift) & kSeedMask) | (seed_ & kLowByteMask);
+  seed_ = ((clockSeedBits(hundredthsSinceMidnight) << kClockBitsShift) & kSeedMask) |
+          (seed_ & kLowByteMask);
   if (listener_) listener_->seeded(seed_);
 }
 

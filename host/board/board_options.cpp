@@ -1,5 +1,6 @@
 #include "host/board/board_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -45,6 +46,30 @@ std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_
   line.addValue("--per-minute", "N", "submissions one address may make in a minute (default 10)");
   line.addValue("--max-minutes", "N",
                 "the longest session verified, in minutes of play (default 60)");
+  // The HTTP side: who may speak for a client, and how much one client may hold.
+  line.addValue("--trusted-proxy", "ADDR[/BITS][,...]",
+                "reverse proxies (IPv4 or IPv6 addresses or networks) whose X-Forwarded-For is "
+                "believed (default: none; every client is its peer's address)");
+  line.addValue("--connections-per-address", "N",
+                "connections one client address may hold open at once (default 32)");
+  line.addValue("--max-connections", "N", "connections open at once in all (default 10000)");
+  line.addValue("--request-seconds", "N",
+                "the longest a request may take to arrive, headers and body (default 10)");
+  // The store's options.
+  line.addValue("--daily-cap", "N", "submissions one address may make in a day, UTC (default 200)");
+  line.addValue("--grace", "MINUTES",
+                "after midnight, yesterday's challenge is still ranked this long (default 10)");
+  line.addValue("--db-connections", "N", "PostgreSQL connections at most (default 4)");
+  line.addValue("--db-connect-timeout", "SECONDS",
+                "a PostgreSQL server that does not answer within it is out of reach (default 3)");
+  line.addValue("--db-statement-timeout", "MS",
+                "a PostgreSQL statement running longer is cancelled (default 5000)");
+  line.addValue("--retention-days", "N",
+                "entries older than N days are kept only among the best of their board "
+                "(default 0: every entry kept)");
+  line.addValue("--retention-keep", "K",
+                "with --retention-days, the best K of each board are kept (default 100)");
+  line.addValue("--remove", "ID", "take the entry ID off its board, say what it was, and exit");
   line.addFlag("--version", "print the version and exit");
   if (auto error = line.parse(arguments)) return *error;
 
@@ -67,10 +92,45 @@ std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_
                      readCount(line, "--max-minutes", 1, 24 * 60, maxMinutes)})
     if (error) return *error;
   options.limits.verifier.maxSessionNs = maxMinutes * 60LL * services::kNsPerSecond;
-  options.server.maxBodyBytes = options.limits.maxBodyBytes;
-  // Each verification holds a connection thread while it waits: enough threads for the workers
-  // and their queue, and for reading boards beside them.
-  options.server.connectionThreads = options.workers + options.verificationQueue + 8;
+  options.server.limits.maxBodyBytes = options.limits.maxBodyBytes;
+  // A submission waits for its verification on a thread of the server's own: a few beyond the
+  // workers, and the verifier's queue as theirs, so its figure bounds the waiting, not threads.
+  options.server.submissionThreads =
+      options.workers + std::min<std::size_t>(options.verificationQueue, 8);
+  options.server.submissionQueue = options.verificationQueue;
+
+  if (const auto proxies = line.value("--trusted-proxy")) {
+    const auto networks = parseNetworks(*proxies);
+    if (!networks)
+      return Error{
+          "--trusted-proxy takes addresses or networks (ADDR[/BITS], IPv4 or IPv6) "
+          "separated by commas, not " +
+          common::quoted(*proxies)};
+    options.server.trustedProxies = TrustedProxies(*networks);
+  }
+  int requestSeconds = 10;
+  for (auto error :
+       {readCount(line, "--connections-per-address", 1, 100'000,
+                  options.server.limits.maxConnectionsPerAddress),
+        readCount(line, "--max-connections", 1, 1'000'000, options.server.limits.maxConnections),
+        readCount(line, "--request-seconds", 1, 600, requestSeconds)})
+    if (error) return *error;
+  options.server.limits.requestDeadline = std::chrono::seconds(requestSeconds);
+
+  // The store's options.
+  int graceMinutes = 10;
+  for (auto error :
+       {readCount(line, "--daily-cap", 0, 1'000'000, options.submissionsPerDay),
+        readCount(line, "--grace", 0, 24 * 60, graceMinutes),
+        readCount(line, "--db-connections", 1, 64, options.databaseConnections),
+        readCount(line, "--db-connect-timeout", 1, 600, options.postgresTimeouts.connectSeconds),
+        readCount(line, "--db-statement-timeout", 1, 3'600'000,
+                  options.postgresTimeouts.statementMs),
+        readCount(line, "--retention-days", 0, 100'000, options.retentionDays),
+        readCount(line, "--retention-keep", 0, 1'000'000, options.retentionKeep)})
+    if (error) return *error;
+  options.limits.grace = std::chrono::minutes(graceMinutes);
+  options.removeId = line.value("--remove");
   return options;
 }
 

@@ -10,6 +10,7 @@
 
 #include "host/board/board_api.h"
 #include "host/board/board_server.h"
+#include "host/board/sql_database.h"
 #include "host/common/error.h"
 
 namespace host::board {
@@ -22,6 +23,14 @@ struct BoardOptions {
   std::size_t workers = 2;
   std::size_t verificationQueue = 16;
   int submissionsPerMinute = 10;
+  // The store: submissions an address may make in a UTC day, the database's connections and
+  // timeouts, how long entries are kept, and an entry an operator takes off its board.
+  int submissionsPerDay = 200;
+  std::size_t databaseConnections = 4;
+  PostgresTimeouts postgresTimeouts;
+  int retentionDays = 0;  // 0: every entry kept
+  int retentionKeep = 100;
+  std::optional<std::string> removeId;
   bool helpAsked = false;
   bool versionAsked = false;
   std::string usage;

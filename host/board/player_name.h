@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "host/board/board_protocol.h"
+
 namespace host::board {
 
-inline constexpr std::size_t kMaxPlayerNameChars = 16;
+inline constexpr std::size_t kMaxPlayerNameChars = protocol::kMaxNameChars;
 
-// 1 to 16 printable ASCII characters (space to tilde), not blank, no space at either end. The
-// board shows a name as text, so markup in it is only characters.
+// The board protocol's rule (protocol::kNameRule): 1 to 16 printable ASCII characters (space to
+// tilde), no space at either end.
 bool isValidPlayerName(std::string_view name);
 
 }  // namespace host::board

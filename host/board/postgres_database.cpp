@@ -2,7 +2,9 @@
 // runs the same prepared statements; each statement commits on its own.
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -32,17 +34,22 @@ bool holdsPassword(const std::string& connection) {
   return found;
 }
 
-// Several servers may make sure of the schema at once; they take turns on this lock.
-constexpr const char* kSchemaLockSql = "SELECT pg_advisory_xact_lock(7305561840319125)";
+// After a failed attempt to connect, statements fail at once for this long rather than each
+// wait for another attempt: a server out of reach costs a request nothing.
+constexpr auto kRetryAfter = std::chrono::seconds(1);
 
 class PostgresDatabase final : public SqlDatabase {
  public:
-  explicit PostgresDatabase(const std::string& connection) {
+  PostgresDatabase(const std::string& connection, PostgresTimeouts timeouts) : timeouts_(timeouts) {
     if (holdsPassword(connection))
       throw StoreError(
           "the PostgreSQL connection string holds a password; put it in the password file "
           "(~/.pgpass or PGPASSFILE) instead");
-    connection_ = PQconnectdb(connection.c_str());
+    // The connect timeout first, so that one the connection string gives wins over it.
+    const std::string connectTimeout = std::to_string(timeouts.connectSeconds);
+    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {connectTimeout.c_str(), connection.c_str(), nullptr};
+    connection_ = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(connection_) != CONNECTION_OK) {
       const std::string message = PQerrorMessage(connection_);
       PQfinish(connection_);
@@ -51,22 +58,19 @@ class PostgresDatabase final : public SqlDatabase {
     // The server's notices ("already exists, skipping") are no news to anyone.
     PQsetNoticeProcessor(
         connection_, [](void*, const char*) {}, nullptr);
+    limitStatements();
   }
   ~PostgresDatabase() override { PQfinish(connection_); }
   PostgresDatabase(const PostgresDatabase&) = delete;
   PostgresDatabase& operator=(const PostgresDatabase&) = delete;
 
-  void ensureSchema() override {
-    execute("BEGIN");
-    try {
-      execute(kSchemaLockSql);
-      execute(entriesTableSql("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY"));
-      execute(kEntriesIndexSql);
-      execute("COMMIT");
-    } catch (const StoreError&) {
-      PQclear(PQexec(connection_, "ROLLBACK"));
-      throw;
-    }
+  SqlDialect dialect() const override { return SqlDialect::postgres; }
+
+  void execute(const std::string& sql) override {
+    reconnectIfLost();
+    const Result result{PQexec(connection_, sql.c_str())};
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK) check(result.get(), PGRES_COMMAND_OK, "statement");
   }
 
   std::vector<SqlRow> run(const SqlStatement& statement,
@@ -106,18 +110,25 @@ class PostgresDatabase final : public SqlDatabase {
   // statements are prepared again.
   void reconnectIfLost() {
     if (PQstatus(connection_) == CONNECTION_OK) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (lastFailure_ && now - *lastFailure_ < kRetryAfter)
+      throw StoreError("the PostgreSQL server is out of reach (tried again within a second)");
     prepared_.clear();
     PQreset(connection_);
-    if (PQstatus(connection_) != CONNECTION_OK)
+    if (PQstatus(connection_) != CONNECTION_OK) {
+      lastFailure_ = now;
       throw StoreError(std::string("the PostgreSQL server is out of reach: ") +
                        PQerrorMessage(connection_));
+    }
+    lastFailure_.reset();
+    limitStatements();
   }
 
-  void execute(const char* sql) { execute(std::string(sql)); }
-  void execute(const std::string& sql) {
+  // Set on each new connection: the server forgets it with the session.
+  void limitStatements() {
+    const std::string sql = "SET statement_timeout = " + std::to_string(timeouts_.statementMs);
     const Result result{PQexec(connection_, sql.c_str())};
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_TUPLES_OK) check(result.get(), PGRES_COMMAND_OK, "schema");
+    check(result.get(), PGRES_COMMAND_OK, "statement_timeout");
   }
 
   void check(const PGresult* result, ExecStatusType expected, const char* what) {
@@ -125,14 +136,17 @@ class PostgresDatabase final : public SqlDatabase {
     throw StoreError(std::string("database (") + what + "): " + PQerrorMessage(connection_));
   }
 
+  const PostgresTimeouts timeouts_;
   PGconn* connection_ = nullptr;
   std::set<std::string> prepared_;
+  std::optional<std::chrono::steady_clock::time_point> lastFailure_;
 };
 
 }  // namespace
 
-std::unique_ptr<SqlDatabase> openPostgres(const std::string& connection) {
-  return std::make_unique<PostgresDatabase>(connection);
+std::unique_ptr<SqlDatabase> openPostgres(const std::string& connection,
+                                          PostgresTimeouts timeouts) {
+  return std::make_unique<PostgresDatabase>(connection, timeouts);
 }
 
 }  // namespace host::board

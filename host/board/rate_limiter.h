@@ -1,12 +1,16 @@
-// Submissions a client address may make in a minute. Counted in this process's memory: each of
-// several servers behind one database counts on its own, so an address reaches each of them up
-// to the limit.
+// How many submissions one address may make: a window of a minute that starts with its first, and
+// a cap for the UTC day. An IPv6 address counts by its /64 (one subscriber's network), an IPv4
+// address by itself. The table of addresses is bounded: when it is full, the address used least
+// recently is forgotten, so a flood from many addresses costs bounded memory and never locks a new
+// player out.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace host::board {
@@ -15,26 +19,39 @@ class RateLimiter {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // At most `perMinute` from one address in any minute that starts with its first; at most
-  // `maxAddresses` addresses tracked at once, beyond which a new address is refused until some
-  // minute runs out (so a flood from many addresses costs bounded memory).
-  RateLimiter(int perMinute, std::size_t maxAddresses = 100'000)
-      : perMinute_(perMinute), maxAddresses_(maxAddresses) {}
+  struct Limits {
+    int perMinute = 10;
+    int perDay = 200;
+    std::size_t maxAddresses = 100'000;
+  };
 
-  // Counts the attempt when it is allowed.
-  bool allow(const std::string& address, Clock::time_point now);
+  enum class Verdict { allowed, tooManyThisMinute, tooManyToday };
+
+  explicit RateLimiter(Limits limits) : limits_(limits) {}
+
+  // Counts the attempt when it is allowed. `utcDay` is the number of the calendar day (UTC) of
+  // the attempt: any number that changes at midnight.
+  Verdict check(std::string_view address, Clock::time_point now, long utcDay);
+
+  std::size_t addressesHeld();
 
  private:
-  struct Window {
-    Clock::time_point start;
-    int count = 0;
+  struct Counts {
+    std::string key;
+    Clock::time_point minuteStart;
+    int inMinute = 0;
+    long day = 0;
+    int inDay = 0;
   };
-  void forgetEnded(Clock::time_point now);
 
-  const int perMinute_;
-  const std::size_t maxAddresses_;
+  const Limits limits_;
   std::mutex mutex_;
-  std::unordered_map<std::string, Window> windows_;
+  std::list<Counts> byLastUse_;  // the least recently used first
+  std::unordered_map<std::string_view, std::list<Counts>::iterator> byKey_;
 };
+
+// What an address is counted by: "v4:" and the address, "v6:" and its first 64 bits in hex (an
+// IPv4 address written in IPv6, ::ffff:a.b.c.d, is the IPv4 one); anything else as it is.
+std::string limitedKey(std::string_view address);
 
 }  // namespace host::board

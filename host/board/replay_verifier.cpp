@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "host/common/challenge.h"
 #include "host/replay/headless_replay.h"
 #include "host/replay/replay_file.h"
 
@@ -12,6 +11,11 @@ namespace {
 
 RefusedReplay refused(Refusal refusal, std::string reason) {
   return RefusedReplay{refusal, std::move(reason)};
+}
+
+// What names the game the board ranks: two replays of the same first game have the same key.
+std::string gameKeyOf(const replay::PlayedReplay& played) {
+  return played.firstGameKey;
 }
 
 }  // namespace
@@ -29,7 +33,9 @@ std::string_view refusalCode(Refusal refusal) {
     case Refusal::tooLong:
       return "too-long";
     case Refusal::wrongDay:
-      return "wrong-day";
+      return protocol::error::kWrongDay;
+    case Refusal::notTodaysChallenge:
+      return protocol::error::kNotTodaysChallenge;
     case Refusal::doesNotMatch:
       return "does-not-match";
     case Refusal::noFinishedGame:
@@ -39,7 +45,7 @@ std::string_view refusalCode(Refusal refusal) {
 }
 
 std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
-                                                       const std::string& today,
+                                                       const PlaceRule& place,
                                                        const VerifierLimits& limits) {
   if (text.size() > limits.maxReplayBytes)
     return refused(Refusal::tooLarge, "the replay is larger than " +
@@ -54,14 +60,12 @@ std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
                        std::to_string(limits.maxSessionNs / (60 * services::kNsPerSecond)) +
                        " minutes of play");
 
-  VerifiedGame game{BoardKind::open, today, 0};
-  if (session.challenge) {
-    game.board = BoardKind::challenge;
-    game.day = common::challengeDayText(session.challenge->day);
-    if (game.day != today)
-      return refused(Refusal::wrongDay,
-                     "the challenge of " + game.day + ", not today's (" + today + ", UTC)");
-  }
+  VerifiedGame game;
+  game.challenge = session.challenge;
+  auto placed = place(game.challenge);
+  if (auto* refusal = std::get_if<RefusedReplay>(&placed)) return std::move(*refusal);
+  game.board = std::get<BoardPlace>(placed).board;
+  game.day = std::move(std::get<BoardPlace>(placed).day);
 
   const replay::PlayedReplay played = replay::playReplay(session);
   if (!played.check.matches())
@@ -70,7 +74,25 @@ std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
   if (!played.firstGameOver)
     return refused(Refusal::noFinishedGame, "no game in the session reached game over");
   game.missilesDestroyed = static_cast<int>(played.firstGameOver->missilesDestroyed);
+  game.gameKey = gameKeyOf(played);
   return game;
+}
+
+std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
+                                                       const std::string& today,
+                                                       const VerifierLimits& limits) {
+  return verifyReplay(
+      text,
+      [&today](const std::optional<common::Challenge>& challenge)
+          -> std::variant<BoardPlace, RefusedReplay> {
+        if (!challenge) return BoardPlace{BoardKind::open, today};
+        const std::string day = common::challengeDayText(challenge->day);
+        if (day != today)
+          return refused(Refusal::wrongDay,
+                         "the challenge of " + day + ", not today's (" + today + ", UTC)");
+        return BoardPlace{BoardKind::challenge, day};
+      },
+      limits);
 }
 
 }  // namespace host::board

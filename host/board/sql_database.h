@@ -1,8 +1,10 @@
-// The one small interface the score store needs of a database: its schema made sure of, and a
-// prepared statement run with its parameters. SQLite and PostgreSQL implement it with the same
-// statements; parameters are $1, $2... in both.
+// The one small interface the score store needs of a database connection: a statement without
+// parameters executed (the schema's, a transaction's), and a prepared statement run with its
+// parameters. SQLite and PostgreSQL implement it with the same statements; parameters are $1,
+// $2... in both.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,39 +30,37 @@ struct SqlStatement {
 using SqlValue = std::variant<std::int64_t, std::string>;
 using SqlRow = std::vector<std::string>;  // every column as text
 
+enum class SqlDialect { sqlite, postgres };
+
 class SqlDatabase {
  public:
   virtual ~SqlDatabase() = default;
-  // Creates the table and its index where they are missing; safe to run by several servers
-  // at once.
-  virtual void ensureSchema() = 0;
-  // Runs the statement in a transaction of its own; throws StoreError.
+  virtual SqlDialect dialect() const = 0;
+  // A statement of the schema or of a transaction (BEGIN, COMMIT); throws StoreError.
+  virtual void execute(const std::string& sql) = 0;
+  // Runs the statement (in a transaction of its own unless one is open); throws StoreError.
   virtual std::vector<SqlRow> run(const SqlStatement& statement,
                                   std::span<const SqlValue> parameters) = 0;
 };
 
-// The file is created where it is missing; its folder must exist.
+// Other servers may write the same SQLite file: a statement waits this long for their commits
+// before it fails.
+inline constexpr std::chrono::milliseconds kSqliteBusyTimeout{10'000};
+
+// The file is created where it is missing, readable and writable by its owner alone (and so are
+// its journal's files); its folder must exist.
 std::unique_ptr<SqlDatabase> openSqlite(const std::string& path);
+
+struct PostgresTimeouts {
+  // A server that does not answer a new connection within this is out of reach.
+  int connectSeconds = 3;
+  // A statement that runs longer is cancelled by the server.
+  int statementMs = 5'000;
+};
 
 // A libpq connection string or URL. One that holds a password is refused: passwords belong in
 // the password file (~/.pgpass or PGPASSFILE), which libpq reads.
-std::unique_ptr<SqlDatabase> openPostgres(const std::string& connection);
-
-// The table both databases hold, apart from its sequence column's type.
-inline constexpr const char* kEntriesTableSql =
-    "CREATE TABLE IF NOT EXISTS board_entries ("
-    " seq %SEQUENCE%,"
-    " id TEXT NOT NULL UNIQUE,"
-    " day TEXT NOT NULL,"
-    " board TEXT NOT NULL CHECK (board IN ('challenge', 'open')),"
-    " name TEXT NOT NULL,"
-    " score INTEGER NOT NULL CHECK (score >= 0),"
-    " submitted_ms BIGINT NOT NULL,"
-    " replay TEXT NOT NULL)";
-inline constexpr const char* kEntriesIndexSql =
-    "CREATE INDEX IF NOT EXISTS board_entries_rank ON board_entries (day, board, score DESC, seq)";
-
-// The schema's text with the sequence column's type put in.
-std::string entriesTableSql(const std::string& sequenceType);
+std::unique_ptr<SqlDatabase> openPostgres(const std::string& connection,
+                                          PostgresTimeouts timeouts = {});
 
 }  // namespace host::board

@@ -1,7 +1,11 @@
 // The score store's database in one SQLite file: written ahead (WAL) and synced at each commit,
 // so a process killed at any instant leaves every committed entry and no part of another.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -14,6 +18,7 @@ namespace {
 class SqliteDatabase final : public SqlDatabase {
  public:
   explicit SqliteDatabase(const std::string& path) {
+    createPrivately(path);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -21,7 +26,7 @@ class SqliteDatabase final : public SqlDatabase {
       throw StoreError("cannot open the database " + path + ": " + message);
     }
     // Other servers may write the same file: wait for their commits rather than fail.
-    sqlite3_busy_timeout(db_, 10'000);
+    sqlite3_busy_timeout(db_, static_cast<int>(kSqliteBusyTimeout.count()));
     execute("PRAGMA journal_mode=WAL");
     execute("PRAGMA synchronous=FULL");
   }
@@ -33,9 +38,15 @@ class SqliteDatabase final : public SqlDatabase {
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
-  void ensureSchema() override {
-    execute(entriesTableSql("INTEGER PRIMARY KEY AUTOINCREMENT"));
-    execute(kEntriesIndexSql);
+  SqlDialect dialect() const override { return SqlDialect::sqlite; }
+
+  void execute(const std::string& sql) override {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      const std::string text = message ? message : "unknown error";
+      sqlite3_free(message);
+      throw StoreError("database: " + text);
+    }
   }
 
   std::vector<SqlRow> run(const SqlStatement& statement,
@@ -91,12 +102,15 @@ class SqliteDatabase final : public SqlDatabase {
     return prepared;
   }
 
-  void execute(const std::string& sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-      const std::string text = message ? message : "unknown error";
-      sqlite3_free(message);
-      throw StoreError("database: " + text);
+  // The entries' names and addresses are the players': a new file is its owner's alone. SQLite
+  // gives the journal's files (-wal, -shm) the mode of the database's.
+  static void createPrivately(const std::string& path) {
+    if (path.empty() || path == ":memory:") return;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+    } else if (errno != EEXIST) {
+      throw StoreError("cannot create the database " + path + ": " + std::strerror(errno));
     }
   }
 

@@ -65,11 +65,12 @@ class ScanBytes {
   constexpr std::uint8_t front() const { return bytes_[0]; }
   constexpr std::uint8_t back() const { return bytes_[count_ - 1]; }
 
+  // std::equal, not std::ranges::equal, which the page's standard library lacks.
   friend constexpr bool operator==(const ScanBytes& a, std::span<const std::uint8_t> b) {
-    return std::ranges::equal(a, b);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
   friend constexpr bool operator==(const ScanBytes& a, const ScanBytes& b) {
-    return std::ranges::equal(a, b);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
  private:

@@ -3,8 +3,14 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#ifndef __EMSCRIPTEN__
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#else
+// The page's C library asks no file system for inode flags or mounts: none are ever seen.
+#define FS_APPEND_FL 0x00000020
+#define FS_IMMUTABLE_FL 0x00000010
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,18 +107,25 @@ bool folderTakesFiles(const std::string& target) {
 
 // The inode flags that chattr sets (append-only, immutable), or none where the file system has
 // none or `path` cannot be opened to ask.
-int inodeFlagsOf(const std::string& path, int openFlags) {
+int inodeFlagsOf([[maybe_unused]] const std::string& path, [[maybe_unused]] int openFlags) {
+#ifdef __EMSCRIPTEN__
+  return 0;
+#else
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | openFlags);
   if (fd < 0) return 0;
   int flags = 0;
   if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
   ::close(fd);
   return flags;
+#endif
 }
 
 // Whether `path` is where a file system (a single file bind-mounted, as a container's volume
 // can be) is mounted: no rename can replace it.
-bool isMountPoint(const std::string& path) {
+bool isMountPoint([[maybe_unused]] const std::string& path) {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
   struct statx about {};
   if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_MNT_ID,
               &about) != 0) {
@@ -126,6 +139,7 @@ bool isMountPoint(const std::string& path) {
   if ((about.stx_mask & folder.stx_mask & STATX_MNT_ID) != 0)
     return about.stx_mnt_id != folder.stx_mnt_id;
   return about.stx_dev_major != folder.stx_dev_major || about.stx_dev_minor != folder.stx_dev_minor;
+#endif
 }
 
 // Why the rename that ends the writing would fail, found before any work: chattr's flags on

@@ -276,7 +276,15 @@ void UnfinishedFile::renameOver(const std::string& target) {
 
 bool UnfinishedFile::renameAsNew(const std::string& path) {
   if (::fsync(fd_) != 0) fail(errno);
-  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+#ifdef __EMSCRIPTEN__
+  // The page's C library has no renameat2: the second name alone.
+  errno = ENOSYS;
+  const int renamed = -1;
+#else
+  const int renamed =
+      ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+#endif
+  if (renamed != 0) {
     if (errno == EEXIST) return false;
     // A file system that cannot rename so: a second name, which exists only where none did.
     if (errno != EINVAL && errno != ENOSYS) fail(errno);

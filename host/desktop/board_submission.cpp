@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "host/board/board_protocol.h"
 #include "host/common/output_file.h"
 #include "host/common/quoted.h"
 #include "host/desktop/free_name.h"
@@ -20,6 +21,7 @@ namespace host::desktop {
 namespace {
 
 using nlohmann::json;
+namespace field = board::protocol::field;
 
 // "http://host:port/board/" -> the client's "http://host:port" and the path "/board/".
 std::pair<std::string, std::string> splitUrl(const std::string& url) {
@@ -39,11 +41,13 @@ std::string describe(const json& answer) {
   const auto number = [&](const char* key) {
     return answer.contains(key) && answer[key].is_number_integer() ? answer[key].get<int>() : 0;
   };
-  if (text("error") == "sent-twice")
-    return "this game is on the board already, ranked " + std::to_string(number("rank"));
-  if (!text("error").empty()) return "the board did not rank the game: " + text("reason");
-  return "ranked " + std::to_string(number("rank")) + " on the " + text("board") + " board of " +
-         text("day") + " with " + std::to_string(number("score")) + " missiles destroyed";
+  if (text(field::kError) == board::protocol::error::kSentTwice)
+    return "this game is on the board already, ranked " + std::to_string(number(field::kRank));
+  if (!text(field::kError).empty())
+    return "the board did not rank the game: " + text(field::kReason);
+  return "ranked " + std::to_string(number(field::kRank)) + " on the " + text(field::kBoard) +
+         " board of " + text(field::kDay) + " with " + std::to_string(number(field::kScore)) +
+         " missiles destroyed";
 }
 
 }  // namespace
@@ -60,12 +64,14 @@ BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
   client.set_read_timeout(60, 0);
   std::string body;
   try {
-    body = json{{"name", name}, {"replay", replayText}}.dump();
+    body = json{{field::kName, name}, {field::kReplay, replayText}}.dump();
   } catch (const json::exception&) {
     // A name or a replay that is not UTF-8 (both are checked before): nothing a board could read.
     return {false, "the game cannot be sent: its name or its replay is not UTF-8 text"};
   }
-  const auto result = client.Post((path + "api/submissions").c_str(), body, "application/json");
+  const auto result =
+      client.Post((path + std::string(board::protocol::kSubmissionsPath.substr(1))).c_str(), body,
+                  std::string(board::protocol::kContentType).c_str());
   if (!result)
     return {false, "the board at " + boardUrl + " did not answer (" +
                        httplib::to_string(result.error()) + ")"};
@@ -73,7 +79,8 @@ BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
   if (!answer.is_object())
     return {false, "the board at " + boardUrl + " answered HTTP " + std::to_string(result->status) +
                        " with no answer of a board"};
-  return {result->status == 200 || (answer.contains("error") && answer["error"] == "sent-twice"),
+  return {result->status == 200 || (answer.contains(field::kError) &&
+                                    answer[field::kError] == board::protocol::error::kSentTwice),
           describe(answer)};
 } catch (const std::exception& error) {
   return {false, "the game could not be sent to " + boardUrl + " (" + error.what() + ")"};
@@ -102,14 +109,14 @@ BoardChallenge readBoardChallenge(const std::string& boardUrl, int status, std::
   if (!answer.is_object())
     return board + " answered HTTP " + std::to_string(status) + " with no answer of a board";
   if (status != 200) {
-    const auto reason = answer.find("reason");
+    const auto reason = answer.find(field::kReason);
     return board + " has no challenge to play (" +
            (reason != answer.end() && reason->is_string() ? reason->get<std::string>()
                                                           : "HTTP " + std::to_string(status)) +
            ")";
   }
-  const auto day = answer.find("day");
-  const auto value = answer.find("timeOfDay");
+  const auto day = answer.find(field::kDay);
+  const auto value = answer.find(field::kTimeOfDay);
   const auto parsedDay = day != answer.end() && day->is_string()
                              ? common::parseChallengeDay(day->get<std::string>())
                              : std::nullopt;
@@ -126,7 +133,8 @@ BoardChallenge fetchBoardChallenge(const std::string& boardUrl) {
   // Asked before the window opens: a board that is slow to answer is told at once.
   client.set_connection_timeout(5, 0);
   client.set_read_timeout(5, 0);
-  const auto result = client.Get((path + "api/challenge").c_str());
+  const auto result =
+      client.Get((path + std::string(board::protocol::kChallengePath.substr(1))).c_str());
   if (!result)
     return "the board at " + boardUrl + " did not answer (" + httplib::to_string(result.error()) +
            ")";

@@ -27,12 +27,11 @@ namespace host::headless {
 
 namespace {
 
-constexpr std::string_view kProgram = "intercept-shield-sim";
-
-// One place for the options: the parser and --help both come from it.
-cli::CommandLine runnerCommandLine() {
+// One place for the options: the parser and --help both come from it. The runner and the video
+// program take the same options, each under its own name.
+cli::CommandLine runnerCommandLine(std::string_view program = kRunnerProgram) {
   cli::CommandLine line(
-      std::string(kProgram),
+      std::string(program),
       "Runs the game on a virtual clock, with scripted key presses, and writes what it showed,\n"
       "played and held when the run stopped.",
       "KEY is one of a-z, A-Z, 0-9, space, enter, esc, f1-f10, up, down, left, right (keypad),\n"
@@ -266,8 +265,8 @@ std::optional<RunnerOptionsError> readKeys(const cli::CommandLine& line, RunnerO
 
 }  // namespace
 
-std::string runnerUsage() {
-  return runnerCommandLine().usage();
+std::string runnerUsage(std::string_view program) {
+  return runnerCommandLine(program).usage();
 }
 
 std::optional<std::uint32_t> parseTimeOfDay(std::string_view text) {

@@ -41,8 +41,11 @@ struct RunnerOptions {
 
 using RunnerOptionsError = common::Error;
 
-// The usage text that --help prints.
-std::string runnerUsage();
+// The runner's own name; the video program shares its options under another.
+inline constexpr std::string_view kRunnerProgram = "intercept-shield-sim";
+
+// The usage text that --help prints, headed by the program's name.
+std::string runnerUsage(std::string_view program = kRunnerProgram);
 
 // "HH:MM:SS.hh" to hundredths of a second since midnight; empty when malformed or out of range.
 std::optional<std::uint32_t> parseTimeOfDay(std::string_view text);

@@ -25,13 +25,15 @@ constexpr services::EmulatedNs kOversleptNs = 2 * services::kNsPerSecond;
 bool BrowserWaiter::waitUntil(services::EmulatedNs untilNs) {
   if (!wakePending_ && std::exchange(caughtUpDue_, false)) stall_.caughtUp();
   if (!wakePending_) {
-    // One look at the clock: a delay below zero would mean a wait until woken.
+    // One look at the clock: a delay below zero would mean a wait until woken. The browser's
+    // timers count whole milliseconds: a fraction would wake the game before its time, to wait
+    // again, many times a frame; rounded up, each wait ends once, at most a millisecond late.
     const services::EmulatedNs startNs = pace_->nowNs();
     const services::EmulatedNs dueNs = std::max(untilNs, startNs);
     const double delayMs =
         untilNs == common::kNeverNs
             ? -1.0
-            : static_cast<double>(dueNs - startNs) / static_cast<double>(services::kNsPerMs);
+            : static_cast<double>((dueNs - startNs + services::kNsPerMs - 1) / services::kNsPerMs);
     waiting_ = true;
     cis_wait_in_page(delayMs);
     waiting_ = false;

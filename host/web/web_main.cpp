@@ -2,6 +2,9 @@
 // takes frames, samples and the session's replay file. One session at a time.
 #include <emscripten.h>
 
+#include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +13,8 @@
 #include <utility>
 #include <variant>
 
+#include "game/game_state.h"
+#include "host/board/board_protocol.h"
 #include "host/common/audio_stream.h"
 #include "host/common/challenge.h"
 #include "host/common/key_repeat.h"
@@ -28,7 +33,8 @@ using host::web::WebSession;
 std::unique_ptr<WebSession> session;
 bool sessionLive = false;  // cis_run has not returned: the page's one session runs
 std::optional<host::replay::Replay> loadedReplay;
-std::optional<host::common::ChallengeDay> nextChallenge;
+std::optional<host::common::Challenge> nextChallenge;
+constexpr double kHundredthsPerDay = 8'640'000;
 std::string lastText;  // what a call hands back to the script, kept until the next
 float gain = 1.0f;     // the page's volume, for every session
 
@@ -41,6 +47,26 @@ void framePublished() {
 const char* keep(std::string text) {
   lastText = std::move(text);
   return lastText.c_str();
+}
+
+// Is the play-again question on the screen? It alone writes the bottom row's first cell: the
+// status line starts at its tenth column, the title's prompt further right. Any pixel of that cell
+// unlike its top right corner, which no glyph of the font reaches, is a letter.
+bool questionShown(const std::uint8_t* rgba) {
+  constexpr int kCellWidth = 8;
+  constexpr int kCellHeight = 14;
+  constexpr int kTop = services::kScreenHeight - kCellHeight;
+  const auto pixel = [rgba](int x, int y) {
+    const std::uint8_t* at = rgba + (static_cast<std::size_t>(y) * services::kScreenWidth + x) * 4;
+    return std::array<std::uint8_t, 3>{at[0], at[1], at[2]};
+  };
+  const auto blank = pixel(kCellWidth - 1, kTop);
+  for (int y = kTop; y < services::kScreenHeight; ++y) {
+    for (int x = 0; x < kCellWidth; ++x) {
+      if (pixel(x, y) != blank) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -59,13 +85,21 @@ EMSCRIPTEN_KEEPALIVE const char* cis_load_replay(const char* bytes, int length) 
   return keep("");
 }
 
-// Makes the next player's session the challenge of `day` ("YYYY-MM-DD", the day in UTC), or an
-// ordinary game for ""; "" when taken, else what is wrong.
-EMSCRIPTEN_KEEPALIVE const char* cis_set_challenge(const char* day) {
+// Makes the next player's session the challenge of `day` ("YYYY-MM-DD", the day in UTC) whose
+// first game's seed reads `timeOfDay` (hundredths past midnight, as the board drew it; below 0:
+// the day's public value), or an ordinary game for ""; "" when taken, else what is wrong. Called
+// straight, never through ccall: it does not wait, and no session need be waiting either.
+EMSCRIPTEN_KEEPALIVE const char* cis_set_challenge(const char* day, double timeOfDay) {
   nextChallenge.reset();
   if (*day == '\0') return keep("");
-  nextChallenge = host::common::parseChallengeDay(day);
-  return keep(nextChallenge ? "" : "not a day (want YYYY-MM-DD)");
+  if (!(timeOfDay < kHundredthsPerDay) || (timeOfDay >= 0 && timeOfDay != std::floor(timeOfDay)))
+    return keep("not a time of day");
+  const auto parsed = host::common::parseChallengeDay(day);
+  if (!parsed) return keep("not a day (want YYYY-MM-DD)");
+  nextChallenge = timeOfDay >= 0
+                      ? host::common::Challenge{*parsed, static_cast<std::uint32_t>(timeOfDay)}
+                      : host::common::practiceChallenge(*parsed);
+  return keep("");
 }
 
 // Runs a session to its end: the replay loaded last if `replay`, else the player's game, started
@@ -77,8 +111,7 @@ EMSCRIPTEN_KEEPALIVE int cis_run(std::uint32_t startHundredths, int replay) {
   WebSession::Options options;
   options.startHundredths = startHundredths;
   if (replay != 0) options.replay = std::exchange(loadedReplay, std::nullopt);
-  if (nextChallenge) options.challenge = host::common::practiceChallenge(*nextChallenge);
-  nextChallenge.reset();
+  options.challenge = std::exchange(nextChallenge, std::nullopt);
   session = std::make_unique<WebSession>(std::move(options), &framePublished);
   session->setGain(gain);
   session->run();
@@ -105,7 +138,8 @@ EMSCRIPTEN_KEEPALIVE const char* cis_facts() {
               ",\"screenHeight\":" + std::to_string(services::kScreenHeight) +
               ",\"modifiers\":{\"shift\":" + std::to_string(kShift) +
               ",\"ctrl\":" + std::to_string(kCtrl) + ",\"alt\":" + std::to_string(kAlt) +
-              "},\"maxReplayBytes\":" + std::to_string(host::replay::kMaxReplayFileBytes) + "}");
+              "},\"maxReplayBytes\":" + std::to_string(host::replay::kMaxReplayFileBytes) +
+              ",\"board\":" + host::board::protocol::boardFactsJson() + "}");
 }
 
 // A key held by the page itself (a touch pad, a gamepad), pressed at `pressedMs`: when its first
@@ -160,6 +194,25 @@ EMSCRIPTEN_KEEPALIVE int cis_before_game_start() {
 EMSCRIPTEN_KEEPALIVE int cis_held_still() {
   if (!session) return 0;
   return (session->paused() ? 1 : 0) | (session->screenPublished() ? 2 : 0);
+}
+
+// What the game shows in words, for the page's live text: what it asks of the player (0 nothing
+// yet, 1 a key at the titles, 2 play, 3 the play-again question), the people left (millions), the
+// missiles destroyed, and 1 while the game is held by Pause.
+EMSCRIPTEN_KEEPALIVE const int* cis_status() {
+  static int status[4];
+  status[0] = status[1] = status[2] = status[3] = 0;
+  if (!session) return status;
+  const game::GameState& state = session->gameState();
+  status[1] = static_cast<int>(state.peopleLeft);
+  status[2] = static_cast<int>(state.missilesDestroyed);
+  status[3] = session->paused() ? 1 : 0;
+  if (state.missileSpeed == 0) {
+    status[0] = 1;
+  } else {
+    status[0] = questionShown(session->lastFrame()) ? 3 : 2;
+  }
+  return status;
 }
 
 EMSCRIPTEN_KEEPALIVE const float* cis_render_audio(int count) {

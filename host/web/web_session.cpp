@@ -100,11 +100,21 @@ const std::uint8_t* WebSession::takeFrame() {
     const services::Rgb rgb = services::egaColourToRgb(frame_.palette.colourOf[a]);
     rgbaOf[a] = {rgb.r, rgb.g, rgb.b, 0xFF};
   }
-  std::uint8_t* out = rgba_.data();
-  for (const std::uint8_t attribute : frame_.pixels) {
-    out = std::copy_n(rgbaOf[attribute & 0x0F].data(), 4, out);
+  std::uint8_t* const marks = page_.data() + kPixelBytes;
+  std::array<std::uint8_t, kRowBytes> row{};
+  for (std::size_t y = 0; y < services::kScreenHeight; ++y) {
+    std::uint8_t* out = row.data();
+    for (std::size_t x = 0; x < services::kScreenWidth; ++x) {
+      out =
+          std::copy_n(rgbaOf[frame_.pixels[y * services::kScreenWidth + x] & 0x0F].data(), 4, out);
+    }
+    std::uint8_t* const shown = page_.data() + y * kRowBytes;
+    const bool changed = everyRowDue_ || !std::equal(row.begin(), row.end(), shown);
+    if (changed) std::copy(row.begin(), row.end(), shown);
+    marks[y] = changed ? 1 : 0;
   }
-  return rgba_.data();
+  everyRowDue_ = false;
+  return page_.data();
 }
 
 std::span<const float> WebSession::renderAudio(std::size_t count) {

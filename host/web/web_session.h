@@ -54,16 +54,19 @@ class WebSession {
     host_.requestQuit();
   }
 
-  // The newest screen as 640 x 350 RGBA pixels, or nothing if the page has it already.
+  // The newest screen as 640 x 350 RGBA pixels, or nothing if the page has it already. The
+  // pixels are followed by one byte a row: 1 where the row differs from the screen takeFrame()
+  // gave before (every row the first time), so that the page looks only at those.
   const std::uint8_t* takeFrame();
-  // The screen takeFrame() gave last (black before the first).
-  const std::uint8_t* lastFrame() const { return rgba_.data(); }
+  // The screen takeFrame() gave last (black before the first), its row marks as takeFrame() set.
+  const std::uint8_t* lastFrame() const { return page_.data(); }
   // Is the game held by Pause (the player's or the hidden page's), and is every change of the
   // screen published? Both: nothing new comes for the page to draw until the pause ends.
   // Is the player's game before its start (the titles' key waits), where any key goes on? No
   // missile has a speed until the game starts, and the play-again question comes after one.
   bool beforeGameStart() const { return !replaying() && emulation_.game.state().missileSpeed == 0; }
   bool paused() const { return emulation_.machine.keyboard.paused(); }
+  const game::GameState& gameState() const { return emulation_.game.state(); }
   bool screenPublished() const {
     return emulation_.machine.screen.generation() == publishedGeneration_;
   }
@@ -95,7 +98,10 @@ class WebSession {
   common::Emulation emulation_;
   AudioFeed audio_;
   common::Frame frame_;
-  std::array<std::uint8_t, services::kScreenWidth * services::kScreenHeight * 4> rgba_{};
+  static constexpr std::size_t kRowBytes = services::kScreenWidth * 4;
+  static constexpr std::size_t kPixelBytes = kRowBytes * services::kScreenHeight;
+  std::array<std::uint8_t, kPixelBytes + services::kScreenHeight> page_{};
+  bool everyRowDue_ = true;  // the page has no screen yet
   services::ProgramEnd outcome_;
   std::string recording_;
   bool quitRequested_ = false;

@@ -27,6 +27,10 @@ inline constexpr const char* kFixedDay = "2026-12-25";
 
 struct ServerSettings {
   int perMinute = 1000;
+  int perDay = 100'000;
+  std::chrono::minutes grace{10};
+  host::board::BoardApi::Now now = fixedNow;
+  host::board::DailyChallenges::Draw draw = host::board::cryptographicTimeOfDay;
   std::size_t workers = 2;
   std::size_t queue = 16;
   services::EmulatedNs maxSessionNs = 60LL * 60 * services::kNsPerSecond;
@@ -37,8 +41,19 @@ class RunningBoard {
   RunningBoard(std::unique_ptr<host::board::SqlDatabase> database, ServerSettings settings = {})
       : store_(std::move(database)),
         verifiers_(settings.workers, settings.queue),
-        limiter_(settings.perMinute),
-        api_(store_, verifiers_, limiter_, limitsOf(settings), fixedNow),
+        limiter_({.perMinute = settings.perMinute, .perDay = settings.perDay}),
+        api_(store_, verifiers_, limiter_, limitsOf(settings), settings.now, settings.draw),
+        server_(api_, serverOptions()) {
+    port_ = server_.bind();
+    thread_ = std::thread([this] { server_.serve(); });
+  }
+  // A pool of `connections` opened as requests need them.
+  RunningBoard(host::board::ScoreStore::Connect connect, std::size_t connections,
+               ServerSettings settings = {})
+      : store_(std::move(connect), connections, std::chrono::seconds(5)),
+        verifiers_(settings.workers, settings.queue),
+        limiter_({.perMinute = settings.perMinute, .perDay = settings.perDay}),
+        api_(store_, verifiers_, limiter_, limitsOf(settings), settings.now, settings.draw),
         server_(api_, serverOptions()) {
     port_ = server_.bind();
     thread_ = std::thread([this] { server_.serve(); });
@@ -55,11 +70,15 @@ class RunningBoard {
   static host::board::ServerOptions serverOptions() {
     host::board::ServerOptions options;
     options.port = 0;
+    // Every client of a test or a benchmark is 127.0.0.1: the cap per address is not what they
+    // measure (the attack test holds it to account).
+    options.limits.maxConnectionsPerAddress = 1000;
     return options;
   }
   static host::board::ApiLimits limitsOf(const ServerSettings& settings) {
     host::board::ApiLimits limits;
     limits.verifier.maxSessionNs = settings.maxSessionNs;
+    limits.grace = settings.grace;
     return limits;
   }
 

@@ -43,6 +43,20 @@ inline std::string quitChallenge(std::uint32_t startHundredths, const std::strin
   return recordSession(startHundredths, "1:space 1.5:space 5:q 8:n", 600, day);
 }
 
+// A challenge of the value `timeOfDay` (as a board draws it) ended by Q at once.
+inline std::string quitDrawnChallenge(std::uint32_t startHundredths, const std::string& day,
+                                      std::uint32_t timeOfDay) {
+  host::headless::SimulationOptions options;
+  options.startHundredths = startHundredths;
+  options.challenge = host::common::Challenge{*host::common::parseChallengeDay(day), timeOfDay};
+  options.keys = std::get<std::vector<host::common::KeyEvent>>(
+      host::headless::parseKeyScript("1:space 1.5:space 5:q 8:n"));
+  options.untilNs = 600 * services::kNsPerSecond;
+  host::headless::Simulation simulation(options);
+  const host::headless::RunOutcome outcome = simulation.run();
+  return host::replay::formatReplay(host::replay::headlessReplay(options, simulation, outcome));
+}
+
 // A file the tree keeps, under tests/replays/.
 inline std::string keptReplay(const std::string& name) {
   std::ifstream file(std::string(CIS_SOURCE_DIR) + "/tests/replays/" + name);

@@ -54,16 +54,30 @@ class PostgresServer {
     return "postgres did not answer within a minute";
   }
 
-  ~PostgresServer() {
-    if (server_ > 0) {
-      kill(server_, SIGINT);  // the fast shutdown
-      int status = 0;
-      waitpid(server_, &status, 0);
-    }
+  ~PostgresServer() { stop(); }
+
+  std::string connection(const std::string& database = "postgres") const {
+    return "host=" + folder_.path().string() + " port=5432 dbname=" + database + " user=board";
   }
 
-  std::string connection() const {
-    return "host=" + folder_.path().string() + " port=5432 dbname=postgres user=board";
+  // A new, empty database of the server's; its connection string.
+  std::string createDatabase(const std::string& name) const {
+    PGconn* admin = PQconnectdb(connection().c_str());
+    PGresult* result = PQexec(admin, ("CREATE DATABASE " + name).c_str());
+    const bool made = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    PQfinish(admin);
+    return made ? connection(name) : std::string();
+  }
+
+  // The server stopped as an operator's `pg_ctl stop` does (the fast shutdown: every session
+  // ended), and waited for.
+  void stop() {
+    if (server_ <= 0) return;
+    kill(server_, SIGINT);
+    int status = 0;
+    waitpid(server_, &status, 0);
+    server_ = -1;
   }
 
  private:

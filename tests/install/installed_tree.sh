@@ -1,10 +1,11 @@
-# Checks an installed tree: both programs running, the launcher entry and the metainfo valid, the
+# Checks an installed tree: the programs running, the launcher entry and the metainfo valid, the
 # icons at their sizes, the man pages clean, the board's service, the licence, and one version everywhere. Sourced by
 # install_test.sh and package_test.sh; calls fail() for each fault.
 #
-#   check_tree ROOT WITH_WINDOW(0|1) [BINDIR [WITH_VIDEO(0|1)]]   ROOT: the prefix; BINDIR: the
-#                                               programs' folder in it (default bin); WITH_VIDEO:
-#                                               the video program is built (default 0)
+#   check_tree ROOT WITH_WINDOW(0|1) [BINDIR [WITH_VIDEO(0|1) [UNIT_DIR]]]
+#     ROOT: the prefix; BINDIR: the programs' folder in it (default bin); WITH_VIDEO: the video
+#     program is built (default 0); UNIT_DIR: the systemd unit's folder (default
+#     ROOT/lib/systemd/system)
 
 # The width and height of a PNG, from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }'; }
@@ -17,6 +18,7 @@ check_tree() {
   with_window=$2
   bindir=${3:-bin}
   with_video=${4:-0}
+  unit_dir=${5:-$root/lib/systemd/system}
   runner=$root/$bindir/intercept-shield-sim
   [ -x "$runner" ] || { fail "no $bindir/intercept-shield-sim in $root"; return; }
   # The runner loads no encoder; the video program beside it does, and --video reaches it.
@@ -27,6 +29,12 @@ check_tree() {
     "$runner" --until 0.5 --video "$video_dir/v.webm" 2>/dev/null && [ -s "$video_dir/v.webm" ] ||
       fail "the installed runner's --video makes no video"
     rm -rf "$video_dir"
+    video_usage=$("$root/$bindir/intercept-shield-video" --help) || true
+    case $video_usage in
+      "Usage: intercept-shield-video "* | *"
+Usage: intercept-shield-video "*) ;;
+      *) fail "intercept-shield-video --help does not give its own name" ;;
+    esac
     man_text "$root/share/man/man6/intercept-shield-video.6" 2>/dev/null |
       grep -qx '.so man6/intercept-shield-sim.6' ||
       fail "intercept-shield-video(6) is not the runner's page"
@@ -55,9 +63,9 @@ check_tree() {
   board=$root/$bindir/intercept-shield-board
   [ "$("$board" --version 2>/dev/null)" = "intercept-shield-board $version" ] ||
     fail "no $bindir/intercept-shield-board of version $version"
-  unit=$root/lib/systemd/system/intercept-shield-board.service
+  unit=$unit_dir/intercept-shield-board.service
   if [ ! -f "$unit" ]; then
-    fail "no lib/systemd/system/intercept-shield-board.service"
+    fail "no $unit"
   else
     grep -q "^ExecStart=/.*/$bindir/intercept-shield-board " "$unit" ||
       fail "the service does not start $bindir/intercept-shield-board: $(grep ^ExecStart "$unit")"
@@ -77,8 +85,10 @@ check_tree() {
   done
   grep -q '<svg' "$icons/scalable/apps/intercept-shield.svg" 2>/dev/null || fail "no scalable icon"
 
-  copyright=$root/share/doc/intercept-shield/copyright
-  grep -qx 'License: MIT' "$copyright" 2>/dev/null || fail "no MIT copyright file in share/doc"
+  # The licence: as it stands in a plain install, in Debian's form in the package.
+  doc=$root/share/doc/intercept-shield
+  grep -qx 'MIT License' "$doc/LICENSE" 2>/dev/null || grep -qx 'License: MIT' "$doc/copyright" 2>/dev/null ||
+    fail "no MIT licence in share/doc/intercept-shield"
 
   if [ "$with_window" = 1 ]; then
     [ -x "$root/$bindir/intercept-shield" ] || fail "no $bindir/intercept-shield in $root"

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "services/time_of_day.h"
+
 namespace services {
 namespace {
 
@@ -64,7 +66,25 @@ TEST(RandomGenerator, SeedingMixesTheSecondsAsASingleIntoBits8To23) {
     RandomGenerator& random = generator.random;
     random.seedFromClock(c.hundredths);
     EXPECT_EQ(random.seed(), c.seed) << c.hundredths << " hundredths";
+    EXPECT_EQ(clockSeedBits(c.hundredths) << 8, c.seed) << c.hundredths << " hundredths";
   }
+}
+
+// A day has 8 640 000 hundredths and the clock's mix 2^16 values: neighbouring times of day and
+// times far apart can seed the same first game, and only the bits tell.
+TEST(RandomGenerator, TimesOfDayWithTheSameClockBitsSeedTheSameGame) {
+  EXPECT_EQ(clockSeedBits(kNoonHundredths), clockSeedBits(kNoonHundredths + 1));
+  EXPECT_NE(clockSeedBits(kNoonHundredths), clockSeedBits(kNoonHundredths + 100));
+  std::uint32_t second = kNoonHundredths + 100;
+  while (second < kHundredthsPerDay && clockSeedBits(second) != clockSeedBits(kNoonHundredths))
+    ++second;
+  ASSERT_LT(second, kHundredthsPerDay) << "no later time of day with noon's bits";
+  Generator atNoon;
+  Generator later;
+  atNoon.random.seedFromClock(kNoonHundredths);
+  later.random.seedFromClock(second);
+  EXPECT_EQ(atNoon.random.seed(), later.random.seed());
+  EXPECT_EQ(atNoon.random.randomUnit(), later.random.randomUnit());
 }
 
 TEST(RandomGenerator, SeedingKeepsTheLowByte) {

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The development server serves what lies inside its folder and nothing else: a symbolic link
 that leads out is not followed, a NUL in the path is answered with 400, and the server goes on
-answering after each.
+answering after each. A file's precompressed copy goes to a client that takes its encoding, under
+the file's own type, and to no other.
 
 Usage: serve_web_test.py path/to/tools/serve-web
 """
 
+import gzip
 import http.client
 import os
 import subprocess
@@ -24,6 +26,10 @@ def main():
         os.makedirs(os.path.join(site, "leaky"))
         with open(os.path.join(site, "index.html"), "w") as f:
             f.write("the page")
+        with open(os.path.join(site, "game.js"), "w") as f:
+            f.write("the game")
+        with gzip.open(os.path.join(site, "game.js.gz"), "wt") as f:
+            f.write("the game")
         with open(os.path.join(tmp, "secret.txt"), "w") as f:
             f.write("secret")
         os.symlink("index.html", os.path.join(site, "alias.html"))
@@ -61,6 +67,23 @@ def main():
                 print(("ok    " if ok else "FAIL  ") + "%s: %s (want %s)" % (path, got_status, status))
                 if not ok:
                     failures.append(path)
+            # The game's script: (Accept-Encoding, Content-Encoding wanted).
+            for accepted, encoding in [("gzip, deflate", "gzip"), ("br;q=1", None), (None, None)]:
+                connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+                try:
+                    connection.request("GET", "/game.js", headers={"Accept-Encoding": accepted} if accepted else {})
+                    response = connection.getresponse()
+                    sent, body = response.getheader("Content-Encoding"), response.read()
+                    kind = response.getheader("Content-Type")
+                finally:
+                    connection.close()
+                if sent == "gzip":
+                    body = gzip.decompress(body)
+                ok = sent == encoding and body == b"the game" and kind == "text/javascript"
+                print(("ok    " if ok else "FAIL  ") + "/game.js taking %s: sent %s, %s (want %s)"
+                      % (accepted, sent, kind, encoding))
+                if not ok:
+                    failures.append("/game.js " + str(accepted))
         finally:
             server.terminate()
             server.wait(timeout=10)

@@ -6,10 +6,10 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, readFileSync, readdirSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { appendFileSync, cpSync, readFileSync, readdirSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import {
-  PATIENCE_MS, SIM, SITE, colourAt, differingPixels, launchBrowser, nativeScreen, newTestContext, openPage,
+  PATIENCE_MS, SIM, SITE, buildVersionOf, colourAt, differingPixels, launchBrowser, makeSite, nativeScreen, newTestContext, openPage,
   pixelsOf, scratchDir, screenOf, serveBoard, servePage, servePlainly, waitForSameScreen, waitForScreen, watchScreen,
 } from './harness.mjs';
 
@@ -198,7 +198,7 @@ describe('the page', { concurrency: 3 }, () => {
     await waitForSameScreen(page, 'notice', notice, ...SKY);
     await page.keyboard.press('n');
     await page.waitForFunction(() => document.body.dataset.ended === 'program');
-    assert.equal(await page.textContent('#notice'), 'The program ended.');
+    assert.equal(await page.textContent('#notice'), 'The program ended. Y, Enter or a tap on the picture starts a new game.');
 
     // The page's recording verifies natively.
     const recorded = join(fixtures, 'page.replay');
@@ -349,8 +349,8 @@ describe('the page', { concurrency: 3 }, () => {
       const context = await newTestContext(browser);
       const page = await context.newPage();
       await page.goto(brokenSite.url);
-      await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
-      assert.match(await page.textContent('#notice'), /^The program could not start: ./);
+      await page.waitForSelector('#load-failed', { state: 'visible' });
+      assert.match(await page.textContent('#load-failed-text'), /^The game could not start: ./);
       await context.close();
     } finally {
       brokenSite.close();
@@ -478,14 +478,15 @@ describe('the page', { concurrency: 3 }, () => {
   test("the page's icons are the desktop icon maker's drawing, at the sizes the manifest names", async () => {
     const drawn = scratchDir();
     execFileSync(join(dirname(SIM), 'desktop/cis-icon-maker'),
-      [join(drawn, 'icon.svg'), '192', join(drawn, 'icon-192.png'), '512', join(drawn, 'icon-512.png')]);
+      [join(drawn, 'icon.svg'), '192', join(drawn, 'icon-192.png'), '512', join(drawn, 'icon-512.png'),
+        'maskable-512', join(drawn, 'icon-maskable-512.png')]);
     const served = async (name) => Buffer.from(await (await fetch(new URL(name, server.url))).arrayBuffer());
     const manifest = JSON.parse(await served('manifest.webmanifest'));
     const page = await openPage(browser, server.url);
     const linked = await page.$$eval('link[rel~="icon"], link[rel="apple-touch-icon"]', (links) => links.map((link) => link.getAttribute('href')));
     await page.close();
     const names = [...new Set([...manifest.icons.map((icon) => icon.src), ...linked])];
-    assert.deepEqual(names.sort(), ['icon-192.png', 'icon-512.png', 'icon.svg']);
+    assert.deepEqual(names.sort(), ['icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'icon.svg']);
     for (const name of names) assert.ok((await served(name)).equals(readFileSync(join(drawn, name))), name);
   });
 
@@ -507,11 +508,12 @@ describe('the page', { concurrency: 3 }, () => {
       await page.waitForFunction(() => document.body.dataset.ready === 'true');
       const oldScript = await scriptOfPage();
       // The new build: another main.js, and so another worker.
-      writeFileSync(join(folder, 'main.js'), `${oldScript}\n// the next build\n`);
-      const worker = readFileSync(join(folder, 'sw.js'), 'utf8');
-      writeFileSync(join(folder, 'sw.js'), worker.replace(/intercept-shield-[0-9a-f]{16}/, 'intercept-shield-0123456789abcdef'));
+      const nextSite = makeSite((pageSources) => appendFileSync(join(pageSources, 'main.js'), '\n// the next build\n'));
+      const nextVersion = buildVersionOf(nextSite);
+      for (const name of readdirSync(nextSite)) cpSync(join(nextSite, name), join(folder, name));
+      rmSync(dirname(nextSite), { recursive: true, force: true });
       // The open page checks for it and keeps its own build while it stays open.
-      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await page.evaluate(() => window.cisPage.checkForUpdate());
       await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null);
       assert.equal(await scriptOfPage(), oldScript);
       await page.close();
@@ -519,8 +521,8 @@ describe('the page', { concurrency: 3 }, () => {
       // every file of it.
       const newWorkerActive = async () => {
         for (const worker of context.serviceWorkers()) {
-          const active = await worker.evaluate(() => self.registration.active === self.serviceWorker &&
-            CACHE.endsWith('0123456789abcdef')).catch(() => false);
+          const active = await worker.evaluate((version) => self.registration.active === self.serviceWorker &&
+            BUILD_VERSION === version, nextVersion).catch(() => false);
           if (active) return true;
         }
         return false;

@@ -22,11 +22,32 @@ export function scratchDir() {
   return mkdtempSync(join(tmpdir(), 'cis-web-'));
 }
 
-// The page's folder copied with `extras` (name -> path) beside it, served on 127.0.0.1.
+// Another build of the site, made as the build makes it (host/web/make_site.cmake), from the
+// page's sources changed by `change(folder)`: its folder.
+export function makeSite(change) {
+  const work = scratchDir();
+  const page = join(work, 'page');
+  cpSync(join(SOURCE_DIR, 'host/web/page'), page, { recursive: true });
+  change(page);
+  execFileSync('cmake', [`-DSITE=${join(work, 'site')}`, `-DSTAMP=${join(work, 'stamp')}`, `-DPAGE=${page}`,
+    `-DICONS=${join(WEB_BUILD_DIR, 'icons')}`, `-DSCREENSHOT=${join(SOURCE_DIR, 'docs/web-page.png')}`,
+    `-DPROGRAM=${join(WEB_BUILD_DIR, 'host/web/intercept-shield-web')}`, '-P', join(SOURCE_DIR, 'host/web/make_site.cmake')]);
+  return join(work, 'site');
+}
+
+// The build a site folder holds, as its service worker names it.
+export const buildVersionOf = (site) =>
+  /const BUILD_VERSION = '([0-9a-f]+)'/.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1];
+
+// The page's folder copied with `extras` (name -> path) beside it, served on 127.0.0.1. An extra
+// in a file's place replaces its precompressed copies too.
 export async function servePage(extras = {}) {
   const folder = scratchDir();
   cpSync(SITE, folder, { recursive: true });
-  for (const [name, path] of Object.entries(extras)) cpSync(path, join(folder, name));
+  for (const [name, path] of Object.entries(extras)) {
+    cpSync(path, join(folder, name));
+    for (const copy of [`${name}.br`, `${name}.gz`]) rmSync(join(folder, copy), { force: true });
+  }
   const server = spawn('python3', [join(SOURCE_DIR, 'tools/serve-web'), folder],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   const address = await new Promise((done, fail) => {

@@ -8,6 +8,9 @@ import { MODIFIER } from './facts.js';
 // takes the keyboard to the page's controls.
 const BROWSER_KEYS = new Set(['F5', 'F11', 'F12', 'Tab']);
 const SLIDER_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown']);
+// Once the program has ended, its last screen still asks "play again? (Y/N)": these keys answer
+// yes, as the fire button and the space bar (every other button of a gamepad) do.
+const NEW_GAME_KEYS = new Set(['KeyY', 'Enter', 'NumpadEnter', 'Space', 'F1']);
 
 export class KeyInput {
   constructor(game, onFirstKey) {
@@ -15,6 +18,10 @@ export class KeyInput {
     this.onFirstKey = onFirstKey;
     this.held = new Map();  // code -> repeat timer
     this.takenByControl = new Set();  // codes held down that a control of the page took
+    // While no program runs (it has ended): what a key that answers yes does instead; null while
+    // the program runs and takes every key.
+    this.afterEnd = null;
+    this.swallowUp = null;  // the key whose key-up belongs to the new game's start, not its keys
     window.addEventListener('keydown', (event) => this.keyboard(event, true));
     window.addEventListener('keyup', (event) => this.keyboard(event, false));
     window.addEventListener('blur', () => this.releaseAll());
@@ -24,6 +31,7 @@ export class KeyInput {
   // its arrows; Escape gives the keyboard back to the game. Every other key is the game's.
   controlTakes(event) {
     const target = event.target;
+    if (target instanceof HTMLAnchorElement) return ['Enter', 'NumpadEnter', 'Escape'].includes(event.code);
     if (target instanceof HTMLButtonElement) return ['Enter', 'NumpadEnter', 'Space', 'Escape'].includes(event.code);
     if (target instanceof HTMLInputElement) return target.type !== 'range' || SLIDER_KEYS.has(event.code) || event.code === 'Escape';
     return false;
@@ -37,7 +45,24 @@ export class KeyInput {
       if (down && event.code === 'Escape') event.target.blur();
       return;
     }
+    // The key that started a new game: its repeats and its key-up belong to no game.
+    if (event.code === this.swallowUp) {
+      if (down && !event.repeat) {
+        this.swallowUp = null;
+      } else {
+        if (!down) this.swallowUp = null;
+        event.preventDefault();
+        return;
+      }
+    }
     if (down) this.onFirstKey();
+    if (this.afterEnd) {
+      if (down && this.answersYes(event.code)) {
+        event.preventDefault();
+        this.swallowUp = event.code;
+      }
+      return;
+    }
     const modifiers = (event.shiftKey ? MODIFIER.shift : 0) | (event.ctrlKey ? MODIFIER.ctrl : 0) | (event.altKey ? MODIFIER.alt : 0);
     const known = this.send(event.code, event.key, modifiers, down);
     // The page takes the keys it gives the game (F1, the arrows, Space...) from the browser,
@@ -45,6 +70,13 @@ export class KeyInput {
     if (known && !(event.ctrlKey && !['ControlLeft', 'ControlRight'].includes(event.code))) {
       event.preventDefault();
     }
+  }
+
+  // After the end, a yes starts a new game; true when the key was one.
+  answersYes(code) {
+    if (!NEW_GAME_KEYS.has(code)) return false;
+    this.afterEnd();
+    return true;
   }
 
   // Straight into the program: ccall would take the waiting game's place in Asyncify.
@@ -63,6 +95,10 @@ export class KeyInput {
   // One stroke of a key, down and up at once.
   strike(code, key) {
     this.onFirstKey();
+    if (this.afterEnd) {
+      this.answersYes(code);
+      return;
+    }
     this.send(code, key, 0, true);
     this.send(code, key, 0, false);
   }
@@ -72,6 +108,10 @@ export class KeyInput {
   press(code, key) {
     if (this.held.has(code)) return;
     this.onFirstKey();
+    if (this.afterEnd) {
+      this.answersYes(code);
+      return;
+    }
     this.send(code, key, 0, true);
     const game = this.game;
     let due = game._cis_first_repeat(performance.now());

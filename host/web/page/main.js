@@ -7,12 +7,19 @@ import { setUpTouchControls, setUpGamepads } from './controls.js';
 import { fetchReplay, readReplayFile, download, ReplayError } from './replays.js';
 import { Sessions } from './sessions.js';
 import { readFacts } from './facts.js';
+import { LiveStatus } from './live-status.js';
+import { keepBarSteady } from './bar.js';
+import { loadGame } from './loading.js';
+import { keepUpToDate, offerInstall } from './updates.js';
+import { showWholeOnTap } from './whole-text.js';
 
 const $ = (id) => document.getElementById(id);
 
 // The game's waits: a timer for the time left, then a message to resume, so that the timer the
 // game sets next is no nested one (browsers hold those back by 4 ms).
-function makeWaiter() {
+// A wait with no end (the game held by Pause, or a title waiting with all of it shown) tells
+// `onStill`, once the program has left the call.
+function makeWaiter(onStill) {
   const channel = new MessageChannel();
   const resumes = [];
   channel.port1.onmessage = () => resumes.shift()?.();
@@ -21,6 +28,7 @@ function makeWaiter() {
   return {
     cisWait(delayMs, wakeUp) {
       const wait = { wakeUp, timer: 0 };
+      if (delayMs < 0) queueMicrotask(onStill);
       pending = wait;
       wait.end = () => {
         if (pending !== wait) return;
@@ -36,6 +44,7 @@ function makeWaiter() {
 }
 
 let picture = null;
+let liveStatus = null;
 let framePending = false;
 function framePublished() {
   if (framePending) return;
@@ -51,8 +60,9 @@ function drawFrame() {
   framePending = false;
   const pointer = game._cis_take_frame();
   if (!pointer) return;
-  picture.show(pointer);
+  picture.show(pointer, true);
   ++framesDrawn;
+  liveStatus?.update();
   if (frameTimes.length < 100) frameTimes.push(performance.now());
   for (const watch of frameWatchers) watch(screenAt(pointer));
 }
@@ -75,14 +85,8 @@ function failed(error) {
 window.addEventListener('error', (event) => failed(event.error ?? event.message));
 window.addEventListener('unhandledrejection', (event) => failed(event.reason));
 
-let game;
-try {
-  game = await createGame({ ...makeWaiter(), cisFramePublished: framePublished });
-} catch (error) {
-  notice(`The program could not start: ${error instanceof Error ? error.message : error}`);
-  document.body.dataset.failed = 'true';
-  await new Promise(() => {});  // the page has nothing to run
-}
+// The program's download shown as it goes; a failure says why, with Reload, and goes no further.
+const game = await loadGame({ ...makeWaiter(() => liveStatus?.update()), cisFramePublished: framePublished });
 readFacts(game);
 picture = new Picture(game, $('screen-area'), $('screen'));
 const speaker = new Speaker(game);
@@ -90,10 +94,13 @@ const keys = new KeyInput(game, () => speaker.start());
 setUpTouchControls($('touch-controls'), keys);
 setUpGamepads(keys);
 window.addEventListener('pointerdown', () => speaker.start());
-// A tap on the picture passes the titles, as a key does; never the play-again question.
+// A tap on the picture passes the titles, as a key does; never the play-again question, but once
+// the program has ended it starts a new game.
 $('screen-area').addEventListener('pointerdown', () => {
-  if (game._cis_before_game_start()) keys.strike('Space', ' ');
+  if (keys.afterEnd || game._cis_before_game_start()) keys.strike('Space', ' ');
 });
+liveStatus = new LiveStatus(game, $('live-status'), $('paused'));
+keepBarSteady();
 
 // --- Sessions ---
 let lastRecording = '';  // the player's last game, kept while a replay plays after it
@@ -111,6 +118,7 @@ function replayEndText(name) {
 const sessions = new Sessions(game, {
   started(request) {
     delete document.body.dataset.ended;
+    keys.afterEnd = null;
     notice('');
     $('new-game').hidden = true;
     $('save-replay').textContent = request.replay ? 'Save replay' : 'Stop and save replay';
@@ -123,17 +131,22 @@ const sessions = new Sessions(game, {
     drawFrame();
     if (!request.replay) {
       lastRecording = game.UTF8ToString(game._cis_recording());
-      if (sessions.wanted?.replay && lastRecording) say('your game was stopped for the replay: Save replay keeps it');
+      const next = sessions.wanted;
+      if (next && lastRecording) {
+        say(`your game was stopped for the ${next.replay ? 'replay' : next.challenge ? 'challenge' : 'new game'}: Save replay keeps it`);
+      }
     }
     const message = game.UTF8ToString(game._cis_end_message());
     if (message) notice(`The program stopped: ${message}`);
-    else notice(request.replay ? replayEndText(request.replay.name) : 'The program ended.');
+    else notice(request.replay ? replayEndText(request.replay.name) : 'The program ended. Y, Enter or a tap on the picture starts a new game.');
+    keys.afterEnd = () => { if (!sessions.live && !sessions.switching) newGame(); };
     $('new-game').hidden = false;
     $('save-replay').textContent = 'Save replay';
     $('replay-label').hidden = $('leave-replay').hidden = true;
     delete document.body.dataset.session;
     document.body.dataset.ended = request.replay ? 'replay' : 'program';
     document.body.dataset.status = String(status);
+    liveStatus.update();
   },
 });
 const replayPlays = () => Boolean(sessions.live?.request.replay);
@@ -151,12 +164,16 @@ function newGame() {
   return run({ replay: null });
 }
 
-// The score board's "Today's challenge" (board.js): a new game of the day's challenge, whose day
-// ("YYYY-MM-DD") the board gives.
+// The score board's "Today's challenge" (board.js): a new game of the day's challenge, { day,
+// timeOfDay } as the board gives it, from whatever runs now.
 window.addEventListener('cis-challenge', (event) => {
-  const error = game.ccall('cis_set_challenge', 'string', ['string'], [String(event.detail)]);
-  if (error) say(`no challenge: ${error}`);
-  else newGame();
+  say('');
+  run({ replay: null, challenge: event.detail });
+});
+// The board's Watch: its entry played here as a replay, { address, name }; a game of the
+// player's that it stops is kept for Save replay.
+window.addEventListener('cis-watch', (event) => {
+  playReplay(fetchReplay(event.detail.address), event.detail.name).catch(failed);
 });
 
 // Checks the file first: a damaged one says so and leaves the session as it was.
@@ -213,22 +230,6 @@ $('choose-replay').addEventListener('click', () => $('open-replay').click());
 for (const control of document.querySelectorAll('#bar button, #bar input')) {
   control.addEventListener('click', (event) => { if (event.detail > 0) control.blur(); });
 }
-// Once the program or a replay has ended, Enter or Space starts a new game (its key-up goes to
-// no one).
-let swallowKeyUp = null;
-window.addEventListener('keydown', (event) => {
-  if (!document.body.dataset.ended || sessions.live || sessions.switching || keys.controlTakes(event)) return;
-  if (!['Enter', 'NumpadEnter', 'Space'].includes(event.code)) return;
-  event.preventDefault();
-  event.stopImmediatePropagation();
-  swallowKeyUp = event.code;
-  newGame();
-}, { capture: true });
-window.addEventListener('keyup', (event) => {
-  if (event.code !== swallowKeyUp) return;
-  swallowKeyUp = null;
-  event.stopImmediatePropagation();
-}, { capture: true });
 window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => {
   event.preventDefault();
@@ -242,10 +243,14 @@ document.addEventListener('visibilitychange', () => {
   speaker.setHidden(document.hidden);
 });
 
-// Offline once loaded: the service worker keeps this build's files.
-if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-  navigator.serviceWorker.register('sw.js').catch((error) => console.warn('no offline copy:', error));
-}
+// Offline once loaded: the service worker keeps this build's files. Another build published
+// is offered with one click; so is installing the page as an app, where the browser allows it.
+const updates = keepUpToDate((take) => {
+  $('update').hidden = false;
+  $('update').onclick = take;
+}).catch((error) => console.warn('no offline copy:', error));
+offerInstall($('install'));
+showWholeOnTap($('status'), $('status-whole'));
 
 // For the page's tests: the screen's pixels as last drawn and each frame as it is drawn, the
 // game held still by a pause, the loudest sound played, the session's replay.
@@ -267,9 +272,16 @@ window.cisPage = {
   startSound: () => speaker.start(),
   frameTimes: () => frameTimes,
   missedSamples: () => speaker.missedSamples,
+  checkForUpdate: async () => (await updates)?.check(),
 };
 
 const replayAddress = new URLSearchParams(location.search).get('replay');
+// Read once: a reload then starts a game of the player's, not this replay again.
+if (replayAddress !== null) {
+  const address = new URL(location.href);
+  address.searchParams.delete('replay');
+  history.replaceState(history.state, '', address);
+}
 if (replayAddress === null || !(await playReplay(fetchReplay(replayAddress), replayAddress))) {
   newGame();
 }

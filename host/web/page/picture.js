@@ -44,8 +44,13 @@ export class Picture {
     if (pointer) this.show(pointer);
   }
 
-  // A frame of 640 x 350 RGBA pixels at `pointer` in the program's memory.
-  show(pointer) {
-    this.screen.draw(new Uint8Array(this.game.HEAPU8.buffer, pointer, SCREEN_WIDTH * SCREEN_HEIGHT * 4));
+  // A frame of 640 x 350 RGBA pixels at `pointer` in the program's memory, followed by a byte a
+  // row that marks the rows changed since the frame before; `marked`: those marks hold for what
+  // the canvas shows (a new frame, not one drawn again after a resize).
+  show(pointer, marked = false) {
+    const bytes = SCREEN_WIDTH * SCREEN_HEIGHT * 4;
+    const heap = this.game.HEAPU8.buffer;
+    this.screen.draw(new Uint8Array(heap, pointer, bytes),
+      marked ? new Uint8Array(heap, pointer + bytes, SCREEN_HEIGHT) : null);
   }
 }

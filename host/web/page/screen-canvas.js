@@ -1,7 +1,8 @@
 // The picture through a 2D canvas the size of the screen magnified by whole pixels. Each new
 // screen goes straight into the canvas's image, and only the bands of rows that changed are put
 // into the canvas: the browser then redraws only those, smoothing them the rest of the way as it
-// scales the canvas to the picture's size.
+// scales the canvas to the picture's size. The program marks the rows that changed since the
+// screen before, so that only those are compared.
 import { SCREEN_WIDTH, SCREEN_HEIGHT } from './facts.js';
 
 // Changed rows this close together are put in one piece: fewer, larger pieces cost less.
@@ -25,8 +26,10 @@ export class CanvasScreen {
     this.imagePixels = new Uint32Array(this.image.data.buffer);
   }
 
-  // The screen's RGBA bytes; a pixel the image holds already is left alone.
-  draw(pixels) {
+  // The screen's RGBA bytes; a pixel the image holds already is left alone. `changedRows` (a
+  // byte a row, 0 where the row is the previous screen's) limits the comparison to the others;
+  // without it every row is compared.
+  draw(pixels, changedRows = null) {
     const from = new Uint32Array(pixels.buffer, pixels.byteOffset, SCREEN_WIDTH * SCREEN_HEIGHT);
     const to = this.imagePixels;
     const { across, down } = this;
@@ -37,7 +40,7 @@ export class CanvasScreen {
       const first = row * down * width;
       let left = -1;
       let right = -1;
-      for (let column = 0; column < SCREEN_WIDTH; ++column) {
+      for (let column = changedRows && !changedRows[row] ? SCREEN_WIDTH : 0; column < SCREEN_WIDTH; ++column) {
         const colour = from[source + column];
         const at = first + column * across;
         if (to[at] === colour) continue;

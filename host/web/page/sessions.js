@@ -11,7 +11,8 @@ export class Sessions {
     this.switching = null;
   }
 
-  // `request`: { replay: null } for a new game, { replay: { bytes, name } } for a replay.
+  // `request`: { replay: null } for a new game, with `challenge: { day, timeOfDay }` for the day's
+  // challenge; { replay: { bytes, name } } for a replay.
   // Resolves once the request (or one made after it) has started.
   request(request) {
     this.wanted = request;
@@ -45,6 +46,8 @@ export class Sessions {
       game._free(pointer);
       if (error) throw new Error(`the replay could not be played: ${error}`);
     }
+    const challengeError = setChallenge(game, request.challenge);
+    if (challengeError) throw new Error(`the challenge could not be played: ${challengeError}`);
     // The one call through ccall: it resolves when the session ends.
     const running = game.ccall('cis_run', 'number', ['number', 'number'],
       [hundredthsNow(), request.replay ? 1 : 0], { async: true });
@@ -57,6 +60,18 @@ export class Sessions {
     this.live = live;
     this.handlers.started(request);
   }
+}
+
+// The next session's challenge, or none. A straight call: no session runs now, and ccall would
+// take a waiting game's place in Asyncify were one waiting.
+function setChallenge(game, challenge) {
+  const day = challenge?.day ?? '';
+  const bytes = game.lengthBytesUTF8(day) + 1;
+  const text = game._malloc(bytes);
+  game.stringToUTF8(day, text, bytes);
+  const error = game.UTF8ToString(game._cis_set_challenge(text, challenge?.timeOfDay ?? 0));
+  game._free(text);
+  return error;
 }
 
 function hundredthsNow() {

@@ -4,6 +4,13 @@
 // called on the first key or tap. The volume and mute are kept by the browser.
 import { SAMPLE_RATE, AUDIO_CHUNK } from './facts.js';
 
+// The worklet's code comes with the page's other files, not at the first key: a build published
+// in between never gives this page its worklet.
+const workletCode = fetch(new URL('audio-worklet.js', import.meta.url))
+  .then((response) => (response.ok ? response.blob() : Promise.reject(new Error(`worklet: ${response.status}`))))
+  .then((code) => URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+workletCode.catch(() => {});
+
 const PREFILL_CHUNKS = 4;  // queued ahead of the worklet: about 43 ms
 const FALLBACK_BUFFER = 1024;
 
@@ -35,7 +42,7 @@ export class Speaker {
     const context = new AudioContextType({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
     this.context = context;
     if (context.audioWorklet && context.sampleRate === SAMPLE_RATE) {
-      await context.audioWorklet.addModule('audio-worklet.js');
+      await context.audioWorklet.addModule(await workletCode);
       const node = new AudioWorkletNode(context, 'speaker-feed', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
         processorOptions: { chunk: AUDIO_CHUNK },
