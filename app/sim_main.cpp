@@ -22,6 +22,7 @@
 #include "host/common/quoted.h"
 #include "host/common/standard_output.h"
 #include "host/common/video_request.h"
+#include "host/desktop/board_submission.h"
 #include "host/headless/headless_replay.h"
 #include "host/headless/run_film.h"
 #include "host/headless/runner_options.h"
@@ -31,7 +32,6 @@
 #include "host/headless/wav_writer.h"
 #include "host/png/png_writer.h"
 #include "host/replay/replay_file.h"
-#include "host/sdl/board_submission.h"
 #include "sound/sample_clock.h"
 #include "sound/speaker_filter.h"
 #include "sound/square_wave.h"
@@ -216,8 +216,8 @@ int main(int argc, char** argv) try {
     }
     // A kept recording sent to a board as it was read; the board plays it again.
     if (options.submitUrl) {
-      return host::sdl::submitReplayFile(kProgramName, *options.submitUrl, *options.playerName,
-                                         *options.replayPath, std::get<std::string>(text));
+      return host::desktop::submitReplayFile(kProgramName, *options.submitUrl, *options.playerName,
+                                             *options.replayPath, std::get<std::string>(text));
     }
     text = std::string();  // the events are held once, by the run
     replay = std::get<Replay>(std::move(read));

@@ -26,11 +26,12 @@
 #include "tests/board/board_fixture.h"
 #include "tests/board/board_replays.h"
 #include "tests/board/postgres_server.h"
-#include "tests/board/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace board_test;
+using test_support::TempFolder;
 using Clock = std::chrono::steady_clock;
 
 // A minute of play: the cursor moving and F1 every second, then Q and N.

@@ -18,9 +18,9 @@
 #include "host/common/run_end.h"
 #include "host/common/same_file.h"
 #include "host/common/whole_number.h"
+#include "host/desktop/board_inputs.h"
 #include "host/headless/key_script.h"
 #include "host/headless/wav_writer.h"
-#include "host/sdl/board_inputs.h"
 #include "services/time_of_day.h"
 #include "sound/sample_clock.h"
 
@@ -195,13 +195,13 @@ std::optional<RunnerOptionsError> readSubmit(const cli::CommandLine& line, Runne
     if (options.playerName) return RunnerOptionsError{"'--name' goes with '--submit'"};
     return std::nullopt;
   }
-  if (auto why = sdl::whyNotABoardAddress(*options.submitUrl)) return RunnerOptionsError{*why};
+  if (auto why = desktop::whyNotABoardAddress(*options.submitUrl)) return RunnerOptionsError{*why};
   if (!line.given("--replay")) {
     return RunnerOptionsError{"'--submit' needs '--replay FILE': it sends a recorded session"};
   }
   if (!options.playerName)
     return RunnerOptionsError{"'--submit' needs '--name': the name on the board"};
-  if (auto why = sdl::whyNotAPlayerName(*options.playerName)) return RunnerOptionsError{*why};
+  if (auto why = desktop::whyNotAPlayerName(*options.playerName)) return RunnerOptionsError{*why};
   using namespace std::string_view_literals;
   for (const std::string_view other :
        {"--screen"sv, "--audio"sv, "--tones"sv, "--state"sv, "--verify"sv, common::kVideoOption}) {

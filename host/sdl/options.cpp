@@ -8,7 +8,7 @@
 #include "host/cli/command_line.h"
 #include "host/common/quoted.h"
 #include "host/common/whole_number.h"
-#include "host/sdl/board_inputs.h"
+#include "host/desktop/board_inputs.h"
 
 namespace host::sdl {
 
@@ -89,10 +89,12 @@ std::variant<Options, OptionsError> parseOptions(std::span<const std::string_vie
     options.challengeFromBoard = true;
   }
   if (options.submitUrl) {
-    if (auto why = whyNotABoardAddress(*options.submitUrl)) return OptionsError{std::move(*why)};
+    if (auto why = desktop::whyNotABoardAddress(*options.submitUrl))
+      return OptionsError{std::move(*why)};
     if (!options.playerName) return OptionsError{"--submit needs --name: the name on the board"};
     // Refused now, not after a whole game.
-    if (auto why = whyNotAPlayerName(*options.playerName)) return OptionsError{std::move(*why)};
+    if (auto why = desktop::whyNotAPlayerName(*options.playerName))
+      return OptionsError{std::move(*why)};
   } else if (options.playerName) {
     return OptionsError{"--name goes with --submit"};
   }

@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Databases, BoardApiTest,
 
 // Every worker busy and the queue full: a submission is turned away at once, not held.
 TEST(BoardApi, ASubmissionFindingEveryWorkerAndTheQueueTakenIsAnswered503) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   host::board::ScoreStore store(host::board::openSqlite((folder.path() / "b.sqlite").string()));
   host::board::WorkerPool verifiers(1, 0);
   host::board::RateLimiter limiter({.perMinute = 1000});
@@ -381,7 +381,7 @@ TEST(BoardApi, ASubmissionFindingEveryWorkerAndTheQueueTakenIsAnswered503) {
 }
 
 TEST(BoardApi, EachVerificationIsCountedWithItsTimeAndTheQueueEmptiesAfterIt) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   host::board::ScoreStore store(host::board::openSqlite((folder.path() / "b.sqlite").string()));
   host::board::WorkerPool verifiers(1, 4);
   host::board::RateLimiter limiter({.perMinute = 1000});
@@ -402,7 +402,7 @@ TEST(BoardApi, EachVerificationIsCountedWithItsTimeAndTheQueueEmptiesAfterIt) {
 }
 
 TEST(BoardApi, UnknownPathsAndMethodsAreRefusedAsJson) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   RunningBoard board(host::board::openSqlite((folder.path() / "b.sqlite").string()));
   EXPECT_EQ(request(board.port(), "GET", "/api/nothing").status, 404);
   EXPECT_EQ(request(board.port(), "GET", "/api/submissions").status, 405);

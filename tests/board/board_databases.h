@@ -10,7 +10,7 @@
 #include "host/board/sql_database.h"
 #include "tests/board/board_fixture.h"
 #include "tests/board/postgres_server.h"
-#include "tests/board/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace board_test {
 
@@ -43,7 +43,7 @@ class OnEachDatabase : public ::testing::TestWithParam<Database> {
   }
   std::string sqlitePath() const { return (folder_.path() / "board.sqlite").string(); }
 
-  TempFolder folder_;
+  test_support::TempFolder folder_;
   std::unique_ptr<PostgresServer> postgres_;
   std::string connection_;
 };

@@ -20,7 +20,7 @@
 #include "tests/board/board_fixture.h"
 #include "tests/board/board_replays.h"
 #include "tests/board/postgres_server.h"
-#include "tests/board/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ void killMidSubmission(const std::vector<std::string>& databaseOptions,
 }
 
 TEST(BoardKilled, SqliteKeepsEveryAnsweredScoreAndNoHalfRow) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   const std::string file = (folder.path() / "board.sqlite").string();
   killMidSubmission({"--sqlite", file}, [&] { return host::board::openSqlite(file); });
   // The file is sound after the kill.

@@ -106,7 +106,7 @@ struct ProgramRun {
 };
 
 ProgramRun runBoard(const std::vector<std::string>& words) {
-  TempFolder outputs;
+  test_support::TempFolder outputs;
   const std::string out = (outputs.path() / "out").string();
   const std::string err = (outputs.path() / "err").string();
   const pid_t child = fork();
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Databases, BoardStoreTest,
                          ::testing::Values(Database::sqlite, Database::postgres), databaseName);
 
 TEST(BoardStore, TheSqliteFileAndItsJournalAreTheOwnersAloneWhateverTheUmask) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   const std::string path = (folder.path() / "board.sqlite").string();
   const mode_t before = umask(0);
   {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/board/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace board_test {
 
@@ -114,7 +114,7 @@ class PostgresServer {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  TempFolder folder_;
+  test_support::TempFolder folder_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
   pid_t server_ = -1;

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "host/common/output_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace host::common {
 namespace {
@@ -26,14 +27,6 @@ namespace fs = std::filesystem;
 
 class UnfinishedFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("cis-unfinished-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string file(const std::string& name) const { return (dir_ / name).string(); }
   std::set<std::string> names() const {
     std::set<std::string> found;
@@ -46,7 +39,8 @@ class UnfinishedFileTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"cis-unfinished"};
+  fs::path dir_ = folder_.path();
 };
 
 // A process that is gone: one that ended at once.

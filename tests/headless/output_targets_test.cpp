@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,15 +67,8 @@ struct Target {
 
 class OutputTargetsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("cis-targets-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  test_support::TempFolder folder_{"cis-targets"};
+  fs::path dir_ = folder_.path();
 };
 
 TEST_F(OutputTargetsTest, EachTargetGetsTheBytesWhereTheUserPointedAndLosesNothing) {

@@ -19,6 +19,7 @@
 
 #include "host/common/session_hash.h"
 #include "tests/support/documented_options.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -46,13 +47,9 @@ std::string slurp(const fs::path& path) {
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("cis-runner-" + std::to_string(::getpid()) + "-" + info->name());
     fs::create_directories(dir_ / "work");
     ASSERT_TRUE(fs::exists(runner_)) << "build intercept-shield-sim first: " << runner_;
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   Finished run(const std::vector<std::string>& arguments,
                const std::string& input = "/dev/null") const {
@@ -99,7 +96,8 @@ class RunnerTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"cis-runner"};
+  fs::path dir_ = folder_.path();
   fs::path runner_ = fs::path(CIS_BINARY_DIR) / "intercept-shield-sim";
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/headless/runner_options.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -78,14 +79,6 @@ TEST(VideoRequest, AudioSoundIsRawOrSpeakerAndNeedsAnAudioFile) {
 // The runner in a folder of the test's own, its exit status and standard error.
 class RunnerProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cis-video-request-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   int run(const fs::path& program, const std::string& arguments) const {
     const std::string command = "cd '" + dir_.string() + "' && '" + program.string() + "' " +
                                 arguments + " >'" + (dir_ / "stdout").string() + "' 2>'" +
@@ -98,7 +91,8 @@ class RunnerProgramTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"cis-video-request"};
+  fs::path dir_ = folder_.path();
   const fs::path runner_ = fs::path(CIS_BINARY_DIR) / "intercept-shield-sim";
 };
 

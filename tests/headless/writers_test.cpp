@@ -16,6 +16,7 @@
 #include "host/headless/tone_log_writer.h"
 #include "host/headless/wav_writer.h"
 #include "host/png/png_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace host::headless {
 namespace {
@@ -29,17 +30,11 @@ using Kind = sound::ToneSegment::Kind;
 // A fresh folder per test, removed afterwards.
 class WriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("cis-writers-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string file(const std::string& name) const { return (dir_ / name).string(); }
 
  private:
-  fs::path dir_;
+  test_support::TempFolder folder_{"cis-writers"};
+  fs::path dir_ = folder_.path();
 };
 
 std::string slurp(const std::string& path) {

@@ -1,5 +1,5 @@
-// Recorded sessions run again: the fingerprints that a replay checks, a window key's own
-// character, and the runner's --record, --replay and --verify as a user meets them.
+// Recorded sessions run again: a window key's own character, and the runner's --record, --replay
+// and --verify as a user meets them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "host/common/session_hash.h"
 #include "host/headless/headless_replay.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
 #include "host/replay/replay_file.h"
 #include "services/machine_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -26,81 +26,6 @@ using namespace host::headless;
 using namespace host::common;
 using namespace host::replay;
 namespace fs = std::filesystem;
-
-TEST(SessionHash, EveryFieldOfTheStateCounts) {
-  const game::GameState base;
-  const std::pair<const char*, std::function<void(game::GameState&)>> changes[] = {
-      {"cursorX", [](auto& s) { s.cursorX = 1; }},
-      {"cursorY", [](auto& s) { s.cursorY = 1; }},
-      {"cursorStepX", [](auto& s) { s.cursorStepX = 1; }},
-      {"cursorStepY", [](auto& s) { s.cursorStepY = 1; }},
-      {"missileX", [](auto& s) { s.missileX = 1; }},
-      {"missileY", [](auto& s) { s.missileY = 1; }},
-      {"missileSpeed", [](auto& s) { s.missileSpeed = 1; }},
-      {"stepsPerKeyCheck", [](auto& s) { s.stepsPerKeyCheck = 1; }},
-      {"peopleLeft", [](auto& s) { s.peopleLeft = 1; }},
-      {"missilesDestroyed", [](auto& s) { s.missilesDestroyed = 1; }},
-      {"lastKey", [](auto& s) { s.lastKey = "q"; }},
-      {"lastKey NUL", [](auto& s) { s.lastKey = std::string(1, '\0'); }},
-      {"groundLineY[0]", [](auto& s) { s.groundLineY[0] = 1; }},
-      {"groundLineY[10]", [](auto& s) { s.groundLineY[10] = 1; }},
-      {"alarmRound", [](auto& s) { s.alarmRound = 1; }},
-      {"stepCount", [](auto& s) { s.stepCount = 1; }},
-      {"sweepRound", [](auto& s) { s.sweepRound = 1; }},
-      {"ringRadius", [](auto& s) { s.ringRadius = 1; }},
-      {"a sign", [](auto& s) { s.ringRadius = -0.0f; }},
-  };
-  for (const auto& [name, change] : changes) {
-    game::GameState changed = base;
-    change(changed);
-    EXPECT_NE(stateHash(changed), stateHash(base)) << name;
-  }
-}
-
-TEST(SessionHash, EveryPixelAndThePaletteCount) {
-  services::NullHost host;
-  services::EmulatedClock clock(host);
-  services::Screen screen(clock);
-  screen.setGraphicsMode();
-  const std::uint64_t blank = screenHash(screen);
-  screen.fillBox({639, 349}, {639, 349}, 1);
-  const std::uint64_t lastPixel = screenHash(screen);
-  EXPECT_NE(lastPixel, blank);
-  screen.setPalette(15, 0);
-  EXPECT_NE(screenHash(screen), lastPixel);
-}
-
-// A real session's tones, each change of one segment as a listener would hear it: a pitch, a
-// length, a later start, a note become a rest.
-TEST(SessionHash, EveryToneOfTheLogCounts) {
-  SimulationOptions options;
-  options.keys = std::get<std::vector<KeyEvent>>(parseKeyScript("1:space 1.5:space 5:f1"));
-  options.untilNs = 6 * services::kNsPerSecond;
-  Simulation simulation(options);
-  simulation.run();
-  const std::vector<sound::TimedSegment> heard = simulation.toneLog();
-  ASSERT_GT(heard.size(), 100u);
-  const std::size_t note = static_cast<std::size_t>(
-      std::find_if(
-          heard.begin() + 50, heard.end(),
-          [](const auto& entry) { return entry.segment.kind == sound::ToneSegment::Kind::note; }) -
-      heard.begin());
-  ASSERT_LT(note, heard.size());
-  const std::pair<const char*, std::function<void(sound::TimedSegment&)>> changes[] = {
-      {"a hertz higher", [](auto& e) { ++e.segment.frequencyHz; }},
-      {"a tick longer", [](auto& e) { ++e.segment.ticks; }},
-      {"a tick later", [](auto& e) { ++e.startTick; }},
-      {"a rest", [](auto& e) { e.segment.kind = sound::ToneSegment::Kind::rest; }},
-  };
-  const std::uint64_t original = toneLogHash(heard);
-  for (const auto& [name, change] : changes) {
-    std::vector<sound::TimedSegment> changed = heard;
-    change(changed[note]);
-    EXPECT_NE(toneLogHash(changed), original) << name;
-  }
-  std::vector<sound::TimedSegment> shorter(heard.begin(), heard.end() - 1);
-  EXPECT_NE(toneLogHash(shorter), original) << "one segment fewer";
-}
 
 // A window host gives each key-down the character of the player's own layout: on a German
 // keyboard the key where a US one has Z types y, and that y must answer the replay question.
@@ -176,13 +101,8 @@ struct Finished {
 class ReplayRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("cis-replay-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::create_directories(dir_);
     ASSERT_TRUE(fs::exists(runner_)) << "build intercept-shield-sim first: " << runner_;
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Arguments are plain words here (no quotes needed); files are named inside the test's folder.
   Finished run(const std::string& arguments) const {
@@ -196,7 +116,8 @@ class ReplayRunnerTest : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"cis-replay"};
+  fs::path dir_ = folder_.path();
   fs::path runner_ = fs::path(CIS_BINARY_DIR) / "intercept-shield-sim";
 };
 

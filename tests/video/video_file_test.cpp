@@ -36,6 +36,7 @@ extern "C" {
 #include "services/palette.h"
 #include "sound/sample_clock.h"
 #include "sound/speaker_filter.h"
+#include "tests/support/temp_folder.h"
 #include "tests/video/decoded_video.h"
 
 extern char** environ;
@@ -163,14 +164,6 @@ std::vector<std::int64_t> framesThatChange() {
 
 class VideoFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("cis-video-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The runner's exit status.
   int run(const std::string& arguments) const {
     const std::string command = "cd '" + dir_.string() + "' && '" + runner_.string() + "' " +
@@ -189,7 +182,8 @@ class VideoFileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"cis-video"};
+  fs::path dir_ = folder_.path();
   fs::path runner_ = fs::path(CIS_BINARY_DIR) / "intercept-shield-sim";
 };
 

@@ -8,7 +8,7 @@
 
 #include "host/common/output_file.h"
 
-namespace host::sdl {
+namespace host::desktop {
 
 // `folder`/`name`, or where that exists already (two in the same second) or is in `taken` (a file
 // still being made under it) the first that is neither of the names with "-2", "-3"... before
@@ -22,4 +22,4 @@ std::filesystem::path firstFreePath(const std::filesystem::path& folder, const s
 std::filesystem::path keepAsNewFile(const std::filesystem::path& folder, const std::string& name,
                                     std::string_view bytes);
 
-}  // namespace host::sdl
+}  // namespace host::desktop

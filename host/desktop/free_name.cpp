@@ -1,7 +1,7 @@
 // Counting up from the plain name to the first one not taken.
-#include "host/sdl/free_name.h"
+#include "host/desktop/free_name.h"
 
-namespace host::sdl {
+namespace host::desktop {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::filesystem::path keepAsNewFile(const std::filesystem::path& folder, const s
       plain.string(), "every name up to -" + std::to_string(kMostNamesTried) + " is taken"));
 }
 
-}  // namespace host::sdl
+}  // namespace host::desktop

@@ -1,14 +1,14 @@
 // Screenshots: the window's resampling at 933 x 700, the pictures folder, the name.
-#include "host/sdl/screenshot.h"
+#include "host/desktop/screenshot.h"
 
 #include <ctime>
 
 #include "host/common/frame_conversion.h"
+#include "host/desktop/free_name.h"
+#include "host/desktop/user_dirs.h"
 #include "host/png/png_writer.h"
-#include "host/sdl/free_name.h"
-#include "host/sdl/user_dirs.h"
 
-namespace host::sdl {
+namespace host::desktop {
 
 namespace fs = std::filesystem;
 
@@ -50,4 +50,4 @@ fs::path saveScreenshot(const common::Frame& frame, const fs::path& folder,
                        std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
-}  // namespace host::sdl
+}  // namespace host::desktop

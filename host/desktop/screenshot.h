@@ -10,7 +10,7 @@
 
 #include "host/common/frame_mailbox.h"
 
-namespace host::sdl {
+namespace host::desktop {
 
 // The saved picture: 4:3, with the 350 rows each shown twice.
 inline constexpr int kScreenshotHeight = 2 * services::kScreenHeight;
@@ -36,4 +36,4 @@ std::string screenshotName(const std::tm& localTime);
 std::filesystem::path saveScreenshot(const common::Frame& frame,
                                      const std::filesystem::path& folder, const std::tm& localTime);
 
-}  // namespace host::sdl
+}  // namespace host::desktop

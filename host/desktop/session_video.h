@@ -18,7 +18,7 @@
 #include "host/replay/replay_file.h"
 #include "services/emulated_time.h"
 
-namespace host::sdl {
+namespace host::desktop {
 
 // XDG_VIDEOS_DIR as xdg-user-dir VIDEOS finds it: user-dirs.dirs in $XDG_CONFIG_HOME (else
 // ~/.config), else ~/Videos. None without a home.
@@ -64,4 +64,4 @@ class SessionVideo {
 // The video program beside this one (/proc/self/exe).
 std::filesystem::path videoProgramBesideThisProgram();
 
-}  // namespace host::sdl
+}  // namespace host::desktop

@@ -1,12 +1,12 @@
 // Reads user-dirs.dirs as xdg-user-dir does, for the few keys the window needs.
-#include "host/sdl/user_dirs.h"
+#include "host/desktop/user_dirs.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-namespace host::sdl {
+namespace host::desktop {
 
 namespace fs = std::filesystem;
 
@@ -46,4 +46,4 @@ std::optional<fs::path> userFolder(std::string_view key, std::string_view fallba
   return fs::path(home) / fallback;
 }
 
-}  // namespace host::sdl
+}  // namespace host::desktop

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace host::sdl {
+namespace host::desktop {
 
 // The folder that `key` ("XDG_PICTURES_DIR") names in the text of a user-dirs.dirs file, $HOME
 // expanded: none when the file does not name it, or names it neither absolutely nor under $HOME.
@@ -18,4 +18,4 @@ std::optional<std::filesystem::path> userDirFromUserDirs(std::string_view userDi
 // without a home.
 std::optional<std::filesystem::path> userFolder(std::string_view key, std::string_view fallback);
 
-}  // namespace host::sdl
+}  // namespace host::desktop

@@ -1,6 +1,6 @@
 // The window's --submit: its session's replay sent to a real board server, the answer told, and
 // a recording that no board took kept aside.
-#include "host/sdl/board_submission.h"
+#include "host/desktop/board_submission.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,25 +10,25 @@
 #include "host/board/sql_database.h"
 #include "tests/board/board_fixture.h"
 #include "tests/board/board_replays.h"
-#include "tests/board/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace board_test;
-using host::sdl::submitToBoard;
+using host::desktop::submitToBoard;
 
 // The board's answer to GET /api/challenge, as the window reads it before it opens.
 TEST(BoardChallenge, TheBoardsDayAndValueOrWhyThereIsNone) {
   const std::string url = "http://127.0.0.1:8023/";
   const host::common::Challenge drawn{std::chrono::year(2026) / 12 / 25, 4'321'000};
   const auto read = [&url](int status, std::string_view body) {
-    return host::sdl::readBoardChallenge(url, status, body);
+    return host::desktop::readBoardChallenge(url, status, body);
   };
   EXPECT_EQ(
       read(200, R"({"day":"2026-12-25","timeOfDay":4321000,"closesAt":"2026-12-26T00:10:00Z"})"),
-      host::sdl::BoardChallenge(drawn));
+      host::desktop::BoardChallenge(drawn));
   EXPECT_EQ(read(200, R"({"day":"2026-12-25","timeOfDay":0})"),
-            host::sdl::BoardChallenge(host::common::Challenge{drawn.day, 0}));
+            host::desktop::BoardChallenge(host::common::Challenge{drawn.day, 0}));
   const std::pair<std::pair<int, std::string_view>, std::string> refused[] = {
       {{503, R"({"error":"store-unavailable","reason":"the board's database cannot be reached"})"},
        "the board at " + url +
@@ -50,21 +50,21 @@ TEST(BoardChallenge, TheBoardsDayAndValueOrWhyThereIsNone) {
 }
 
 TEST(BoardChallenge, ABoardThatDoesNotAnswerIsSaidInPlainWords) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   int closedPort = 0;
   {
     RunningBoard gone(host::board::openSqlite((folder.path() / "board.sqlite").string()));
     closedPort = gone.port();
   }
   const std::string url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
-  const auto asked = host::sdl::fetchBoardChallenge(url);
+  const auto asked = host::desktop::fetchBoardChallenge(url);
   ASSERT_TRUE(std::holds_alternative<std::string>(asked));
   EXPECT_TRUE(std::get<std::string>(asked).starts_with("the board at " + url + " did not answer ("))
       << std::get<std::string>(asked);
 }
 
 TEST(BoardSubmission, TheBoardsAnswerIsToldAsTheRankOrTheReason) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   RunningBoard board(host::board::openSqlite((folder.path() / "board.sqlite").string()));
   const std::string url = "http://127.0.0.1:" + std::to_string(board.port()) + "/";
   const std::string shots = keptReplay("shots_and_quit.replay");
@@ -83,7 +83,7 @@ TEST(BoardSubmission, TheBoardsAnswerIsToldAsTheRankOrTheReason) {
 }
 
 TEST(BoardSubmission, ARecordingNoBoardTookIsKeptAside) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   int closedPort = 0;
   {
     RunningBoard gone(host::board::openSqlite((folder.path() / "board.sqlite").string()));
@@ -92,7 +92,7 @@ TEST(BoardSubmission, ARecordingNoBoardTookIsKeptAside) {
   ASSERT_EQ(setenv("XDG_STATE_HOME", folder.path().c_str(), 1), 0);
   const std::string text = quitGame(7'100'000);
   const auto recording = std::get<host::replay::Replay>(host::replay::parseReplay(text));
-  const int status = host::sdl::submitRecording(
+  const int status = host::desktop::submitRecording(
       "http://127.0.0.1:" + std::to_string(closedPort) + "/", "Ann", recording, 0);
   unsetenv("XDG_STATE_HOME");
   EXPECT_EQ(status, 1);

@@ -1,4 +1,4 @@
-#include "host/sdl/recording_file.h"
+#include "host/desktop/recording_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "host/common/output_file.h"
+#include "host/desktop/free_name.h"
 #include "host/replay/replay_file.h"
-#include "host/sdl/free_name.h"
+#include "tests/support/temp_folder.h"
 
-namespace host::sdl {
+namespace host::desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,10 +30,6 @@ std::string slurpFile(const fs::path& path) {
 class RecordingFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cis-recording-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     std::ofstream(dir_ / "plain-file") << "x";
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr) savedState_ = state;
@@ -44,10 +41,10 @@ class RecordingFileTest : public ::testing::Test {
     } else {
       ::unsetenv("XDG_STATE_HOME");
     }
-    fs::remove_all(dir_);
   }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"cis-recording"};
+  fs::path dir_ = folder_.path();
   std::optional<std::string> savedState_;
 };
 
@@ -196,4 +193,4 @@ TEST_F(RecordingFileTest, KeepersInTheSameSecondEachKeepTheirOwnFile) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace host::desktop

@@ -1,6 +1,6 @@
 // The window's video recording: the videos folder, the clip's name, and the video program's child
 // process that encodes the clip from the session's replay.
-#include "host/sdl/session_video.h"
+#include "host/desktop/session_video.h"
 
 #include <spawn.h>
 #include <sys/mman.h>
@@ -16,12 +16,12 @@
 
 #include "host/common/quoted.h"
 #include "host/common/video_request.h"
-#include "host/sdl/free_name.h"
-#include "host/sdl/user_dirs.h"
+#include "host/desktop/free_name.h"
+#include "host/desktop/user_dirs.h"
 
 extern char** environ;
 
-namespace host::sdl {
+namespace host::desktop {
 
 namespace fs = std::filesystem;
 
@@ -177,4 +177,4 @@ void SessionVideo::makeClip(replay::Replay replay, services::EmulatedNs fromNs) 
   }
 }
 
-}  // namespace host::sdl
+}  // namespace host::desktop

@@ -10,7 +10,7 @@
 #include "host/common/output_file.h"
 #include "host/replay/replay_file.h"
 
-namespace host::sdl {
+namespace host::desktop {
 
 // The folder for recordings that could not go where they were asked: $XDG_STATE_HOME (else
 // ~/.local/state)/intercept-shield. None without a home.
@@ -26,4 +26,4 @@ struct RecordingWritten {
 RecordingWritten writeRecording(const replay::Replay& replay, common::OutputFile& file,
                                 const std::tm& localTime);
 
-}  // namespace host::sdl
+}  // namespace host::desktop

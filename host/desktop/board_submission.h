@@ -10,7 +10,7 @@
 #include "host/common/challenge.h"
 #include "host/replay/replay_file.h"
 
-namespace host::sdl {
+namespace host::desktop {
 
 struct BoardAnswer {
   bool ranked = false;
@@ -49,4 +49,4 @@ int submitReplayFile(std::string_view program, const std::string& boardUrl, cons
 std::string resendCommand(const std::string& path, const std::string& boardUrl,
                           const std::string& name);
 
-}  // namespace host::sdl
+}  // namespace host::desktop

@@ -1,4 +1,4 @@
-#include "host/sdl/board_submission.h"
+#include "host/desktop/board_submission.h"
 
 #include <httplib.h>
 
@@ -12,11 +12,11 @@
 #include "host/board/board_protocol.h"
 #include "host/common/output_file.h"
 #include "host/common/quoted.h"
-#include "host/sdl/free_name.h"
-#include "host/sdl/recording_file.h"
+#include "host/desktop/free_name.h"
+#include "host/desktop/recording_file.h"
 #include "services/time_of_day.h"
 
-namespace host::sdl {
+namespace host::desktop {
 
 namespace {
 
@@ -172,4 +172,4 @@ int submitRecording(const std::string& boardUrl, const std::string& name,
   return std::max(exitCode, 1);
 }
 
-}  // namespace host::sdl
+}  // namespace host::desktop

@@ -1,12 +1,12 @@
 // Keeping the recording aside when its path fails at the end.
-#include "host/sdl/recording_file.h"
+#include "host/desktop/recording_file.h"
 
 #include <cstdlib>
 #include <system_error>
 
-#include "host/sdl/free_name.h"
+#include "host/desktop/free_name.h"
 
-namespace host::sdl {
+namespace host::desktop {
 
 namespace fs = std::filesystem;
 
@@ -42,4 +42,4 @@ RecordingWritten writeRecording(const replay::Replay& replay, common::OutputFile
   }
 }
 
-}  // namespace host::sdl
+}  // namespace host::desktop

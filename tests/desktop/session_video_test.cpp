@@ -1,6 +1,6 @@
 // F12 in the window makes its clip through the video program: from one press to the next, in the
 // videos folder, and nothing else left behind, whatever ends the encoder or the window.
-#include "host/sdl/session_video.h"
+#include "host/desktop/session_video.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include "host/common/video_request.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
+#include "tests/support/temp_folder.h"
 #include "tests/video/decoded_video.h"
 
 namespace {
@@ -52,16 +53,12 @@ class ScopedVariable {
 class SessionVideoTest : public ::testing::Test {
  protected:
   SessionVideoTest()
-      : dir_(fs::temp_directory_path() /
-             ("cis-clip-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        home_("HOME", dir_),
+      : home_("HOME", dir_),
         config_("XDG_CONFIG_HOME", dir_ / "config"),
         temporary_("TMPDIR", dir_) {
     fs::create_directories(dir_ / "config");
     std::ofstream(dir_ / "config" / "user-dirs.dirs") << "XDG_VIDEOS_DIR=\"$HOME/Clips\"\n";
   }
-  ~SessionVideoTest() override { fs::remove_all(dir_); }
 
   static host::replay::Replay session(services::EmulatedNs endNs) {
     host::replay::Replay soFar;
@@ -89,7 +86,8 @@ class SessionVideoTest : public ::testing::Test {
   }
 
   const fs::path encoder_ = fs::path(CIS_BINARY_DIR) / "intercept-shield-video";
-  const fs::path dir_;
+  test_support::TempFolder folder_{"cis-clip"};
+  const fs::path dir_ = folder_.path();
   ScopedVariable home_;
   ScopedVariable config_;
   ScopedVariable temporary_;
@@ -97,7 +95,7 @@ class SessionVideoTest : public ::testing::Test {
 
 TEST_F(SessionVideoTest, TheClipRunsFromOnePressToTheNextAndLandsInTheVideosFolder) {
   {
-    host::sdl::SessionVideo clips(encoder_);
+    host::desktop::SessionVideo clips(encoder_);
     EXPECT_FALSE(clips.recording());
     clips.start(kNsPerSecond + kNsPerSecond / 4);
     EXPECT_TRUE(clips.recording());
@@ -127,7 +125,7 @@ TEST_F(SessionVideoTest, AClipWhoseEncoderIsEndedLeavesNothingInTheVideosFolder)
   GTEST_SKIP() << "an ending signal sent to a ThreadSanitizer build is not delivered reliably";
 #endif
   {
-    host::sdl::SessionVideo clips(encoder_);
+    host::desktop::SessionVideo clips(encoder_);
     clips.start(0);
     clips.stop(session(600 * kNsPerSecond));  // ten minutes: long under way
     const std::string unfinished = awaitClipNamed(".intercept-shield-unfinished-");
@@ -144,7 +142,7 @@ TEST_F(SessionVideoTest, AWindowKilledWhileItsClipIsMadeLeavesNothingBehindAndTh
   const pid_t window = ::fork();
   ASSERT_GE(window, 0);
   if (window == 0) {
-    host::sdl::SessionVideo clips(encoder_);
+    host::desktop::SessionVideo clips(encoder_);
     clips.start(0);
     clips.stop(session(8 * kNsPerSecond));
     ::pause();  // killed here, while the clip is made

@@ -1,5 +1,5 @@
 // Print Screen's picture: its size and aspect, its rows and colours, where it goes, its name.
-#include "host/sdl/screenshot.h"
+#include "host/desktop/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace host::sdl {
+#include "tests/support/temp_folder.h"
+
+namespace host::desktop {
 namespace {
 
 using namespace host::common;
@@ -39,14 +41,8 @@ std::pair<int, int> pngSize(const fs::path& path) {
 
 class ScreenshotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cis-shot-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test_support::TempFolder folder_{"cis-shot"};
+  fs::path dir_ = folder_.path();
 };
 
 TEST_F(ScreenshotTest, IsTheFourByThreePictureWithEveryRowShownTwice) {
@@ -127,4 +123,4 @@ TEST_F(ScreenshotTest, FindsThePicturesFolderFromTheEnvironment) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace host::desktop
