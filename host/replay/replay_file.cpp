@@ -196,6 +196,11 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
       replay.challenge->timeOfDay = static_cast<std::uint32_t>(*value);
     }
   }
+  // Version 3 is only for what version 2 cannot say, so that each replay has one spelling.
+  if (version >= 3 &&
+      (!replay.challenge || *replay.challenge == common::practiceChallenge(replay.challenge->day)))
+    return reader.error(
+        "version 3 is for a challenge with a board's value; this replay is version 2's");
 
   auto end = field(reader, "end", 2);
   if (auto* error = std::get_if<ReplayError>(&end)) return *error;

@@ -231,6 +231,10 @@ TEST(ReplayFile, MalformedFieldsAreRefusedWithTheirLine) {
       {"challenge 2026-12-25 8640000\n", "line 3: bad challenge time of day"},
       {"challenge 2026-12-25 0100\n", "line 3: bad challenge time of day"},
       {"challenge 2026-12-25 8639999\n", "(accepted)"},
+      // What version 2 says has its one spelling there: no challenge, or the public rule's value.
+      {"", "line 2: version 3 is for a challenge with a board's value"},
+      {"challenge 2026-12-25 5490605\n",
+       "line 3: version 3 is for a challenge with a board's value"},
   };
   for (const auto& [line, fragment] : version3) {
     const std::string message =
