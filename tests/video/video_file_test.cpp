@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -343,13 +345,16 @@ pid_t spawnRunner(const fs::path& runner, const fs::path& dir, std::vector<std::
   return pid;
 }
 
-// The first name in `dir` that holds `part`, once one does; empty if none comes within a minute
-// (the video program starts in milliseconds).
-std::string awaitNameWith(const fs::path& dir, const std::string& part) {
+// The first name in `dir` that holds `part` (of a file with at least `leastBytes` in it), once
+// one does; empty if none comes within a minute (the video program starts in milliseconds).
+std::string awaitNameWith(const fs::path& dir, const std::string& part,
+                          std::uintmax_t leastBytes = 0) {
   for (int i = 0; i < 6000; ++i) {
     for (const auto& entry : fs::directory_iterator(dir)) {
       const std::string name = entry.path().filename().string();
-      if (name.find(part) != std::string::npos) return name;
+      std::error_code gone;
+      if (name.find(part) != std::string::npos && entry.file_size(gone) >= leastBytes && !gone)
+        return name;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -382,10 +387,12 @@ TEST_F(VideoFileTest, ASignalThatEndsTheRunTakesTheUnfinishedVideoWithIt) {
 
 TEST_F(VideoFileTest, AnUnfinishedVideoThatSigkillLeftGoesWithTheNextVideoInItsFolder) {
   const pid_t pid = spawnRunner(runner_, dir_, {"--until", "600", "--video", "v.webm"});
-  const std::string unfinished = awaitNameWith(dir_, ".intercept-shield-unfinished-");
+  // The video's own, once written to: before it the program makes and removes at once empty
+  // ones of the same pattern, to learn that the folder takes files, and one seen then is gone.
+  const std::string unfinished = awaitNameWith(dir_, ".intercept-shield-unfinished-", 1);
   ASSERT_FALSE(unfinished.empty());
   ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
   ASSERT_TRUE(fs::exists(dir_ / unfinished)) << "SIGKILL cannot be helped";
 
   // Beside it, what is not a dead process's unfinished video of this user stays.
