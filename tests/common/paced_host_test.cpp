@@ -47,10 +47,15 @@ TEST(PacedHost, AQuitEndsTheGameEvenInTheMiddleOfALongSleep) {
   EXPECT_THROW(paced.machine.clock.advance(services::cost::kStepNs), services::ProgramEnd);
 }
 
+// A change is published at the first look at the clock once a frame period of wall time has
+// passed since the last publication; the test waits that long (at least) before each look, so that
+// however slowly it runs, the screen it takes is the one drawn last.
 TEST(PacedHost, TheWindowGetsTheScreenOnceItChangedAndNotAgainUntilItChangesAgain) {
   PacedMachine paced;
+  const auto aFramePeriodOfWallTime = [] { std::this_thread::sleep_for(20ms); };
   paced.machine.screen.setGraphicsMode();
   paced.machine.screen.fillBox({317, 73}, {323, 77}, 14);
+  aFramePeriodOfWallTime();
   paced.machine.clock.advance(40 * services::kNsPerMs);
 
   Frame frame;
@@ -67,6 +72,7 @@ TEST(PacedHost, TheWindowGetsTheScreenOnceItChangedAndNotAgainUntilItChangesAgai
   EXPECT_EQ(paced.publications, publications);
 
   paced.machine.screen.setPalette(14, 1);
+  aFramePeriodOfWallTime();
   paced.machine.clock.advance(40 * services::kNsPerMs);
   ASSERT_TRUE(paced.mailbox.takeIfNewer(frame));
   EXPECT_EQ(frame.palette.colourOf[14], 1);
