@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -70,6 +71,11 @@ class PostgresServer {
     return made ? connection(name) : std::string();
   }
 
+  // Every process of the server (the postmaster and the backends it started) stopped where it
+  // stands with SIGSTOP, as a hung machine would leave it, and let go again with SIGCONT.
+  void freeze() const { signalEveryProcess(SIGSTOP); }
+  void thaw() const { signalEveryProcess(SIGCONT); }
+
   // The server stopped as an operator's `pg_ctl stop` does (the fast shutdown: every session
   // ended), and waited for.
   void stop() {
@@ -88,6 +94,22 @@ class PostgresServer {
       if (std::filesystem::exists(version.path() / "bin" / "postgres"))
         return version.path() / "bin";
     return std::nullopt;
+  }
+
+  void signalEveryProcess(int signal) const {
+    if (server_ <= 0) return;
+    kill(server_, signal);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      // The fourth field of /proc/PID/stat is the parent's id; the second, the command in
+      // parentheses, holds no space for a postgres process.
+      std::ifstream stat(entry.path() / "stat");
+      pid_t pid = 0;
+      std::string command;
+      char state = 0;
+      pid_t parent = 0;
+      if (stat >> pid >> command >> state >> parent && parent == server_) kill(pid, signal);
+    }
   }
 
   pid_t spawn(const std::vector<std::string>& words) const {
