@@ -23,9 +23,13 @@ constexpr SqlStatement kFindGame{
     "find_game",
     "SELECT seq, id, day, board, name, score, submitted_ms FROM board_entries"
     " WHERE game_key = $1 OR id = $2 ORDER BY seq LIMIT 1"};
-constexpr SqlStatement kRank{"rank_entry",
-                             "SELECT COUNT(*) FROM board_entries WHERE day = $1 AND board = $2"
-                             " AND (score > $3 OR (score = $3 AND seq < $4))"};
+// Two counts, each a range of the ranking index (a higher score; the same score, sent earlier):
+// only the entries ahead are read, never the day's whole board.
+constexpr SqlStatement kRank{
+    "rank_entry",
+    "SELECT (SELECT COUNT(*) FROM board_entries WHERE day = $1 AND board = $2 AND score > $3)"
+    " + (SELECT COUNT(*) FROM board_entries WHERE day = $1 AND board = $2 AND score = $3"
+    " AND seq < $4)"};
 constexpr SqlStatement kTop{
     "top_entries",
     "SELECT seq, id, day, board, name, score, submitted_ms FROM board_entries"
@@ -149,10 +153,15 @@ AddedEntry ScoreStore::add(const NewEntry& entry) {
                                  entry.name,        std::int64_t{entry.score},
                                  entry.submittedMs, entry.replay};
   const auto inserted = database->run(kInsert, parameters);
+  // Stored: the entry is what was sent, numbered by the database.
+  if (!inserted.empty() && !inserted.front().empty())
+    return AddedEntry{BoardEntry{number(inserted.front().front()), entry.id, entry.day, entry.board,
+                                 entry.name, entry.score, entry.submittedMs},
+                      true};
   const SqlValue keys[] = {entry.gameKey, entry.id};
   const auto rows = database->run(kFindGame, keys);
-  if (rows.empty()) throw StoreError("the entry just stored is not there");
-  return AddedEntry{entryOf(rows.front()), !inserted.empty()};
+  if (rows.empty()) throw StoreError("the entry that holds this game is not there");
+  return AddedEntry{entryOf(rows.front()), false};
 }
 
 std::optional<BoardEntry> ScoreStore::find(const std::string& id) {
