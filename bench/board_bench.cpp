@@ -3,15 +3,12 @@
 // RSS beside), the same with 1, 2 and 4 server processes on one PostgreSQL, board reads a second,
 // and a flood of ten times the capacity against memory.
 #include <benchmark/benchmark.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -24,6 +21,7 @@
 #include "host/board/schema_migrations.h"
 #include "host/board/sql_database.h"
 #include "tests/board/board_fixture.h"
+#include "tests/board/board_process.h"
 #include "tests/board/board_replays.h"
 #include "tests/board/postgres_server.h"
 #include "tests/support/temp_folder.h"
@@ -225,74 +223,21 @@ void BM_Flood(benchmark::State& state) {
 }
 BENCHMARK(BM_Flood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A board server process of the real program on PostgreSQL, its port read from the line it
-// prints once it listens.
-class ServerProcess {
- public:
-  ServerProcess(const std::string& connection, int workers) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    std::vector<std::string> words = {std::string(CIS_BINARY_DIR) + "/intercept-shield-board",
-                                      "--port",
-                                      "0",
-                                      "--postgres",
-                                      connection,
-                                      "--workers",
-                                      std::to_string(workers),
-                                      "--queue",
-                                      "256",
-                                      "--per-minute",
-                                      "1000000",
-                                      "--daily-cap",
-                                      "1000000",
-                                      "--db-connections",
-                                      "4"};
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (std::string& word : words)
-        argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* lines = fdopen(out[0], "r");
-    char line[256] = {};
-    if (lines && std::fgets(line, sizeof line, lines))
-      std::sscanf(line, "listening on http://127.0.0.1:%d/", &port_);
-    if (lines) std::fclose(lines);
-  }
-  ~ServerProcess() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
+// A board server process of the real program on PostgreSQL, with `workers` verifiers.
+std::unique_ptr<BoardProcess> boardOnPostgres(const std::string& connection, int workers) {
+  return std::make_unique<BoardProcess>(std::vector<std::string>{
+      "--postgres", connection, "--workers", std::to_string(workers), "--queue", "256",
+      "--per-minute", "1000000", "--daily-cap", "1000000", "--db-connections", "4"});
+}
 
-  int port() const { return port_; }
-  // The most memory the process has held, from the kernel's count.
-  double peakRssMb() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string word;
-    while (status >> word)
-      if (word == "VmHWM:") {
-        double kb = 0;
-        status >> kb;
-        return kb / 1024.0;
-      }
-    return 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
+// The CPU time of every process of the PostgreSQL server, the ended backends included.
+double postgresCpuSeconds(const PostgresServer& postgres) {
+  const auto processes = postgres.processes();
+  double sum = 0;
+  for (std::size_t i = 0; i < processes.size(); ++i)
+    sum += cpuSecondsOf(processes[i], i == 0);
+  return sum;
+}
 
 // Many distinct one-minute games, recorded once (on every core) for the servers' benchmark.
 const std::vector<std::string>& manyGames() {
@@ -331,11 +276,11 @@ void BM_ServersOnOnePostgres(benchmark::State& state) {
     {
       auto database = host::board::openPostgres(postgres->connection());
       host::board::migrateSchema(*database);
-      database->execute("DELETE FROM board_entries");
+      database->execute("TRUNCATE board_entries");
     }
-    std::vector<std::unique_ptr<ServerProcess>> running;
+    std::vector<std::unique_ptr<BoardProcess>> running;
     for (int i = 0; i < servers; ++i) {
-      running.push_back(std::make_unique<ServerProcess>(postgres->connection(), workers));
+      running.push_back(boardOnPostgres(postgres->connection(), workers));
       if (running.back()->port() <= 0) {
         state.SkipWithError("a board server did not start");
         return;
@@ -346,6 +291,7 @@ void BM_ServersOnOnePostgres(benchmark::State& state) {
     std::vector<double> latenciesMs;
     std::atomic<int> failures = 0;
     std::atomic<int> repeats = 0;
+    const double postgresCpuBefore = postgresCpuSeconds(*postgres);
     const auto start = Clock::now();
     std::vector<std::thread> clients;
     for (int c = 0; c < servers * std::max(4, workers * 2); ++c)
@@ -372,8 +318,19 @@ void BM_ServersOnOnePostgres(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::sort(latenciesMs.begin(), latenciesMs.end());
     double rss = 0;
-    for (const auto& server : running)
+    double serversCpu = 0;
+    for (const auto& server : running) {
       rss = std::max(rss, server->peakRssMb());
+      serversCpu += cpuSecondsOf(server->pid());
+    }
+    const double postgresCpu = postgresCpuSeconds(*postgres) - postgresCpuBefore;
+    // Where the machine's time goes, whatever else shares it: CPU milliseconds a submission in
+    // the board servers (verification, HTTP, JSON) and in PostgreSQL.
+    const auto perSubmission = [&](double cpuSeconds) {
+      return cpuSeconds * 1000.0 / static_cast<double>(replays.size());
+    };
+    state.counters["server_cpu_ms"] = perSubmission(serversCpu);
+    state.counters["postgres_cpu_ms"] = perSubmission(postgresCpu);
     state.counters["per_s"] =
         static_cast<double>(replays.size() - static_cast<std::size_t>(failures.load())) / seconds;
     state.counters["repeats"] = repeats.load();

@@ -1,13 +1,9 @@
 // The board server killed (SIGKILL) while submissions are under way: every score it answered is
 // stored, and every row stored is whole: its replay, played again, gives its id and its score.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +14,7 @@
 #include "host/board/score_store.h"
 #include "host/board/sql_database.h"
 #include "tests/board/board_fixture.h"
+#include "tests/board/board_process.h"
 #include "tests/board/board_replays.h"
 #include "tests/board/postgres_server.h"
 #include "tests/support/temp_folder.h"
@@ -25,57 +22,6 @@
 namespace {
 
 using namespace board_test;
-
-// The real program, its port read from the line it prints once it listens.
-class ServerProcess {
- public:
-  explicit ServerProcess(const std::vector<std::string>& databaseOptions) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    std::vector<std::string> words = {std::string(CIS_BINARY_DIR) + "/intercept-shield-board",
-                                      "--port",
-                                      "0",
-                                      "--workers",
-                                      "4",
-                                      "--queue",
-                                      "64",
-                                      "--per-minute",
-                                      "1000000"};
-    words.insert(words.end(), databaseOptions.begin(), databaseOptions.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (std::string& word : words)
-        argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* lines = fdopen(out[0], "r");
-    char line[256] = {};
-    if (lines && std::fgets(line, sizeof line, lines))
-      std::sscanf(line, "listening on http://127.0.0.1:%d/", &port_);
-    if (lines) std::fclose(lines);
-  }
-  ~ServerProcess() { killNow(); }
-
-  int port() const { return port_; }
-  void killNow() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
 
 struct Stored {
   std::string id;
@@ -102,7 +48,9 @@ void killMidSubmission(const std::vector<std::string>& databaseOptions,
   for (std::uint32_t i = 0; i < 48; ++i)
     replays.push_back(quitGame(1'000'000 + i * 997));
 
-  ServerProcess server(databaseOptions);
+  std::vector<std::string> options = {"--workers", "4", "--queue", "64", "--per-minute", "1000000"};
+  options.insert(options.end(), databaseOptions.begin(), databaseOptions.end());
+  BoardProcess server(options);
   ASSERT_GT(server.port(), 0) << "the server did not start";
   std::mutex mutex;
   std::condition_variable answered;

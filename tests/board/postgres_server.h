@@ -71,6 +71,24 @@ class PostgresServer {
     return made ? connection(name) : std::string();
   }
 
+  // The postmaster first, then the backends and helpers it started.
+  std::vector<pid_t> processes() const {
+    if (server_ <= 0) return {};
+    std::vector<pid_t> found = {server_};
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      // The fourth field of /proc/PID/stat is the parent's id; the second, the command in
+      // parentheses, holds no space for a postgres process.
+      std::ifstream stat(entry.path() / "stat");
+      pid_t pid = 0;
+      std::string command;
+      char state = 0;
+      pid_t parent = 0;
+      if (stat >> pid >> command >> state >> parent && parent == server_) found.push_back(pid);
+    }
+    return found;
+  }
+
   // Every process of the server (the postmaster and the backends it started) stopped where it
   // stands with SIGSTOP, as a hung machine would leave it, and let go again with SIGCONT.
   void freeze() const { signalEveryProcess(SIGSTOP); }
@@ -97,19 +115,8 @@ class PostgresServer {
   }
 
   void signalEveryProcess(int signal) const {
-    if (server_ <= 0) return;
-    kill(server_, signal);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-      // The fourth field of /proc/PID/stat is the parent's id; the second, the command in
-      // parentheses, holds no space for a postgres process.
-      std::ifstream stat(entry.path() / "stat");
-      pid_t pid = 0;
-      std::string command;
-      char state = 0;
-      pid_t parent = 0;
-      if (stat >> pid >> command >> state >> parent && parent == server_) kill(pid, signal);
-    }
+    for (const pid_t pid : processes())
+      kill(pid, signal);
   }
 
   pid_t spawn(const std::vector<std::string>& words) const {
