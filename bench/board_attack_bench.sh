@@ -49,19 +49,26 @@ def slow(board, stop):
         s.close()
 
 
+def on_four_clients(stop, once):
+    """`once` again and again on four threads until `stop`; a refused or cut connection is just
+    one more try."""
+    def loop():
+        while not stop.is_set():
+            try:
+                once()
+            except OSError:
+                pass
+    workers = [threading.Thread(target=loop) for _ in range(4)]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+
+
 def flood_of(head, tail):
     def attack(board, stop):
-        def one():
-            while not stop.is_set():
-                try:
-                    attacks.send_until_answered(board.port, head, tail, limit=1 << 20)
-                except OSError:
-                    pass
-        workers = [threading.Thread(target=one) for _ in range(4)]
-        for w in workers:
-            w.start()
-        for w in workers:
-            w.join()
+        on_four_clients(
+            stop, lambda: attacks.send_until_answered(board.port, head, tail, limit=1 << 20))
     return attack
 
 
@@ -69,20 +76,12 @@ def many_ranges(board, stop):
     ranges = ",".join("%d-%d" % (i, i) for i in range(0, 8000, 7))[:8000]
     head = ("GET /game.wasm HTTP/1.1\r\nHost: x\r\nRange: bytes=%s\r\nConnection: close\r\n\r\n"
             % ranges).encode()
-    def one():
-        while not stop.is_set():
-            try:
-                s = attacks.connect(board.port, "127.0.30.1")
-                s.sendall(head)
-                attacks.read_answer(s)
-                s.close()
-            except OSError:
-                pass
-    workers = [threading.Thread(target=one) for _ in range(4)]
-    for w in workers:
-        w.start()
-    for w in workers:
-        w.join()
+    def once():
+        s = attacks.connect(board.port, "127.0.30.1")
+        s.sendall(head)
+        attacks.read_answer(s)
+        s.close()
+    on_four_clients(stop, once)
 
 
 ATTACKS = [

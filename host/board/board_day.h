@@ -15,7 +15,10 @@ std::string utcDay(WallClock::time_point at);
 // Milliseconds since 1970-01-01T00:00:00Z.
 std::int64_t unixMs(WallClock::time_point at);
 
-// "YYYY-MM-DDTHH:MM:SSZ", to the second, for milliseconds since the epoch.
-std::string isoInstant(std::int64_t unixMs);
+enum class InstantPrecision { seconds, milliseconds };
+
+// "YYYY-MM-DDTHH:MM:SSZ", to the second (what the API shows), or "YYYY-MM-DDTHH:MM:SS.mmmZ" (what
+// the request log writes), for milliseconds since the epoch.
+std::string isoInstant(std::int64_t unixMs, InstantPrecision precision = InstantPrecision::seconds);
 
 }  // namespace host::board

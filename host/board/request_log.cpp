@@ -1,8 +1,9 @@
 #include "host/board/request_log.h"
 
 #include <cstdio>
-#include <ctime>
 #include <nlohmann/json.hpp>
+
+#include "host/board/board_day.h"
 
 namespace host::board {
 
@@ -12,19 +13,6 @@ constexpr std::size_t kPathLimit = 160;
 constexpr std::size_t kQueryLimit = 64;
 constexpr std::size_t kMethodLimit = 16;
 constexpr std::size_t kReasonLimit = 200;
-
-std::string utcInstant(std::chrono::system_clock::time_point when) {
-  using namespace std::chrono;
-  const auto ms = duration_cast<milliseconds>(when.time_since_epoch()).count();
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                static_cast<int>(ms % 1000));
-  return text;
-}
 
 }  // namespace
 
@@ -55,7 +43,8 @@ std::string requestLogLine(const LoggedRequest& request) {
   char took[32];
   std::snprintf(took, sizeof took, "%.1fms",
                 std::chrono::duration<double, std::milli>(request.took).count());
-  std::string line = utcInstant(request.when) + ' ' + escapedForLog(request.client, 64) + ' ' +
+  std::string line = isoInstant(unixMs(request.when), InstantPrecision::milliseconds) + ' ' +
+                     escapedForLog(request.client, 64) + ' ' +
                      escapedForLog(request.method, kMethodLimit) + ' ' + path + ' ' +
                      std::to_string(request.status) + ' ' + took;
   if (request.status >= 400) {
