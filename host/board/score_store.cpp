@@ -2,10 +2,12 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
 #include "host/board/schema_migrations.h"
+#include "host/common/hex.h"
 
 namespace host::board {
 
@@ -255,13 +257,8 @@ std::string replayId(std::string_view text) {
   unsigned int length = 0;
   if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
     throw StoreError("cannot take the replay's fingerprint");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned int i = 0; i < 16 && i < length; ++i) {
-    id.push_back(kHex[digest[i] >> 4]);
-    id.push_back(kHex[digest[i] & 15]);
-  }
-  return id;
+  // The first half of the digest: 128 bits name a replay well enough.
+  return common::hexBytes(std::span(digest.data(), std::min<std::size_t>(length, 16)));
 }
 
 }  // namespace host::board

@@ -23,8 +23,6 @@ class WorkerPool {
   // False when every worker is busy and `queueLength` jobs wait already: the job will not run.
   bool tryPost(std::function<void()> job);
 
-  std::size_t workers() const { return threads_.size(); }
-
  private:
   void work();
 

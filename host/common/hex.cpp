@@ -18,6 +18,16 @@ std::string hexDigits(std::uint64_t value, int digits) {
   return text;
 }
 
+std::string hexBytes(std::span<const unsigned char> bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const unsigned char byte : bytes) {
+    text += kHexDigits[byte >> 4];
+    text += kHexDigits[byte & 0xF];
+  }
+  return text;
+}
+
 std::optional<std::uint64_t> parseHexDigits(std::string_view word, std::size_t digits) {
   if (word.size() != digits || digits > kMostDigits) return std::nullopt;
   std::uint64_t value = 0;

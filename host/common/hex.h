@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace host::common {
 
 // The low `digits` hexadecimal digits of `value` (at most 16), lowercase, with leading zeros.
 std::string hexDigits(std::uint64_t value, int digits);
+
+// Two lowercase hexadecimal digits for each byte, in order (a digest's fingerprint).
+std::string hexBytes(std::span<const unsigned char> bytes);
 
 // Exactly `digits` lowercase hexadecimal digits (at most 16) read as a number; empty for any other
 // word (uppercase, a sign, too short or too long).

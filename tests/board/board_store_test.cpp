@@ -206,3 +206,13 @@ TEST(BoardStore, AStoppedPostgresIsAnswered503WhileTodaysBoardsAreStillRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A replay is named by the first half of its text's SHA-256, in lowercase hexadecimal.
+TEST(BoardStore, AReplayIsNamedByTheFirstHalfOfItsSha256) {
+  EXPECT_EQ(host::board::replayId("abc"), "ba7816bf8f01cfea414140de5dae2223");
+  EXPECT_EQ(host::board::replayId(""), "e3b0c44298fc1c149afbf4c8996fb924");
+}
+
+}  // namespace
