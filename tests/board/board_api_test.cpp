@@ -340,13 +340,8 @@ TEST_P(BoardApiTest, AnAddressPastItsSubmissionsOfTheMinuteOrOfTheDayIsToldToWai
 }
 
 TEST_P(BoardApiTest, TheDatabaseKeepsTheBoardAcrossARestart) {
-  std::string id;
-  {
-    const auto board = start();
-    const Answer answer = submit(board->port(), "Ann", keptReplay("shots_and_quit.replay"));
-    ASSERT_EQ(answer.status, 200) << answer.text;
-    id = answer.body["id"];
-  }
+  const std::string id = storedByABoardThatStops("Ann");
+  ASSERT_FALSE(id.empty());
   const auto board = start();
   const Answer boards = request(board->port(), "GET", "/api/boards");
   ASSERT_EQ(boards.body["open"].size(), 1u);

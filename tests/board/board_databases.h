@@ -9,6 +9,7 @@
 
 #include "host/board/sql_database.h"
 #include "tests/board/board_fixture.h"
+#include "tests/board/board_replays.h"
 #include "tests/board/postgres_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -40,6 +41,14 @@ class OnEachDatabase : public ::testing::TestWithParam<Database> {
   }
   std::unique_ptr<RunningBoard> start(ServerSettings settings = {}) {
     return std::make_unique<RunningBoard>(connect(), settings);
+  }
+  // The kept game shots_and_quit.replay sent as `name` to a board that then stops: its id, empty
+  // (a failure told) when it was not stored.
+  std::string storedByABoardThatStops(const std::string& name) {
+    const auto board = start();
+    const Answer answer = submit(board->port(), name, keptReplay("shots_and_quit.replay"));
+    EXPECT_EQ(answer.status, 200) << answer.text;
+    return answer.status == 200 ? answer.body["id"].get<std::string>() : std::string();
   }
   std::string sqlitePath() const { return (folder_.path() / "board.sqlite").string(); }
 

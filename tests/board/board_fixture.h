@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "host/board/board_api.h"
 #include "host/board/board_server.h"
@@ -39,25 +40,12 @@ struct ServerSettings {
 class RunningBoard {
  public:
   RunningBoard(std::unique_ptr<host::board::SqlDatabase> database, ServerSettings settings = {})
-      : store_(std::move(database)),
-        verifiers_(settings.workers, settings.queue),
-        limiter_({.perMinute = settings.perMinute, .perDay = settings.perDay}),
-        api_(store_, verifiers_, limiter_, limitsOf(settings), settings.now, settings.draw),
-        server_(api_, serverOptions()) {
-    port_ = server_.bind();
-    thread_ = std::thread([this] { server_.serve(); });
-  }
+      : RunningBoard(WithStore{}, std::move(settings), std::move(database)) {}
   // A pool of `connections` opened as requests need them.
   RunningBoard(host::board::ScoreStore::Connect connect, std::size_t connections,
                ServerSettings settings = {})
-      : store_(std::move(connect), connections, std::chrono::seconds(5)),
-        verifiers_(settings.workers, settings.queue),
-        limiter_({.perMinute = settings.perMinute, .perDay = settings.perDay}),
-        api_(store_, verifiers_, limiter_, limitsOf(settings), settings.now, settings.draw),
-        server_(api_, serverOptions()) {
-    port_ = server_.bind();
-    thread_ = std::thread([this] { server_.serve(); });
-  }
+      : RunningBoard(WithStore{}, std::move(settings), std::move(connect), connections,
+                     std::chrono::seconds(5)) {}
   ~RunningBoard() {
     server_.stop();
     thread_.join();
@@ -67,6 +55,19 @@ class RunningBoard {
   host::board::ScoreStore& store() { return store_; }
 
  private:
+  struct WithStore {};
+  // The store made of `storeArguments`, and the rest around it.
+  template <class... StoreArguments>
+  RunningBoard(WithStore, ServerSettings settings, StoreArguments&&... storeArguments)
+      : store_(std::forward<StoreArguments>(storeArguments)...),
+        verifiers_(settings.workers, settings.queue),
+        limiter_({.perMinute = settings.perMinute, .perDay = settings.perDay}),
+        api_(store_, verifiers_, limiter_, limitsOf(settings), settings.now, settings.draw),
+        server_(api_, serverOptions()) {
+    port_ = server_.bind();
+    thread_ = std::thread([this] { server_.serve(); });
+  }
+
   static host::board::ServerOptions serverOptions() {
     host::board::ServerOptions options;
     options.port = 0;

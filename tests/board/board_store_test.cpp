@@ -131,13 +131,8 @@ ProgramRun runBoard(const std::vector<std::string>& words) {
 }
 
 TEST_P(BoardStoreTest, AnOperatorRemovesAnEntryAndIsToldWhatItWas) {
-  std::string id;
-  {
-    const auto board = start();
-    const Answer answer = submit(board->port(), "Cheat<b>", keptReplay("shots_and_quit.replay"));
-    ASSERT_EQ(answer.status, 200) << answer.text;
-    id = answer.body["id"];
-  }
+  const std::string id = storedByABoardThatStops("Cheat<b>");
+  ASSERT_FALSE(id.empty());
   const std::vector<std::string> database =
       GetParam() == Database::sqlite ? std::vector<std::string>{"--sqlite", sqlitePath()}
                                      : std::vector<std::string>{"--postgres", connection_};
