@@ -6,6 +6,7 @@
 
 #include "host/cli/command_line.h"
 #include "host/common/quoted.h"
+#include "host/common/whole_number.h"
 
 namespace host::board {
 
@@ -17,7 +18,7 @@ std::optional<Error> readCount(const cli::CommandLine& line, const std::string& 
                                int high, auto& into) {
   const auto text = line.value(name);
   if (!text) return std::nullopt;
-  const auto value = cli::wholeNumber(*text);
+  const auto value = common::parseWholeNumber<int>(*text);
   if (!value || *value < low || *value > high)
     return Error{name + " takes a whole number from " + std::to_string(low) + " to " +
                  std::to_string(high) + ", not " + common::quoted(*text)};

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "host/common/quoted.h"
-#include "host/common/whole_number.h"
 
 namespace host::cli {
 
@@ -115,10 +114,6 @@ std::optional<std::string> CommandLine::value(const std::string& name) const {
 
 std::string CommandLine::usage() const {
   return app_->help();
-}
-
-std::optional<int> wholeNumber(std::string_view text) {
-  return common::parseWholeNumber<int>(text);
 }
 
 }  // namespace host::cli

@@ -62,8 +62,4 @@ class CommandLine {
   bool helpAsked_ = false;
 };
 
-// An option's value read as a whole decimal number and nothing else; empty when it is not one.
-// common::parseWholeNumber<int>, under the name the board's options still call.
-std::optional<int> wholeNumber(std::string_view text);
-
 }  // namespace host::cli
