@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "host/cli/board_inputs.h"
 #include "host/cli/command_line.h"
 #include "host/common/challenge.h"
 #include "host/common/decimal_seconds.h"
@@ -18,7 +19,6 @@
 #include "host/common/run_end.h"
 #include "host/common/same_file.h"
 #include "host/common/whole_number.h"
-#include "host/desktop/board_inputs.h"
 #include "host/headless/key_script.h"
 #include "host/headless/wav_writer.h"
 #include "services/time_of_day.h"
@@ -195,13 +195,13 @@ std::optional<RunnerOptionsError> readSubmit(const cli::CommandLine& line, Runne
     if (options.playerName) return RunnerOptionsError{"'--name' goes with '--submit'"};
     return std::nullopt;
   }
-  if (auto why = desktop::whyNotABoardAddress(*options.submitUrl)) return RunnerOptionsError{*why};
+  if (auto why = cli::whyNotABoardAddress(*options.submitUrl)) return RunnerOptionsError{*why};
   if (!line.given("--replay")) {
     return RunnerOptionsError{"'--submit' needs '--replay FILE': it sends a recorded session"};
   }
   if (!options.playerName)
     return RunnerOptionsError{"'--submit' needs '--name': the name on the board"};
-  if (auto why = desktop::whyNotAPlayerName(*options.playerName)) return RunnerOptionsError{*why};
+  if (auto why = cli::whyNotAPlayerName(*options.playerName)) return RunnerOptionsError{*why};
   using namespace std::string_view_literals;
   for (const std::string_view other :
        {"--screen"sv, "--audio"sv, "--tones"sv, "--state"sv, "--verify"sv, common::kVideoOption}) {

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "host/cli/board_inputs.h"
 #include "host/cli/command_line.h"
 #include "host/common/quoted.h"
 #include "host/common/whole_number.h"
-#include "host/desktop/board_inputs.h"
 
 namespace host::sdl {
 
@@ -89,11 +89,11 @@ std::variant<Options, OptionsError> parseOptions(std::span<const std::string_vie
     options.challengeFromBoard = true;
   }
   if (options.submitUrl) {
-    if (auto why = desktop::whyNotABoardAddress(*options.submitUrl))
+    if (auto why = cli::whyNotABoardAddress(*options.submitUrl))
       return OptionsError{std::move(*why)};
     if (!options.playerName) return OptionsError{"--submit needs --name: the name on the board"};
     // Refused now, not after a whole game.
-    if (auto why = desktop::whyNotAPlayerName(*options.playerName))
+    if (auto why = cli::whyNotAPlayerName(*options.playerName))
       return OptionsError{std::move(*why)};
   } else if (options.playerName) {
     return OptionsError{"--name goes with --submit"};
