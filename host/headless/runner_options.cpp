@@ -91,6 +91,9 @@ cli::CommandLine runnerCommandLine(std::string_view program = kRunnerProgram) {
                 "the video starts at that time of the run");
   line.addValue(std::string(common::kVideoToOption), "SECONDS",
                 "the video ends at that time of the run");
+  line.addFlag(std::string(common::kVideoNewOption),
+               "the video replaces no file: where FILE is taken, it takes the first free of\n"
+               "FILE-2, FILE-3... before the ending, and says which on standard error");
   line.addValue("--record", "FILE",
                 "a replay of this run: time of day, keys, end, screen, state, sound");
   line.addValue("--replay", "FILE", "run a recorded session instead of --time, --keys, --until");
@@ -134,8 +137,8 @@ std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, Runner
   const std::string videoOption(common::kVideoOption);
   const auto path = line.value(videoOption);
   if (!path) {
-    for (const std::string_view name :
-         {common::kVideoSizeOption, common::kVideoFromOption, common::kVideoToOption}) {
+    for (const std::string_view name : {common::kVideoSizeOption, common::kVideoFromOption,
+                                        common::kVideoToOption, common::kVideoNewOption}) {
       if (line.given(std::string(name)))
         return RunnerOptionsError{common::quoted(name) + " needs '--video FILE'"};
     }
@@ -149,6 +152,8 @@ std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, Runner
                               ": give a name ending in .webm, .mp4, .webp or .apng"};
   }
   request.format = *format;
+  if (line.given(std::string(common::kVideoNewOption)))
+    request.existing = common::ExistingFile::kept;
   const std::string sizeOption(common::kVideoSizeOption);
   if (const auto text = line.value(sizeOption)) {
     const auto size = parseVideoSize(*text);
