@@ -146,7 +146,8 @@ std::unique_ptr<host::headless::RunFilm> startFilm(
     const host::common::VideoRequest& request, const host::headless::ClipSpan& span,
     host::headless::Simulation& simulation, std::unique_ptr<host::video::VideoEncoder>& encoder,
     std::unique_ptr<ProgressLine>& progress) {
-  encoder = std::make_unique<host::video::VideoEncoder>(request.path, request.format, request.size);
+  encoder = std::make_unique<host::video::VideoEncoder>(request.path, request.format, request.size,
+                                                        request.existing);
   auto film = std::make_unique<host::headless::RunFilm>(simulation, *encoder, span);
   if (::isatty(STDERR_FILENO) == 1) {
     progress = std::make_unique<ProgressLine>(*span.toNs);
@@ -265,6 +266,9 @@ int main(int argc, char** argv) try {
     try {
       film->finish();
       if (progress) progress->end();
+      // A name of its own choosing is said, for whoever asked for the plain one.
+      if (options.video->existing == host::common::ExistingFile::kept)
+        complain("video saved to " + encoder->path());
     } catch (const host::video::VideoWriteError& error) {
       if (progress) std::fputc('\n', stderr);
       complain(error.what());

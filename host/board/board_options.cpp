@@ -13,85 +13,111 @@ namespace {
 
 using common::Error;
 
-std::optional<Error> readCount(const cli::CommandLine& line, const std::string& name, int low,
-                               int high, auto& into) {
-  const auto text = line.value(name);
-  if (!text) return std::nullopt;
-  const auto value = cli::wholeNumber(*text);
-  if (!value || *value < low || *value > high)
-    return Error{name + " takes a whole number from " + std::to_string(low) + " to " +
-                 std::to_string(high) + ", not " + common::quoted(*text)};
-  into = static_cast<std::remove_reference_t<decltype(into)>>(*value);
-  return std::nullopt;
+// What the typed options read that BoardOptions holds in another form.
+struct OptionWords {
+  int maxMinutes = 0;
+  int requestSeconds = 0;
+  int graceMinutes = 0;
+};
+
+// A count from `low` to `high` read by CLI11 into `into`, whose value before the parse is the
+// default shown.
+template <typename T>
+void addCount(cli::CommandLine& line, const std::string& name, const std::string& valueName,
+              const std::string& help, T low, T high, T& into) {
+  line.addTyped(name, valueName, help, into,
+                cli::wholeNumberFrom(low, high, [name, low, high](const std::string& word) {
+                  return name + " takes a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not " + common::quoted(word);
+                }));
 }
 
-}  // namespace
-
-std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_view> arguments) {
+// One place for the options: the parser and --help both come from it.
+cli::CommandLine boardCommandLine(BoardOptions& into, OptionWords& words) {
   cli::CommandLine line(
       "intercept-shield-board",
       "The score board: verifies each submitted replay by playing it again and ranks the game it "
       "holds; serves the page beside its JSON API.",
       "Without --postgres the entries are kept in one SQLite file.");
-  line.addValue("--address", "ADDRESS", "address to listen on (default 127.0.0.1)");
-  line.addValue("--port", "PORT", "port to listen on, 0 for any free one (default 8023)");
+  line.addTyped("--address", "ADDRESS", "address to listen on", into.server.address,
+                [](std::string&) { return std::optional<std::string>(); });
+  addCount(line, "--port", "PORT", "port to listen on, 0 for any free one", 0, 65535,
+           into.server.port);
   line.addValue("--site", "FOLDER", "the page's folder, served at / (default: the API alone)");
   line.addValue("--sqlite", "FILE",
-                "the SQLite file (default $XDG_DATA_HOME/intercept-shield/board.sqlite)");
+                "the SQLite file (default: board.sqlite in $XDG_DATA_HOME/intercept-shield, else "
+                "in ~/.local/share/intercept-shield)");
   line.addValue("--postgres", "CONNINFO",
                 "a PostgreSQL connection string or URL, without a password (libpq reads the "
                 "password file)");
-  line.addValue("--workers", "N", "replays verified at once (default 2)");
-  line.addValue("--queue", "N", "submissions waiting for a worker; more are refused (default 16)");
-  line.addValue("--per-minute", "N", "submissions one address may make in a minute (default 10)");
-  line.addValue("--max-minutes", "N",
-                "the longest session verified, in minutes of play (default 60)");
+  addCount(line, "--workers", "N", "replays verified at once", std::size_t{1}, std::size_t{256},
+           into.workers);
+  addCount(line, "--queue", "N", "submissions waiting for a worker; more are refused",
+           std::size_t{0}, std::size_t{100'000}, into.verificationQueue);
+  addCount(line, "--per-minute", "N", "submissions one address may make in a minute", 0, 1'000'000,
+           into.submissionsPerMinute);
+  words.maxMinutes =
+      static_cast<int>(into.limits.verifier.maxSessionNs / (60 * services::kNsPerSecond));
+  addCount(line, "--max-minutes", "N", "the longest session verified, in minutes of play", 1,
+           24 * 60, words.maxMinutes);
   // The HTTP side: who may speak for a client, and how much one client may hold.
   line.addValue("--trusted-proxy", "ADDR[/BITS][,...]",
                 "reverse proxies (IPv4 or IPv6 addresses or networks) whose X-Forwarded-For is "
                 "believed (default: none; every client is its peer's address)");
-  line.addValue("--connections-per-address", "N",
-                "connections one client address may hold open at once (default 32)");
-  line.addValue("--max-connections", "N", "connections open at once in all (default 10000)");
-  line.addValue("--request-seconds", "N",
-                "the longest a request may take to arrive, headers and body (default 10)");
+  addCount(line, "--connections-per-address", "N",
+           "connections one client address may hold open at once", std::size_t{1},
+           std::size_t{100'000}, into.server.limits.maxConnectionsPerAddress);
+  addCount(line, "--max-connections", "N", "connections open at once in all", std::size_t{1},
+           std::size_t{1'000'000}, into.server.limits.maxConnections);
+  words.requestSeconds = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::seconds>(into.server.limits.requestDeadline).count());
+  addCount(line, "--request-seconds", "N",
+           "the longest a request may take to arrive, headers and body", 1, 600,
+           words.requestSeconds);
   // The store's options.
-  line.addValue("--daily-cap", "N", "submissions one address may make in a day, UTC (default 200)");
-  line.addValue("--grace", "MINUTES",
-                "after midnight, yesterday's challenge is still ranked this long (default 10)");
-  line.addValue("--db-connections", "N", "PostgreSQL connections at most (default 4)");
-  line.addValue("--db-connect-timeout", "SECONDS",
-                "a PostgreSQL server that does not answer within it is out of reach (default 3)");
-  line.addValue("--db-statement-timeout", "MS",
-                "a PostgreSQL statement running longer is cancelled (default 5000)");
-  line.addValue("--retention-days", "N",
-                "entries older than N days are kept only among the best of their board "
-                "(default 0: every entry kept)");
-  line.addValue("--retention-keep", "K",
-                "with --retention-days, the best K of each board are kept (default 100)");
+  addCount(line, "--daily-cap", "N", "submissions one address may make in a day, UTC", 0, 1'000'000,
+           into.submissionsPerDay);
+  words.graceMinutes = static_cast<int>(into.limits.grace.count());
+  addCount(line, "--grace", "MINUTES",
+           "after midnight, yesterday's challenge is still ranked this long", 0, 24 * 60,
+           words.graceMinutes);
+  addCount(line, "--db-connections", "N", "PostgreSQL connections at most", std::size_t{1},
+           std::size_t{64}, into.databaseConnections);
+  addCount(line, "--db-connect-timeout", "SECONDS",
+           "a PostgreSQL server that does not answer within it is out of reach", 1, 600,
+           into.postgresTimeouts.connectSeconds);
+  addCount(line, "--db-statement-timeout", "MS",
+           "a PostgreSQL statement running longer is cancelled", 1, 3'600'000,
+           into.postgresTimeouts.statementMs);
+  addCount(line, "--retention-days", "N",
+           "entries older than N days are kept only among the best of their board; 0: every "
+           "entry kept",
+           0, 100'000, into.retentionDays);
+  addCount(line, "--retention-keep", "K",
+           "with --retention-days, the best K of each board are kept", 0, 1'000'000,
+           into.retentionKeep);
   line.addValue("--remove", "ID", "take the entry ID off its board, say what it was, and exit");
   line.addFlag("--version", "print the version and exit");
-  if (auto error = line.parse(arguments)) return *error;
+  return line;
+}
 
+}  // namespace
+
+std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_view> arguments) {
   BoardOptions options;
-  options.usage = line.usage();
+  OptionWords words;
+  cli::CommandLine line = boardCommandLine(options, words);
+  options.usage = line.usage();  // its defaults are the values before the parse
+  if (auto error = line.parse(arguments)) return *error;
   options.helpAsked = line.helpAsked();
   options.versionAsked = line.given("--version");
   if (options.helpAsked || options.versionAsked) return options;
-  if (auto address = line.value("--address")) options.server.address = *address;
   if (auto site = line.value("--site")) options.server.siteFolder = *site;
   options.sqlitePath = line.value("--sqlite");
   options.postgres = line.value("--postgres");
   if (options.sqlitePath && options.postgres)
     return Error{"--sqlite and --postgres name two databases; give one"};
-  int maxMinutes = 60;
-  for (auto error : {readCount(line, "--port", 0, 65535, options.server.port),
-                     readCount(line, "--workers", 1, 256, options.workers),
-                     readCount(line, "--queue", 0, 100'000, options.verificationQueue),
-                     readCount(line, "--per-minute", 0, 1'000'000, options.submissionsPerMinute),
-                     readCount(line, "--max-minutes", 1, 24 * 60, maxMinutes)})
-    if (error) return *error;
-  options.limits.verifier.maxSessionNs = maxMinutes * 60LL * services::kNsPerSecond;
+  options.limits.verifier.maxSessionNs = words.maxMinutes * 60LL * services::kNsPerSecond;
   options.server.limits.maxBodyBytes = options.limits.maxBodyBytes;
   // A submission waits for its verification on a thread of the server's own: a few beyond the
   // workers, and the verifier's queue as theirs, so its figure bounds the waiting, not threads.
@@ -108,28 +134,8 @@ std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_
           common::quoted(*proxies)};
     options.server.trustedProxies = TrustedProxies(*networks);
   }
-  int requestSeconds = 10;
-  for (auto error :
-       {readCount(line, "--connections-per-address", 1, 100'000,
-                  options.server.limits.maxConnectionsPerAddress),
-        readCount(line, "--max-connections", 1, 1'000'000, options.server.limits.maxConnections),
-        readCount(line, "--request-seconds", 1, 600, requestSeconds)})
-    if (error) return *error;
-  options.server.limits.requestDeadline = std::chrono::seconds(requestSeconds);
-
-  // The store's options.
-  int graceMinutes = 10;
-  for (auto error :
-       {readCount(line, "--daily-cap", 0, 1'000'000, options.submissionsPerDay),
-        readCount(line, "--grace", 0, 24 * 60, graceMinutes),
-        readCount(line, "--db-connections", 1, 64, options.databaseConnections),
-        readCount(line, "--db-connect-timeout", 1, 600, options.postgresTimeouts.connectSeconds),
-        readCount(line, "--db-statement-timeout", 1, 3'600'000,
-                  options.postgresTimeouts.statementMs),
-        readCount(line, "--retention-days", 0, 100'000, options.retentionDays),
-        readCount(line, "--retention-keep", 0, 1'000'000, options.retentionKeep)})
-    if (error) return *error;
-  options.limits.grace = std::chrono::minutes(graceMinutes);
+  options.server.limits.requestDeadline = std::chrono::seconds(words.requestSeconds);
+  options.limits.grace = std::chrono::minutes(words.graceMinutes);
   options.removeId = line.value("--remove");
   return options;
 }

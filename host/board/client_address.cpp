@@ -1,6 +1,6 @@
 #include "host/board/client_address.h"
 
-#include <charconv>
+#include "host/common/whole_number.h"
 
 namespace host::board {
 
@@ -76,11 +76,9 @@ std::optional<std::vector<Network>> parseNetworks(std::string_view text) {
     const unsigned widest = address->is_v4() ? 32 : 128;
     unsigned bits = widest;
     if (slash != std::string_view::npos) {
-      const std::string_view digits = item.substr(slash + 1);
-      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), bits);
-      if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty() ||
-          bits > widest)
-        return std::nullopt;
+      const auto prefix = common::parseWholeNumber<unsigned>(item.substr(slash + 1));
+      if (!prefix || *prefix > widest) return std::nullopt;
+      bits = *prefix;
     }
     networks.push_back(Network{*address, bits});
   }

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <variant>
+
+#include "host/common/whole_number.h"
 
 namespace host::board {
 
@@ -160,9 +161,9 @@ struct WholeFile {};
 struct Unsatisfiable {};
 
 bool readNumber(std::string_view text, std::uint64_t& value) {
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size();
+  const auto number = common::parseWholeNumber<std::uint64_t>(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 // One "bytes=" range is honoured; a list of several, or a header this server does not read, is
@@ -281,11 +282,10 @@ SiteAnswer answerSiteRequest(const fs::path& root, const SiteRequest& request) {
 
   // The date must be the file's own: a build published over a newer one keeps its older dates,
   // and a client that holds the newer copy must still be sent it.
-  const bool unchanged =
-      !request.ifNoneMatch.empty()
-          ? etagListed(request.ifNoneMatch, etag)
-          : !request.ifModifiedSince.empty() &&
-                readHttpDate(request.ifModifiedSince) == status.st_mtim.tv_sec;
+  const bool unchanged = !request.ifNoneMatch.empty()
+                             ? etagListed(request.ifNoneMatch, etag)
+                             : !request.ifModifiedSince.empty() &&
+                                   readHttpDate(request.ifModifiedSince) == status.st_mtim.tv_sec;
   if (unchanged) {
     answer.status = 304;
     return answer;

@@ -28,6 +28,7 @@ std::string videoSizeText(VideoSize size) {
 
 std::vector<std::string> videoArguments(const VideoRequest& request) {
   std::vector<std::string> words{std::string(kVideoOption), request.path};
+  if (request.existing == ExistingFile::kept) words.emplace_back(kVideoNewOption);
   if (request.size != VideoSize{}) {
     words.insert(words.end(), {std::string(kVideoSizeOption), videoSizeText(request.size)});
   }

@@ -44,12 +44,17 @@ static_assert(firstFrameAtOrAfter(frameStartNs(1)) == 1 && frameStartNs(1) == 16
 // The format a file name asks for; nothing for an ending the runner does not write.
 std::optional<VideoFormat> videoFormatFor(std::string_view path);
 
+// What a video does to a file already under its name: replaces it, or keeps it and takes the first
+// free name with "-2", "-3"... before the ending (see free_name.h), said on standard error.
+enum class ExistingFile { replaced, kept };
+
 struct VideoRequest {
   std::string path;
   VideoFormat format = VideoFormat::webm;
   VideoSize size;
   services::EmulatedNs fromNs = 0;           // the video starts at the first frame from here
   std::optional<services::EmulatedNs> toNs;  // and ends before this, else at the run's stop
+  ExistingFile existing = ExistingFile::replaced;
   friend bool operator==(const VideoRequest&, const VideoRequest&) = default;
 };
 
@@ -58,6 +63,7 @@ inline constexpr std::string_view kVideoOption = "--video";
 inline constexpr std::string_view kVideoSizeOption = "--video-size";
 inline constexpr std::string_view kVideoFromOption = "--video-from";
 inline constexpr std::string_view kVideoToOption = "--video-to";
+inline constexpr std::string_view kVideoNewOption = "--video-new";
 
 // The words of the runner's command line that ask for `request`, which it reads back as the same
 // request: the instants to the nanosecond, so that a clip starts at the frame it was asked from.

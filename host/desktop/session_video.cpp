@@ -16,7 +16,6 @@
 
 #include "host/common/quoted.h"
 #include "host/common/video_request.h"
-#include "host/desktop/free_name.h"
 #include "host/desktop/user_dirs.h"
 
 extern char** environ;
@@ -64,6 +63,7 @@ std::vector<std::string> clipArguments(const fs::path& replay, const fs::path& v
                                        services::EmulatedNs fromNs) {
   common::VideoRequest request;
   request.path = video.string();
+  request.existing = common::ExistingFile::kept;
   request.fromNs = fromNs;
   std::vector<std::string> words{"--replay", replay.string()};
   for (std::string& word : common::videoArguments(request))
@@ -77,7 +77,8 @@ fs::path videoProgramBesideThisProgram() {
   return (error ? fs::path(".") : self.parent_path()) / common::kVideoProgram;
 }
 
-SessionVideo::SessionVideo(fs::path encoder) : encoder_(std::move(encoder)) {}
+SessionVideo::SessionVideo(fs::path encoder, std::function<std::time_t()> clock)
+    : encoder_(std::move(encoder)), clock_(std::move(clock)) {}
 
 SessionVideo::~SessionVideo() {
   const std::lock_guard lock(makersMutex_);
@@ -109,7 +110,7 @@ void SessionVideo::makeClip(replay::Replay replay, services::EmulatedNs fromNs) 
     std::fputs("intercept-shield: no video: HOME is not set\n", stderr);
     return;
   }
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = clock_();
   std::tm local{};
   localtime_r(&now, &local);
   std::error_code error;
@@ -120,12 +121,8 @@ void SessionVideo::makeClip(replay::Replay replay, services::EmulatedNs fromNs) 
                  std::strerror(errno));
     return;
   }
-  fs::path video;
-  {
-    const std::lock_guard lock(namesMutex_);
-    video = firstFreePath(*folder, videoName(local), namesTaken_);
-    namesTaken_.insert(video);
-  }
+  // The encoder names the clip when it is whole, after any other of the same second.
+  const fs::path video = *folder / videoName(local);
   // The encoder is started directly, never through a shell: no name is read as a command.
   std::vector<std::string> words =
       clipArguments("/dev/fd/" + std::to_string(kReplayDescriptor), video, fromNs);
@@ -161,17 +158,10 @@ void SessionVideo::makeClip(replay::Replay replay, services::EmulatedNs fromNs) 
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  {
-    const std::lock_guard lock(namesMutex_);
-    namesTaken_.erase(video);
-  }
   if (spawned != 0) {
     std::fprintf(stderr, "intercept-shield: no video: cannot start %s: %s\n",
                  common::printable(encoder_.string()).c_str(), std::strerror(spawned));
-  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    std::fprintf(stderr, "intercept-shield: video saved to %s\n",
-                 common::printable(video.string()).c_str());
-  } else {
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "intercept-shield: the video %s could not be made\n",
                  common::printable(video.string()).c_str());
   }

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -34,8 +34,11 @@ std::vector<std::string> clipArguments(const std::filesystem::path& replay,
 
 class SessionVideo {
  public:
-  // `encoder` is the video program, beside the game's.
-  explicit SessionVideo(std::filesystem::path encoder);
+  // `encoder` is the video program, beside the game's; `clock` gives the time of day that names
+  // a clip.
+  explicit SessionVideo(
+      std::filesystem::path encoder,
+      std::function<std::time_t()> clock = [] { return std::time(nullptr); });
   // Waits for the clips still being made, so that none is left half done.
   ~SessionVideo();
   SessionVideo(const SessionVideo&) = delete;
@@ -45,20 +48,21 @@ class SessionVideo {
   // Window thread: recording starts at emulated instant `nowNs`.
   void start(services::EmulatedNs nowNs);
   // Window thread: recording stops; the clip of the session's replay from the start to its end
-  // is made in the background, and where it went is said on standard error. The replay reaches
-  // the encoder as a file in memory, so that nothing is left on disk whatever ends either.
+  // is made in the background, and where it went is said on standard error. It takes its name
+  // when it is whole, the first free one: a clip of another window in the same second is kept. The
+  // replay reaches the encoder as a file in memory, so that nothing is left on disk whatever ends
+  // either.
   void stop(const replay::Replay& soFar);
 
  private:
   void makeClip(replay::Replay replay, services::EmulatedNs fromNs);
 
   std::filesystem::path encoder_;
+  std::function<std::time_t()> clock_;
   std::optional<services::EmulatedNs> startNs_;
   std::mutex makersMutex_;
   std::vector<std::thread> makers_;
   std::atomic<int> clipsUnderWay_{0};
-  std::mutex namesMutex_;
-  std::set<std::filesystem::path> namesTaken_;  // by clips under way, whose files come at the end
 };
 
 // The video program beside this one (/proc/self/exe).

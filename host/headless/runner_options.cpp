@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "host/cli/board_inputs.h"
 #include "host/cli/command_line.h"
 #include "host/common/challenge.h"
 #include "host/common/decimal_seconds.h"
@@ -18,7 +19,6 @@
 #include "host/common/run_end.h"
 #include "host/common/same_file.h"
 #include "host/common/whole_number.h"
-#include "host/desktop/board_inputs.h"
 #include "host/headless/key_script.h"
 #include "host/headless/wav_writer.h"
 #include "services/time_of_day.h"
@@ -36,14 +36,38 @@ std::string timeOfDayText(std::uint32_t hundredths) {
   return text;
 }
 
-std::string videoSizeText(common::VideoSize size) {
-  return std::to_string(size.width) + "x" + std::to_string(size.height);
+// What the typed options read that RunnerOptions holds in another form, or only once checked
+// against other options.
+struct OptionWords {
+  std::uint32_t challengeTime = 0;
+  std::string videoSize = common::videoSizeText({});
+  services::EmulatedNs videoFromNs = 0;
+  services::EmulatedNs videoToNs = 0;
+  std::string videoToWord;  // as given, for a message
+};
+
+// Seconds as parseDecimalSeconds reads them, up to the longest run, rewritten in nanoseconds.
+// `given` keeps the word as it was written.
+cli::WordCheck seconds(const std::string& name, std::string* given = nullptr) {
+  return [name, given](std::string& word) -> std::optional<std::string> {
+    if (given != nullptr) *given = word;
+    const auto ns = common::parseDecimalSeconds(word);
+    if (!ns) return "bad " + name + " " + common::quoted(word) + " (want seconds)";
+    // What a replay of the run could not hold is refused before the run.
+    if (*ns > common::kMaxRunNs) {
+      return "bad " + name + " " + common::quoted(word) + ": the longest run is " +
+             std::string(common::kMaxRunText);
+    }
+    word = std::to_string(*ns);
+    return std::nullopt;
+  };
 }
 
-// One place for the options: the parser and --help both come from it. The runner and the video
-// program take the same options, each under its own name.
-cli::CommandLine runnerCommandLine(std::string_view program = kRunnerProgram) {
-  const SimulationOptions runDefaults;
+// One place for the options: the parser and --help both come from it, the typed ones read into
+// `into` and `words`, whose values before the parse are the defaults shown. The runner and the
+// video program take the same options, each under its own name.
+cli::CommandLine runnerCommandLine(RunnerOptions& into, OptionWords& words,
+                                   std::string_view program = kRunnerProgram) {
   cli::CommandLine line(
       std::string(program),
       "Runs the game on a virtual clock, with scripted key presses, and writes what it showed,\n"
@@ -60,37 +84,72 @@ cli::CommandLine runnerCommandLine(std::string_view program = kRunnerProgram) {
       "line or key script, a replay file that\n"
       "cannot be read, an output that cannot be written (checked before the run) or a video that\n"
       "this build cannot encode. Each file takes its name only when it is complete.");
-  line.addValueWithDefault("--time", "HH:MM:SS.hh", "time of day when the program starts",
-                           timeOfDayText(runDefaults.startHundredths));
+  line.addTyped(
+      "--time", "HH:MM:SS.hh", "time of day when the program starts",
+      into.simulation.startHundredths,
+      [](std::string& word) -> std::optional<std::string> {
+        const auto hundredths = parseTimeOfDay(word);
+        if (!hundredths) return "bad time of day " + common::quoted(word) + " (want HH:MM:SS.hh)";
+        word = std::to_string(*hundredths);
+        return std::nullopt;
+      },
+      cli::CommandLine::Default::shown, timeOfDayText);
   line.addValue("--challenge", "DAY",
                 "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
                 "day's missiles, whatever --time says (by the public rule: practice)");
-  line.addValue("--challenge-time", "H",
-                "with --challenge: the first game's seed reads H, hundredths of a second since "
-                "midnight (0-8639999), the value a score board drew for the day");
+  const std::uint32_t lastHundredth = services::kHundredthsPerDay - 1;
+  line.addTyped(
+      "--challenge-time", "H",
+      "with --challenge: the first game's seed reads H, hundredths of a second since "
+      "midnight (0-" +
+          std::to_string(lastHundredth) + "), the value a score board drew for the day",
+      words.challengeTime,
+      cli::wholeNumberFrom(std::uint32_t{0}, lastHundredth,
+                           [lastHundredth](const std::string& word) {
+                             return "bad --challenge-time " + common::quoted(word) +
+                                    " (want hundredths of a second since midnight, 0 to " +
+                                    std::to_string(lastHundredth) + ")";
+                           }),
+      cli::CommandLine::Default::unshown);
   line.addValue("--keys", "SCRIPT", "presses at emulated times: words TIME:KEY",
                 cli::CommandLine::EmptyValue::allowed);
   line.addValue("--keys-file", "FILE",
                 "the key script in FILE (- for standard input), for scripts too long for --keys");
-  line.addValueWithDefault("--until", "SECONDS",
-                           "stop after that much emulated time, at most 366 days",
-                           common::decimalSecondsText(runDefaults.untilNs));
+  line.addTyped("--until", "SECONDS",
+                "stop after that much emulated time, at most " + std::string(common::kMaxRunText),
+                into.simulation.untilNs, seconds("--until"), cli::CommandLine::Default::shown,
+                common::decimalSecondsText);
   line.addValue("--screen", "FILE.png", "the screen when the run stops, 640 x 350 RGB");
   line.addValue("--audio", "FILE.wav",
                 "the speaker from start to stop, 48 kHz mono 16-bit (see --audio-sound)");
-  line.addValue("--audio-sound", "raw|speaker",
-                "raw (default): the bare square wave; speaker: through the small\n"
-                "speaker's filter, as the window plays it and videos carry it");
+  line.addChoice("--audio-sound",
+                 "raw: the bare square wave; speaker: through the small\n"
+                 "speaker's filter, as the window plays it and videos carry it",
+                 into.audioSound, {{"raw", AudioSound::raw}, {"speaker", AudioSound::speaker}},
+                 [](const std::string& word) {
+                   return "bad --audio-sound " + common::quoted(word) + " (want raw or speaker)";
+                 });
   line.addValue("--tones", "FILE.tsv", "every tone segment as playback took it");
   line.addValue("--state", "FILE.json", "the game's variables and how the run stopped");
   line.addValue(std::string(common::kVideoOption), "FILE",
                 "the run as a video: 60 frames a second, with the sound as the window plays it");
-  line.addValueWithDefault(std::string(common::kVideoSizeOption), "WxH",
-                           "the video's picture size, even sides", videoSizeText({}));
-  line.addValue(std::string(common::kVideoFromOption), "SECONDS",
-                "the video starts at that time of the run");
-  line.addValue(std::string(common::kVideoToOption), "SECONDS",
-                "the video ends at that time of the run");
+  const std::string sizeOption(common::kVideoSizeOption);
+  line.addTyped(sizeOption, "WxH", "the video's picture size, even sides", words.videoSize,
+                [sizeOption](std::string& word) -> std::optional<std::string> {
+                  if (parseVideoSize(word)) return std::nullopt;
+                  return "bad " + sizeOption + " " + common::quoted(word) +
+                         " (want WxH, even sides up to " + std::to_string(common::kMaxVideoSide) +
+                         ", e.g. 960x720)";
+                });
+  const std::string fromOption(common::kVideoFromOption);
+  const std::string toOption(common::kVideoToOption);
+  line.addTyped(fromOption, "SECONDS", "the video starts at that time of the run",
+                words.videoFromNs, seconds(fromOption), cli::CommandLine::Default::unshown);
+  line.addTyped(toOption, "SECONDS", "the video ends at that time of the run", words.videoToNs,
+                seconds(toOption, &words.videoToWord), cli::CommandLine::Default::unshown);
+  line.addFlag(std::string(common::kVideoNewOption),
+               "the video replaces no file: where FILE is taken, it takes the first free of\n"
+               "FILE-2, FILE-3... before the ending, and says which on standard error");
   line.addValue("--record", "FILE",
                 "a replay of this run: time of day, keys, end, screen, state, sound");
   line.addValue("--replay", "FILE", "run a recorded session instead of --time, --keys, --until");
@@ -111,31 +170,13 @@ std::optional<int> videoSide(std::string_view text) {
   return value;
 }
 
-// The seconds that option `name` gives into `into`, which keeps its value when it is not given.
-template <typename Seconds>
-std::optional<RunnerOptionsError> readSeconds(const cli::CommandLine& line, const std::string& name,
-                                              Seconds& into) {
-  const auto text = line.value(name);
-  if (!text) return std::nullopt;
-  const auto ns = common::parseDecimalSeconds(*text);
-  if (!ns) {
-    return RunnerOptionsError{"bad " + name + " " + common::quoted(*text) + " (want seconds)"};
-  }
-  // What a replay of the run could not hold is refused before the run.
-  if (*ns > common::kMaxRunNs) {
-    return RunnerOptionsError{"bad " + name + " " + common::quoted(*text) +
-                              ": the longest run is " + std::string(common::kMaxRunText)};
-  }
-  into = *ns;
-  return std::nullopt;
-}
-
-std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, RunnerOptions& options) {
+std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, const OptionWords& words,
+                                            RunnerOptions& options) {
   const std::string videoOption(common::kVideoOption);
   const auto path = line.value(videoOption);
   if (!path) {
-    for (const std::string_view name :
-         {common::kVideoSizeOption, common::kVideoFromOption, common::kVideoToOption}) {
+    for (const std::string_view name : {common::kVideoSizeOption, common::kVideoFromOption,
+                                        common::kVideoToOption, common::kVideoNewOption}) {
       if (line.given(std::string(name)))
         return RunnerOptionsError{common::quoted(name) + " needs '--video FILE'"};
     }
@@ -149,40 +190,26 @@ std::optional<RunnerOptionsError> readVideo(const cli::CommandLine& line, Runner
                               ": give a name ending in .webm, .mp4, .webp or .apng"};
   }
   request.format = *format;
-  const std::string sizeOption(common::kVideoSizeOption);
-  if (const auto text = line.value(sizeOption)) {
-    const auto size = parseVideoSize(*text);
-    if (!size) {
-      return RunnerOptionsError{"bad " + sizeOption + " " + common::quoted(*text) +
-                                " (want WxH, even sides up to 4096, e.g. 960x720)"};
-    }
-    request.size = *size;
-  }
-  const std::string fromOption(common::kVideoFromOption);
+  if (line.given(std::string(common::kVideoNewOption)))
+    request.existing = common::ExistingFile::kept;
+  request.size = *parseVideoSize(words.videoSize);  // checked as it was read
+  request.fromNs = words.videoFromNs;
   const std::string toOption(common::kVideoToOption);
-  if (auto error = readSeconds(line, fromOption, request.fromNs)) return error;
-  if (auto error = readSeconds(line, toOption, request.toNs)) return error;
-  if (request.toNs && *request.toNs <= request.fromNs) {
-    return RunnerOptionsError{"bad " + toOption + " " + common::quoted(*line.value(toOption)) +
-                              ": the video would end before it starts"};
+  if (line.given(toOption)) {
+    if (words.videoToNs <= request.fromNs) {
+      return RunnerOptionsError{"bad " + toOption + " " + common::quoted(words.videoToWord) +
+                                ": the video would end before it starts"};
+    }
+    request.toNs = words.videoToNs;
   }
   options.video = std::move(request);
   return std::nullopt;
 }
 
-std::optional<RunnerOptionsError> readAudioSound(const cli::CommandLine& line,
-                                                 RunnerOptions& options) {
-  const auto text = line.value("--audio-sound");
-  if (!text) return std::nullopt;
-  if (!options.audioPath) return RunnerOptionsError{"'--audio-sound' needs '--audio FILE'"};
-  if (*text == "raw") {
-    options.audioSound = AudioSound::raw;
-  } else if (*text == "speaker") {
-    options.audioSound = AudioSound::speaker;
-  } else {
-    return RunnerOptionsError{"bad --audio-sound " + common::quoted(*text) +
-                              " (want raw or speaker)"};
-  }
+std::optional<RunnerOptionsError> checkAudioSound(const cli::CommandLine& line,
+                                                  const RunnerOptions& options) {
+  if (line.given("--audio-sound") && !options.audioPath)
+    return RunnerOptionsError{"'--audio-sound' needs '--audio FILE'"};
   return std::nullopt;
 }
 
@@ -195,13 +222,13 @@ std::optional<RunnerOptionsError> readSubmit(const cli::CommandLine& line, Runne
     if (options.playerName) return RunnerOptionsError{"'--name' goes with '--submit'"};
     return std::nullopt;
   }
-  if (auto why = desktop::whyNotABoardAddress(*options.submitUrl)) return RunnerOptionsError{*why};
+  if (auto why = cli::whyNotABoardAddress(*options.submitUrl)) return RunnerOptionsError{*why};
   if (!line.given("--replay")) {
     return RunnerOptionsError{"'--submit' needs '--replay FILE': it sends a recorded session"};
   }
   if (!options.playerName)
     return RunnerOptionsError{"'--submit' needs '--name': the name on the board"};
-  if (auto why = desktop::whyNotAPlayerName(*options.playerName)) return RunnerOptionsError{*why};
+  if (auto why = cli::whyNotAPlayerName(*options.playerName)) return RunnerOptionsError{*why};
   using namespace std::string_view_literals;
   for (const std::string_view other :
        {"--screen"sv, "--audio"sv, "--tones"sv, "--state"sv, "--verify"sv, common::kVideoOption}) {
@@ -271,7 +298,9 @@ std::optional<RunnerOptionsError> readKeys(const cli::CommandLine& line, RunnerO
 }  // namespace
 
 std::string runnerUsage(std::string_view program) {
-  return runnerCommandLine(program).usage();
+  RunnerOptions defaults;
+  OptionWords words;
+  return runnerCommandLine(defaults, words, program).usage();
 }
 
 std::optional<std::uint32_t> parseTimeOfDay(std::string_view text) {
@@ -300,20 +329,14 @@ std::optional<common::VideoSize> parseVideoSize(std::string_view text) {
 
 std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     std::span<const std::string_view> arguments) {
-  cli::CommandLine line = runnerCommandLine();
-  if (auto error = line.parse(arguments)) return *error;
   RunnerOptions options;
+  OptionWords words;
+  cli::CommandLine line = runnerCommandLine(options, words);
+  if (auto error = line.parse(arguments)) return *error;
   options.help = line.helpAsked();
   options.version = line.given("--version");
   if (options.help || options.version) return options;
 
-  if (const auto text = line.value("--time")) {
-    const auto hundredths = parseTimeOfDay(*text);
-    if (!hundredths) {
-      return RunnerOptionsError{"bad time of day " + common::quoted(*text) + " (want HH:MM:SS.hh)"};
-    }
-    options.simulation.startHundredths = *hundredths;
-  }
   if (const auto text = line.value("--challenge")) {
     const auto day = *text == "today" ? common::utcDayOf(std::chrono::system_clock::now())
                                       : common::parseChallengeDay(*text);
@@ -322,20 +345,12 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
                                 " (want YYYY-MM-DD or today)"};
     }
     options.simulation.challenge = common::practiceChallenge(*day);
-    if (const auto value = line.value("--challenge-time")) {
-      const auto hundredths = common::parseWholeNumber<int>(*value);
-      if (!hundredths || *hundredths < 0 ||
-          *hundredths >= static_cast<int>(services::kHundredthsPerDay)) {
-        return RunnerOptionsError{"bad --challenge-time " + common::quoted(*value) +
-                                  " (want hundredths of a second since midnight, 0 to 8639999)"};
-      }
-      options.simulation.challenge->timeOfDay = static_cast<std::uint32_t>(*hundredths);
-    }
+    if (line.given("--challenge-time"))
+      options.simulation.challenge->timeOfDay = words.challengeTime;
   } else if (line.given("--challenge-time")) {
     return RunnerOptionsError{"'--challenge-time' needs '--challenge DAY'"};
   }
   if (auto error = readKeys(line, options)) return *error;
-  if (auto error = readSeconds(line, "--until", options.simulation.untilNs)) return *error;
   options.screenPath = line.value("--screen");
   options.audioPath = line.value("--audio");
   options.tonesPath = line.value("--tones");
@@ -343,8 +358,8 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
   options.recordPath = line.value("--record");
   options.replayPath = line.value("--replay");
   options.verify = line.given("--verify");
-  if (auto error = readAudioSound(line, options)) return *error;
-  if (auto error = readVideo(line, options)) return *error;
+  if (auto error = checkAudioSound(line, options)) return *error;
+  if (auto error = readVideo(line, words, options)) return *error;
   if (auto error = readSubmit(line, options)) return *error;
 
   if (options.replayPath) {

@@ -5,10 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "host/cli/board_inputs.h"
 #include "host/cli/command_line.h"
 #include "host/common/quoted.h"
-#include "host/common/whole_number.h"
-#include "host/desktop/board_inputs.h"
 
 namespace host::sdl {
 
@@ -16,22 +15,21 @@ namespace {
 
 constexpr int kMaxVolumePercent = 100;
 
-std::optional<int> percent(std::string_view text) {
-  const auto value = common::parseWholeNumber<int>(text);
-  if (!value || *value < 0 || *value > kMaxVolumePercent) return std::nullopt;
-  return value;
-}
-
-// One place for the options: the parser and --help both come from it.
-cli::CommandLine windowCommandLine(std::string_view programName) {
+// One place for the options: the parser and --help both come from it, the typed ones read into
+// `into`, whose values before the parse are the defaults shown.
+cli::CommandLine windowCommandLine(std::string_view programName, Options& into) {
   cli::CommandLine line(
       std::string(programName),
       "Defend the country from the missiles: arrow keys move the cursor, F1 fires, Q quits.",
       "In the window, Alt+Enter toggles full screen, Print Screen saves the picture to the\n"
       "pictures folder, and F12 starts and stops recording a video to the videos folder.");
   line.addFlag("--fullscreen", "start in full screen (Alt+Enter toggles it at any time)");
-  line.addValueWithDefault("--volume", "PERCENT", "loudness of the speaker, 0 to 100",
-                           std::to_string(Options{}.volumePercent));
+  line.addTyped(
+      "--volume", "PERCENT", "loudness of the speaker, 0 to " + std::to_string(kMaxVolumePercent),
+      into.volumePercent, cli::wholeNumberFrom(0, kMaxVolumePercent, [](const std::string& word) {
+        return "bad volume " + common::quoted(word) + ": give 0 to " +
+               std::to_string(kMaxVolumePercent);
+      }));
   line.addFlag("--mute", "no sound");
   line.addValue("--record", "FILE", "write a replay of the session to FILE when it ends");
   line.addValue("--replay", "FILE", "play the session recorded in FILE, then exit");
@@ -49,9 +47,9 @@ cli::CommandLine windowCommandLine(std::string_view programName) {
 }  // namespace
 
 std::variant<Options, OptionsError> parseOptions(std::span<const std::string_view> arguments) {
-  cli::CommandLine line = windowCommandLine("intercept-shield");
-  if (auto error = line.parse(arguments)) return *error;
   Options options;
+  cli::CommandLine line = windowCommandLine("intercept-shield", options);
+  if (auto error = line.parse(arguments)) return *error;
   if (line.helpAsked()) {
     options.action = Options::Action::showHelp;
     return options;
@@ -62,11 +60,6 @@ std::variant<Options, OptionsError> parseOptions(std::span<const std::string_vie
   }
   options.fullScreen = line.given("--fullscreen");
   options.muted = line.given("--mute");
-  if (const auto volume = line.value("--volume")) {
-    const auto value = percent(*volume);
-    if (!value) return OptionsError{"bad volume " + common::quoted(*volume) + ": give 0 to 100"};
-    options.volumePercent = *value;
-  }
   options.recordPath = line.value("--record");
   options.replayPath = line.value("--replay");
   if (const auto day = line.value("--challenge")) {
@@ -89,11 +82,11 @@ std::variant<Options, OptionsError> parseOptions(std::span<const std::string_vie
     options.challengeFromBoard = true;
   }
   if (options.submitUrl) {
-    if (auto why = desktop::whyNotABoardAddress(*options.submitUrl))
+    if (auto why = cli::whyNotABoardAddress(*options.submitUrl))
       return OptionsError{std::move(*why)};
     if (!options.playerName) return OptionsError{"--submit needs --name: the name on the board"};
     // Refused now, not after a whole game.
-    if (auto why = desktop::whyNotAPlayerName(*options.playerName))
+    if (auto why = cli::whyNotAPlayerName(*options.playerName))
       return OptionsError{std::move(*why)};
   } else if (options.playerName) {
     return OptionsError{"--name goes with --submit"};
@@ -102,7 +95,8 @@ std::variant<Options, OptionsError> parseOptions(std::span<const std::string_vie
 }
 
 std::string usageText(std::string_view programName) {
-  return windowCommandLine(programName).usage();
+  Options defaults;
+  return windowCommandLine(programName, defaults).usage();
 }
 
 }  // namespace host::sdl

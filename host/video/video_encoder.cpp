@@ -22,12 +22,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "host/common/free_name.h"
 #include "host/common/output_file.h"
 #include "services/screen.h"
 #include "sound/square_wave.h"
 
 namespace host::video {
 
+using common::ExistingFile;
 using common::kVideoFramesPerSecond;
 using common::VideoFormat;
 using common::VideoSize;
@@ -113,8 +115,9 @@ AVSampleFormat soundFormatFor(const AVCodec& codec) {
 }  // namespace
 
 struct VideoEncoder::Impl {
-  Impl(const std::string& finalPath, VideoFormat videoFormat, VideoSize videoSize)
-      : path(finalPath), format(videoFormat), size(videoSize) {
+  Impl(const std::string& finalPath, VideoFormat videoFormat, VideoSize videoSize,
+       ExistingFile existingFile)
+      : path(finalPath), existing(existingFile), format(videoFormat), size(videoSize) {
     av_log_set_level(AV_LOG_ERROR);  // the libraries' chatter is not for the user
     const Codecs codecs = codecsFor(format);
     const std::string ending = codecs.container;
@@ -152,7 +155,12 @@ struct VideoEncoder::Impl {
   // libavformat writes the unfinished file by its name, and reopens it so to move an MP4's index.
   void makeTemporaryFile() {
     try {
-      file.emplace(path, common::Streams::refused);
+      // A file to be kept is never looked at: the name is taken only when the video is whole.
+      if (existing == ExistingFile::kept) {
+        file.emplace(common::OutputFile::newFileBeside(path));
+      } else {
+        file.emplace(path, common::Streams::refused);
+      }
       temporaryPath = file->unfinishedPath();
     } catch (const common::OutputFileError& error) {
       throw VideoWriteError(error.what());
@@ -311,7 +319,11 @@ struct VideoEncoder::Impl {
     check(av_write_trailer(output), "cannot finish");
     check(avio_closep(&output->pb), "cannot write");
     try {
-      file->commit();
+      if (existing == ExistingFile::kept) {
+        path = common::commitUnderFreeName(*file, path).string();
+      } else {
+        file->commit();
+      }
     } catch (const common::OutputFileError& error) {
       throw VideoWriteError(error.what());
     }
@@ -336,6 +348,7 @@ struct VideoEncoder::Impl {
   }
 
   std::string path;
+  ExistingFile existing;
   std::optional<common::OutputFile> file;
   std::string temporaryPath;
   VideoFormat format;
@@ -356,8 +369,9 @@ struct VideoEncoder::Impl {
   std::int64_t samplesWritten = 0;
 };
 
-VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, VideoSize size)
-    : impl_(std::make_unique<Impl>(path, format, size)) {}
+VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, VideoSize size,
+                           ExistingFile existing)
+    : impl_(std::make_unique<Impl>(path, format, size, existing)) {}
 
 VideoEncoder::~VideoEncoder() = default;
 
@@ -375,6 +389,10 @@ void VideoEncoder::finish() {
 
 std::int64_t VideoEncoder::framesWritten() const {
   return impl_->framesWritten;
+}
+
+const std::string& VideoEncoder::path() const {
+  return impl_->path;
 }
 
 }  // namespace host::video

@@ -27,8 +27,10 @@ struct VideoWriteError : std::runtime_error {
 class VideoEncoder final : public common::VideoSink {
  public:
   // Writes to an unfinished file beside `path` (see host/common/output_file.h); finish() renames
-  // it. Throws VideoUnavailable or VideoWriteError.
-  VideoEncoder(const std::string& path, common::VideoFormat format, common::VideoSize size);
+  // it to `path`, or with ExistingFile::kept to the first free of its names. Throws
+  // VideoUnavailable or VideoWriteError.
+  VideoEncoder(const std::string& path, common::VideoFormat format, common::VideoSize size,
+               common::ExistingFile existing = common::ExistingFile::replaced);
   // Without finish(), the unfinished file is removed: no half-written video is left behind.
   ~VideoEncoder() override;
   VideoEncoder(const VideoEncoder&) = delete;
@@ -41,6 +43,8 @@ class VideoEncoder final : public common::VideoSink {
   void finish() override;
 
   std::int64_t framesWritten() const;
+  // The name the video took: its path, or after finish() with ExistingFile::kept the free one.
+  const std::string& path() const;
 
  private:
   struct Impl;

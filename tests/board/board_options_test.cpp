@@ -105,10 +105,24 @@ TEST(BoardOptions, TheStoresOptionsAreReadAndBoundedBothWays) {
   }
 }
 
-TEST(BoardOptions, TheUsageListsWhatTheManualDescribes) {
+TEST(BoardOptions, TheUsageListsWhatTheManualDescribesWithTheSameDefaults) {
   const std::string usage = std::get<BoardOptions>(parse({"--help"})).usage;
-  EXPECT_EQ(cis_test::optionsInUsage(usage),
-            cis_test::optionsInManual(CIS_SOURCE_DIR "/desktop/intercept-shield-board.6.in"));
+  const char* const manual = CIS_SOURCE_DIR "/desktop/intercept-shield-board.6.in";
+  EXPECT_EQ(cis_test::optionsInUsage(usage), cis_test::optionsInManual(manual));
+  EXPECT_EQ(cis_test::defaultsInUsage(usage), cis_test::defaultsInManual(manual));
+}
+
+// Decimal whatever the leading zeros, as a user means them, and nothing but digits.
+TEST(BoardOptions, CountsAreDecimalDigitsOnly) {
+  const auto given = std::get<BoardOptions>(parse({"--port", "08023", "--queue=010"}));
+  EXPECT_EQ(given.server.port, 8023);
+  EXPECT_EQ(given.verificationQueue, 10u);
+  for (const std::string_view word : {"0x10", "+5", " 5", "5 ", "1e3", ""}) {
+    const auto parsed = parse({"--queue", word});
+    ASSERT_TRUE(std::holds_alternative<host::common::Error>(parsed)) << word;
+    EXPECT_NE(std::get<host::common::Error>(parsed).message.find("--queue"), std::string::npos)
+        << std::get<host::common::Error>(parsed).message;
+  }
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -115,6 +117,42 @@ TEST_F(SessionVideoTest, TheClipRunsFromOnePressToTheNextAndLandsInTheVideosFold
   EXPECT_EQ(clip.audioCodec, "opus");
   // The session's replay never touched the disk.
   EXPECT_EQ(names(dir_), (std::set<std::string>{"Clips", "config"}));
+}
+
+// Two windows stopping their clips in the same second pick one name: each clip is kept whole, the
+// later under the next free name, and a file there before is left alone.
+TEST_F(SessionVideoTest, ClipsOfTwoWindowsInTheSameSecondAreBothKept) {
+  const std::time_t sameSecond = 1'798'000'000;
+  std::tm local{};
+  localtime_r(&sameSecond, &local);
+  const std::string name = host::desktop::videoName(local);
+  fs::create_directories(dir_ / "Clips");
+  std::ofstream(dir_ / "Clips" / name) << "there before";
+  const auto atThatSecond = [sameSecond] { return sameSecond; };
+  {
+    host::desktop::SessionVideo first(encoder_, atThatSecond);
+    host::desktop::SessionVideo second(encoder_, atThatSecond);
+    first.start(0);
+    second.start(kNsPerSecond);
+    first.stop(session(3 * kNsPerSecond));
+    second.stop(session(3 * kNsPerSecond));
+  }  // waits for both clips
+  const fs::path plain = dir_ / "Clips" / name;
+  const std::string stem = plain.stem().string();
+  EXPECT_EQ(names(dir_ / "Clips"),
+            (std::set<std::string>{name, stem + "-2.webm", stem + "-3.webm"}));
+  std::ifstream before(plain);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}), "there before");
+  // The clip of three seconds and the one of two, whichever finished first.
+  std::multiset<std::int64_t> frames;
+  for (const std::string& numbered : {stem + "-2.webm", stem + "-3.webm"})
+    frames.insert(cis_test::decode(dir_ / "Clips" / numbered, {}).frames);
+  const auto framesTo = [](services::EmulatedNs ns) {
+    return host::common::firstFrameAtOrAfter(ns);
+  };
+  EXPECT_EQ(frames,
+            (std::multiset<std::int64_t>{framesTo(3 * kNsPerSecond),
+                                         framesTo(3 * kNsPerSecond) - framesTo(kNsPerSecond)}));
 }
 
 TEST_F(SessionVideoTest, AClipWhoseEncoderIsEndedLeavesNothingInTheVideosFolder) {

@@ -40,6 +40,8 @@ TEST(VideoRequest, TheWordsACallerBuildsReadBackAsTheSameRequest) {
       {"F12 clip.webm", VideoFormat::webm, {}, 63 * kNsPerSecond + 441'700'631, std::nullopt},
       {"a.MP4", VideoFormat::mp4, {640, 480}, 1, 3 * kNsPerSecond + 250'000'000},
       {"p.apng", VideoFormat::apng, {320, 240}, kNsPerSecond / 2, 2 * kNsPerSecond},
+      // The window's clip, which replaces no file.
+      {"kept.webm", VideoFormat::webm, {}, 0, std::nullopt, host::common::ExistingFile::kept},
   };
   for (const VideoRequest& request : requests) {
     SCOPED_TRACE(request.path);

@@ -28,6 +28,7 @@ TEST(Options, TheHostsOptionsAreRead) {
       {{"--fullscreen"}, Options::Action::play, true, 100, false},
       {{"--volume", "35"}, Options::Action::play, false, 35, false},
       {{"--volume=0"}, Options::Action::play, false, 0, false},
+      {{"--volume", "010"}, Options::Action::play, false, 10, false},  // decimal, never octal
       {{"--mute", "--volume", "100", "--fullscreen"}, Options::Action::play, true, 100, true},
       {{"--help"}, Options::Action::showHelp, false, 100, false},
       {{"--version"}, Options::Action::showVersion, false, 100, false},

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace host::desktop {
+namespace host::cli {
 
 // Why `url` is no board's address (http:// or https://); none when it is one.
 std::optional<std::string> whyNotABoardAddress(std::string_view url);
@@ -14,4 +14,4 @@ std::optional<std::string> whyNotABoardAddress(std::string_view url);
 // Why the board would refuse `name`; none when it takes it.
 std::optional<std::string> whyNotAPlayerName(std::string_view name);
 
-}  // namespace host::desktop
+}  // namespace host::cli

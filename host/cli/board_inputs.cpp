@@ -1,9 +1,9 @@
-#include "host/desktop/board_inputs.h"
+#include "host/cli/board_inputs.h"
 
 #include "host/board/player_name.h"
 #include "host/common/quoted.h"
 
-namespace host::desktop {
+namespace host::cli {
 
 std::optional<std::string> whyNotABoardAddress(std::string_view url) {
   if (url.starts_with("http://") || url.starts_with("https://")) return std::nullopt;
@@ -17,4 +17,4 @@ std::optional<std::string> whyNotAPlayerName(std::string_view name) {
          " characters of printable ASCII (space to ~), with no space at either end";
 }
 
-}  // namespace host::desktop
+}  // namespace host::cli
