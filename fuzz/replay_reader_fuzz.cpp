@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "fuzz/fuzz_check.h"
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 #include "host/replay/replay_file.h"
 
 namespace {

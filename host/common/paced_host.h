@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "host/common/emulation.h"
+#include "host/common/fingerprints.h"
 #include "host/common/frame_mailbox.h"
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
 #include "host/common/segment_queue.h"
-#include "host/common/session_hash.h"
 #include "host/common/spsc_queue.h"
 #include "host/common/timeline.h"
 #include "services/machine_host.h"
@@ -71,7 +71,7 @@ class PacedHost final : public services::MachineHost {
 
   // Game thread, once the game is over: whether this host ended it (a quit or the feed's end)
   // rather than the program itself, and the key events delivered, with their instants: always
-  // kept, since a recording and a clip of the session (F12) are both made from them.
+  // kept, since a recording and a clip of the run (F12) are both made from them.
   bool endedTheGame() const { return endedTheGame_; }
   // When this host ended it: the instant of its look at the clock, or the feed's end itself (as
   // the headless runner's time limit), though the service call that crossed it has done its work.
@@ -79,7 +79,7 @@ class PacedHost final : public services::MachineHost {
   const std::vector<KeyEvent>& deliveredKeys() const { return delivered_; }
   // Game thread: the fingerprint of every segment playback took so far, with its tick.
   std::uint64_t toneHash() const { return toneHash_.value(); }
-  // Any thread: a copy of the key events delivered so far (for a video of the session while it
+  // Any thread: a copy of the key events delivered so far (for a video of the run while it
   // goes on).
   std::vector<KeyEvent> deliveredKeysSoFar() const;
 

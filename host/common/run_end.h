@@ -9,7 +9,7 @@
 namespace host::common {
 
 // exit: the program ended itself (terminateProgram). closed: the player closed the window or the
-// page ended the session. until: a headless time limit. error: a run-time error stopped it, which
+// page ended the run. until: a headless time limit. error: a run-time error stopped it, which
 // a replay file has no place for.
 enum class RunEnd { exit, closed, until, error };
 
@@ -27,7 +27,7 @@ constexpr std::string_view runEndName(RunEnd end) {
   return "error";
 }
 
-// A leap year of emulated time: far past any session a player plays, small enough that every
+// A leap year of emulated time: far past any run a player plays, small enough that every
 // instant fits the clock many times over. The runner's --until and key times, and a replay's
 // times, are refused beyond it.
 inline constexpr services::EmulatedNs kMaxRunNs = 366LL * 24 * 60 * 60 * services::kNsPerSecond;

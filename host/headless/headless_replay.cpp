@@ -4,7 +4,7 @@
 #include <cassert>
 #include <utility>
 
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 #include "host/headless/first_game_key.h"
 
 namespace host::replay {

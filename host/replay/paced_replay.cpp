@@ -1,10 +1,10 @@
-// Catching the program's end on a paced host, and the replay of the session it ended.
+// Catching the program's end on a paced host, and the replay of the run it ended.
 #include "host/replay/paced_replay.h"
 
 #include <exception>
 #include <utility>
 
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 
 namespace host::replay {
 
@@ -52,7 +52,7 @@ std::optional<Replay> pacedReplay(const common::Emulation& emulation, const comm
   return recordReplay(emulation.start, host.deliveredKeys(), pacedResult(emulation, host, outcome));
 }
 
-Replay pacedReplaySoFar(const common::SessionStart& start, const common::PacedHost& host,
+Replay pacedReplaySoFar(const common::RunStart& start, const common::PacedHost& host,
                         services::EmulatedNs endNs) {
   Replay replay;
   replay.startHundredths = start.startHundredths;

@@ -1,4 +1,4 @@
-// A session on a paced host (the window's game thread, the page) and its replay: what a replay
+// A run on a paced host (the window's game thread, the page) and its replay: what a replay
 // feeds the host, the game run to its end, and the replay of what it did.
 #pragma once
 
@@ -9,13 +9,13 @@
 #include "host/common/paced_host.h"
 #include "host/common/run_end.h"
 #include "host/replay/replay_file.h"
-#include "host/replay/replay_session.h"
+#include "host/replay/run_result.h"
 #include "services/program_end.h"
 
 namespace host::replay {
 
-// The feed of a session: a recorded one's keys and end, as the headless runner reads a replay;
-// none for a player's session.
+// The feed of a run: a recorded one's keys and end, as the headless runner reads a replay;
+// none for a player's run.
 common::PacedFeed pacedFeed(const std::optional<Replay>& replay);
 
 struct PacedOutcome {
@@ -27,22 +27,22 @@ struct PacedOutcome {
 // feed's end).
 PacedOutcome runPacedGame(common::Emulation& emulation, const common::PacedHost& host);
 
-// Where a session on `host` stopped: where the host ended it, else the clock's now (where the
+// Where a run on `host` stopped: where the host ended it, else the clock's now (where the
 // program ended itself, or where it stands while it still runs).
 services::EmulatedNs pacedStopNs(const common::Emulation& emulation, const common::PacedHost& host);
 
-// What a finished session on `host` left behind.
+// What a finished run on `host` left behind.
 RunResult pacedResult(const common::Emulation& emulation, const common::PacedHost& host,
                       const PacedOutcome& outcome);
 
-// The replay of a session that ran on `host`. None after a run-time
+// The replay of a run that ran on `host`. None after a run-time
 // error, which the format has no place for.
 std::optional<Replay> pacedReplay(const common::Emulation& emulation, const common::PacedHost& host,
                                   const PacedOutcome& outcome);
 
-// Any thread, while the session goes on: its keys so far as a replay that ends at `endNs` by a
+// Any thread, while the run goes on: its keys so far as a replay that ends at `endNs` by a
 // limit, its fingerprints left 0 (to film it again, not to check it).
-Replay pacedReplaySoFar(const common::SessionStart& start, const common::PacedHost& host,
+Replay pacedReplaySoFar(const common::RunStart& start, const common::PacedHost& host,
                         services::EmulatedNs endNs);
 
 }  // namespace host::replay

@@ -11,10 +11,10 @@
 #include <limits>
 #include <optional>
 
+#include "host/common/fingerprints.h"
 #include "host/common/hex.h"
 #include "host/common/output_file.h"
 #include "host/common/quoted.h"
-#include "host/common/session_hash.h"
 #include "host/common/whole_number.h"
 #include "services/pc_keys.h"
 
@@ -52,7 +52,7 @@ std::vector<std::string_view> words(std::string_view line) {
   }
 }
 
-// The ways a recorded session can end: a run-time error has no replay.
+// The ways a recorded run can end: a run-time error has no replay.
 std::optional<RunEnd> runEndNamed(std::string_view name) {
   for (const RunEnd end : {RunEnd::exit, RunEnd::closed, RunEnd::until})
     if (common::runEndName(end) == name) return end;

@@ -12,13 +12,13 @@
 namespace host::sdl {
 
 GameThread::GameThread(common::FrameMailbox& mailbox, Events events, const common::PaceClock& pace,
-                       std::chrono::nanoseconds framePeriod, Session session)
+                       std::chrono::nanoseconds framePeriod, Run toRun)
     : events_(std::move(events)),
-      session_(std::move(session)),
+      run_(std::move(toRun)),
       waiter_(pace),
       host_(mailbox, events_.framePublished, pace, waiter_, framePeriod,
-            replay::pacedFeed(session_.replay)),
-      emulation_(host_, common::SessionStart{session_.startHundredths, session_.challenge}) {
+            replay::pacedFeed(run_.replay)),
+      emulation_(host_, common::RunStart{run_.startHundredths, run_.challenge}) {
   host_.attach(emulation_, segments_);
 }
 
@@ -44,7 +44,7 @@ void GameThread::stop() {
 }
 
 void GameThread::keyStruck(const common::KeyBytes& key) {
-  if (session_.replay || key.count == 0) return;
+  if (run_.replay || key.count == 0) return;
   host_.keyStruck(key);
 }
 
@@ -53,7 +53,7 @@ void GameThread::run() {
   pthread_setname_np(pthread_self(), "cis-game");
   const replay::PacedOutcome outcome = replay::runPacedGame(emulation_, host_);
   outcome_ = outcome.program;
-  if (session_.record) {
+  if (run_.record) {
     recording_ = replay::pacedReplay(emulation_, host_, outcome);
   }
   if (events_.ended) events_.ended();

@@ -29,19 +29,19 @@ class GameThread {
     std::function<void()> ended;           // on the game thread, as its last act
   };
 
-  // How the session is fed and kept.
-  struct Session {
+  // How the run is fed and kept.
+  struct Run {
     std::uint32_t startHundredths = 0;  // time of day at the program's start
-    // A recorded session to play again: its keys at their instants, its end. The window's keys
+    // A recorded run to play again: its keys at their instants, its end. The window's keys
     // for the game are then ignored.
     std::optional<replay::Replay> replay;
-    bool record = false;  // keep what a replay of this session needs
+    bool record = false;  // keep what a replay of this run needs
     // The day's challenge: the first game's seed reads its time of day instead.
     std::optional<common::Challenge> challenge = std::nullopt;
   };
 
   GameThread(common::FrameMailbox& mailbox, Events events, const common::PaceClock& pace,
-             std::chrono::nanoseconds framePeriod, Session session);
+             std::chrono::nanoseconds framePeriod, Run toRun);
   ~GameThread();  // requests a quit and joins
   GameThread(const GameThread&) = delete;
   GameThread& operator=(const GameThread&) = delete;
@@ -51,13 +51,13 @@ class GameThread {
   void stop();
   // After the thread has ended: how the program ended (exit code and message).
   const services::ProgramEnd& outcome() const { return outcome_; }
-  // After the thread has ended, if the session was recorded and did not end on a run-time
+  // After the thread has ended, if the run was recorded and did not end on a run-time
   // error: the replay of it.
   const std::optional<replay::Replay>& recording() const { return recording_; }
 
-  // After the thread has ended: the emulated instant at which the session stopped.
+  // After the thread has ended: the emulated instant at which the run stopped.
   services::EmulatedNs stoppedAtNs() const;
-  // Any thread: the session so far, as a replay that ends at `endNs` (its fingerprints left
+  // Any thread: the run so far, as a replay that ends at `endNs` (its fingerprints left
   // empty: it is for making a video, not for checking).
   replay::Replay replaySoFar(services::EmulatedNs endNs) const;
 
@@ -70,7 +70,7 @@ class GameThread {
   void run();
 
   Events events_;
-  Session session_;
+  Run run_;
   common::SegmentQueue segments_;
   common::ThreadPaceWaiter waiter_;
   common::PacedHost host_;

@@ -22,7 +22,7 @@ struct PacedMachine {
   PaceClock pace{PaceClock::Clock::now()};
   ThreadPaceWaiter waiter{pace};
   PacedHost host{mailbox, [this] { ++publications; }, pace, waiter, 16ms};
-  Emulation emulation{host, SessionStart{}};
+  Emulation emulation{host, RunStart{}};
   services::Machine& machine = emulation.machine;
   SegmentQueue segments;
   PacedMachine() { host.attach(emulation, segments); }
@@ -105,7 +105,7 @@ TEST(PacedHost, ABurstOfKeysNeverCarriesTheGameAheadOfTheWallClock) {
   EXPECT_EQ(paced.machine.keyboard.readKey(), "a") << "the keys were not delivered";
 }
 
-// A session that is not recorded still keeps what it was given, for a clip of it (F12): the
+// A run that is not recorded still keeps what it was given, for a clip of it (F12): the
 // player's keys at the instants they were taken, and a replay's keys as it plays them.
 TEST(PacedHost, TheDeliveredKeysAreKeptWithTheirInstantsWithoutARecording) {
   PacedFeed replayed;
@@ -115,7 +115,7 @@ TEST(PacedHost, TheDeliveredKeysAreKeptWithTheirInstantsWithoutARecording) {
   PaceClock pace{PaceClock::Clock::now()};
   ThreadPaceWaiter waiter{pace};
   PacedHost host{mailbox, {}, pace, waiter, 16ms, replayed};
-  Emulation emulation{host, SessionStart{}};
+  Emulation emulation{host, RunStart{}};
   SegmentQueue segments;
   host.attach(emulation, segments);
   KeyBytes letter;
@@ -147,7 +147,7 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
         if (++count == 2) secondPublication.set_value(pace.nowNs());
       },
       pace, waiter, 16ms);
-  Emulation emulation(host, SessionStart{});
+  Emulation emulation(host, RunStart{});
   services::Machine& machine = emulation.machine;
   SegmentQueue segments;
   host.attach(emulation, segments);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
 
@@ -98,7 +98,7 @@ TEST(IdleSkip, ThePauseEndsOnTheSameKeyAtTheSameInstant) {
   }
 }
 
-// A session left at the question: the game plays itself out and then waits for ten minutes.
+// A run left at the question: the game plays itself out and then waits for ten minutes.
 TEST(IdleSkip, TenMinutesAtTheQuestionPassInAFewStepsAndEndAsTheLoopEnds) {
   const std::string script = "0.5:space 1:space";
   const Witnessed looped = run(script, 600 * kNsPerSecond, false);

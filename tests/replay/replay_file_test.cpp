@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using namespace host::common;
 using namespace host::replay;
 
 // Files as docs/replay-format.md shows them, checksums worked out apart from the code under test:
-// version 2, the first version, without the sound's fingerprint, and the same session as a
+// version 2, the first version, without the sound's fingerprint, and the same run as a
 // challenge, with the board's value (version 3) and by the public rule (version 2).
 constexpr std::string_view kDocumentedFile =
     "intercept-shield-replay 2\n"
@@ -126,7 +126,7 @@ TEST(ReplayFile, WritesAndReadsTheDocumentedTextOfEachVersion) {
   }
 }
 
-TEST(ReplayFile, RoundTripsEveryWayToEndAndAnEmptySession) {
+TEST(ReplayFile, RoundTripsEveryWayToEndAndAnEmptyRun) {
   for (const RunEnd end : {RunEnd::exit, RunEnd::closed, RunEnd::until}) {
     Replay replay;
     replay.end = end;

@@ -1,4 +1,4 @@
-// Recorded sessions run again: a window key's own character, and the runner's --record, --replay
+// Recorded runs run again: a window key's own character, and the runner's --record, --replay
 // and --verify as a user meets them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 // A window host gives each key-down the character of the player's own layout: on a German
 // keyboard the key where a US one has Z types y, and that y must answer the replay question.
-TEST(SessionReplay, AWindowKeysOwnCharacterReachesTheGame) {
+TEST(RunReplay, AWindowKeysOwnCharacterReachesTheGame) {
   constexpr std::uint8_t kZScan = 0x2C, kQScan = 0x10;
   constexpr services::EmulatedNs kQuitNs = 5 * services::kNsPerSecond;
   constexpr services::EmulatedNs kAnswerNs = 9 * services::kNsPerSecond;
@@ -183,7 +183,7 @@ TEST_F(ReplayRunnerTest, VerifySaysWhichPartDiffers) {
     EXPECT_EQ(finished.status, message.starts_with("replay matches") ? 0 : 1) << message;
     EXPECT_EQ(finished.out, message);
   }
-  // A session said to last longer than it did: the program ends before the recorded end.
+  // A run said to last longer than it did: the program ends before the recorded end.
   write("bad.replay", tampered(good, [](Replay& r) { r.endNs += services::kNsPerMs; }));
   const Finished longer = run("--replay bad.replay --verify");
   EXPECT_EQ(longer.status, 1);

@@ -26,9 +26,9 @@ using namespace std::chrono_literals;
 // from there the game keeps the wall clock's pace.
 class FastGame {
  public:
-  explicit FastGame(GameThread::Session session)
+  explicit FastGame(GameThread::Run run)
       : game_(mailbox_, GameThread::Events{{}, [this] { ended_.set_value(); }}, pace_, 16ms,
-              std::move(session)) {}
+              std::move(run)) {}
 
   void start() { game_.start(); }
   void strike(const std::vector<std::uint8_t>& bytes, std::optional<std::uint8_t> character) {
@@ -57,8 +57,8 @@ Replay readReplay(const std::string& name) {
   return std::get<Replay>(read);
 }
 
-// A session cut at 7 s by the runner's time limit, as a closed window would cut it.
-Replay cutSession() {
+// A run cut at 7 s by the runner's time limit, as a closed window would cut it.
+Replay cutRun() {
   const Replay whole = readReplay("play_again.replay");
   headless::SimulationOptions options = replay::simulationOptionsOf(whole);
   options.untilNs = 7 * services::kNsPerSecond;
@@ -75,7 +75,7 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
   };
   const Case cases[] = {{"shots and quit", readReplay("shots_and_quit.replay"), RunEnd::exit},
                         {"impacts and quit", readReplay("impacts_and_quit.replay"), RunEnd::exit},
-                        {"cut at 7 s", cutSession(), RunEnd::closed}};
+                        {"cut at 7 s", cutRun(), RunEnd::closed}};
   for (const Case& c : cases) {
     FastGame game({c.replay.startHundredths, c.replay, true});
     game.start();
@@ -96,8 +96,8 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
   }
 }
 
-// A session of the day's challenge, as the window plays one.
-TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSession) {
+// A run of the day's challenge, as the window plays one.
+TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheRun) {
   const common::Challenge christmas = common::practiceChallenge(std::chrono::year(2026) / 12 / 25);
   FastGame game({headless::kNoonHundredths, std::nullopt, true, christmas});
   game.start();

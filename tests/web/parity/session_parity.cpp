@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "game/context.h"
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 #include "host/headless/headless_replay.h"
 #include "host/headless/simulation.h"
 #include "host/replay/replay_file.h"

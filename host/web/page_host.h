@@ -1,4 +1,4 @@
-// One session of the game in the page: the emulation on the page's thread, paced by the page's
+// One run of the game in the page: the emulation on the page's thread, paced by the page's
 // clock or its audio node, fed by the player's keys or by a replay, recorded for a replay file.
 #pragma once
 
@@ -26,19 +26,19 @@ namespace host::web {
 // The page's refresh, as the browser's animation frames come on most displays.
 inline constexpr std::chrono::nanoseconds kFramePeriod{1'000'000'000 / 60};
 
-class WebSession {
+class PageHost {
  public:
   struct Options {
     std::uint32_t startHundredths = 0;     // time of day at the program's start
-    std::optional<replay::Replay> replay;  // a session to play again; the player's keys are ignored
+    std::optional<replay::Replay> replay;  // a run to play again; the player's keys are ignored
     // The day's challenge: the first game's seed reads its time of day instead.
     std::optional<common::Challenge> challenge = std::nullopt;
   };
 
   // `framePublished` runs whenever a new screen waits in takeFrame().
-  WebSession(Options options, void (*framePublished)());
-  WebSession(const WebSession&) = delete;
-  WebSession& operator=(const WebSession&) = delete;
+  PageHost(Options options, void (*framePublished)());
+  PageHost(const PageHost&) = delete;
+  PageHost& operator=(const PageHost&) = delete;
 
   // The game from its entry to its end, yielding to the page while it waits.
   void run();
@@ -74,7 +74,7 @@ class WebSession {
   std::span<const float> renderAudio(std::size_t count);
   void setGain(float gain) { audio_.setGain(gain); }
 
-  // Once ended: the replay file of the session; empty while a replay played or after a run-time
+  // Once ended: the replay file of the run; empty while a replay played or after a run-time
   // error, which the format has no place for.
   const std::string& recording() const { return recording_; }
   // Once a replay has played to its end: "matches", "matches without sound" (a file with none) or

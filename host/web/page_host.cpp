@@ -1,5 +1,5 @@
-// The session's life: run the game, catch its end, keep its recording.
-#include "host/web/web_session.h"
+// The run's life: run the game, catch its end, keep its recording.
+#include "host/web/page_host.h"
 
 #include <algorithm>
 #include <array>
@@ -14,14 +14,14 @@ namespace host::web {
 
 namespace {
 
-common::SessionStart startOf(const WebSession::Options& options) {
+common::RunStart startOf(const PageHost::Options& options) {
   if (options.replay) return {options.replay->startHundredths, options.replay->challenge};
   return {options.startHundredths, options.challenge};
 }
 
 }  // namespace
 
-WebSession::WebSession(Options options, void (*framePublished)())
+PageHost::PageHost(Options options, void (*framePublished)())
     : options_(std::move(options)),
       pace_(common::PaceClock::Clock::now()),
       waiter_(pace_, {[this] { pageOverslept(); }, [this] { pageCaughtUp(); }}),
@@ -37,7 +37,7 @@ WebSession::WebSession(Options options, void (*framePublished)())
   host_.attach(emulation_, segments_);
 }
 
-void WebSession::run() {
+void PageHost::run() {
   const replay::PacedOutcome outcome = replay::runPacedGame(emulation_, host_);
   outcome_ = outcome.program;
   // The last screen, whatever the frame period said.
@@ -62,12 +62,12 @@ void WebSession::run() {
   }
 }
 
-void WebSession::keyStruck(const common::KeyBytes& key) {
+void PageHost::keyStruck(const common::KeyBytes& key) {
   if (replaying() || key.count == 0) return;
   host_.keyStruck(key);
 }
 
-void WebSession::pageHidden(bool hidden) {
+void PageHost::pageHidden(bool hidden) {
   if (replaying() || hidden == pausedByPage_) return;
   // A game the player paused stays paused when the page comes back.
   if (hidden && emulation_.machine.keyboard.paused()) return;
@@ -80,19 +80,19 @@ void WebSession::pageHidden(bool hidden) {
   }
 }
 
-void WebSession::pageOverslept() {
+void PageHost::pageOverslept() {
   if (replaying() || emulation_.machine.keyboard.paused()) return;
   host_.keyStruck(pauseKey());
   pausedForStall_ = true;
 }
 
-void WebSession::pageCaughtUp() {
+void PageHost::pageCaughtUp() {
   if (!std::exchange(pausedForStall_, false) || !emulation_.machine.keyboard.paused()) return;
   host_.keyStruck(resumeKeyDown());
   host_.keyStruck(resumeKeyUp());
 }
 
-const std::uint8_t* WebSession::takeFrame() {
+const std::uint8_t* PageHost::takeFrame() {
   if (!mailbox_.takeIfNewer(frame_)) return nullptr;
   // Each attribute's four bytes once, then one copy a pixel.
   std::array<std::array<std::uint8_t, 4>, services::kAttributeCount> rgbaOf{};
@@ -117,7 +117,7 @@ const std::uint8_t* WebSession::takeFrame() {
   return page_.data();
 }
 
-std::span<const float> WebSession::renderAudio(std::size_t count) {
+std::span<const float> PageHost::renderAudio(std::size_t count) {
   return audio_.render(count, common::PaceClock::Clock::now());
 }
 

@@ -1,8 +1,8 @@
-// A whole session in the window played with a game controller: SDL's virtual joystick, plugged
+// A whole run in the window played with a game controller: SDL's virtual joystick, plugged
 // in while the game runs, passes the titles, moves, fires, ends the game and answers the replay
 // question; pulled out and another plugged in on the way. The pad's held keys repeat by a clock
 // of the test's own, which stands still but where the test moves it, and each change of the pad
-// is held until the window has seen it: what the session records does not hang on how the
+// is held until the window has seen it: what the run records does not hang on how the
 // threads are scheduled.
 #include <SDL.h>
 #include <gtest/gtest.h>

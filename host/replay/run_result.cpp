@@ -1,5 +1,5 @@
-// A session into its replay, a replay into what runs it again, and the two compared.
-#include "host/replay/replay_session.h"
+// A run into its replay, a replay into what runs it again, and the two compared.
+#include "host/replay/run_result.h"
 
 #include <utility>
 
@@ -7,7 +7,7 @@ namespace host::replay {
 
 using common::RunEnd;
 
-Replay recordReplay(const common::SessionStart& start, std::vector<common::KeyEvent> keys,
+Replay recordReplay(const common::RunStart& start, std::vector<common::KeyEvent> keys,
                     const RunResult& result) {
   Replay replay;
   replay.startHundredths = start.startHundredths;
