@@ -28,7 +28,8 @@ void check(std::string_view text) {
     return;
   }
   const Replay& replay = std::get<Replay>(parsed);
-  require(replay.startHundredths < services::kHundredthsPerDay, "a time of day past midnight");
+  require(replay.start.startHundredths < services::kHundredthsPerDay,
+          "a time of day past midnight");
   require(replay.endNs >= 0 && replay.endNs <= kMaxRunNs, "an end out of bounds");
   services::EmulatedNs previousNs = 0;
   for (const host::common::KeyEvent& event : replay.keys) {

@@ -62,7 +62,7 @@ std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
                        " minutes of play");
 
   VerifiedGame game;
-  game.challenge = session.challenge;
+  game.challenge = session.start.challenge;
   auto placed = place(game.challenge);
   if (auto* refusal = std::get_if<RefusedReplay>(&placed)) return std::move(*refusal);
   game.board = std::get<BoardPlace>(placed).board;

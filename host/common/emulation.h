@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "game/game.h"
-#include "host/common/challenge.h"
 #include "host/common/fingerprints.h"
+#include "host/common/run_start.h"
 #include "services/machine.h"
 #include "services/machine_host.h"
 #include "sound/music_player.h"
@@ -14,15 +14,6 @@
 #include "sound/tone_queue.h"
 
 namespace host::common {
-
-// How a run's time of day starts: at the program's start, or as the day's challenge.
-struct RunStart {
-  std::uint32_t startHundredths = 0;  // the time of day at the program's start
-  // A challenge: the clock reads its time of day at its first read (the first game's seed),
-  // whatever startHundredths says, and runs on from there.
-  std::optional<Challenge> challenge;
-  friend bool operator==(const RunStart&, const RunStart&) = default;
-};
 
 struct Emulation {
   // `host` hears of every move of the machine's clock; the time of day starts as `start` says.

@@ -27,15 +27,13 @@ Replay headlessReplay(const headless::SimulationOptions& options,
     if (key.atNs > outcome.emulatedNs) break;
     delivered.push_back(key);
   }
-  return recordReplay({options.startHundredths, options.challenge}, std::move(delivered),
-                      headlessResult(simulation, outcome));
+  return recordReplay(options.start, std::move(delivered), headlessResult(simulation, outcome));
 }
 
 headless::SimulationOptions simulationOptionsOf(const Replay& replay) {
   ReplayFeed feed = feedOf(replay);
   headless::SimulationOptions options;
-  options.startHundredths = feed.start.startHundredths;
-  options.challenge = feed.start.challenge;
+  options.start = feed.start;
   options.keys = std::move(feed.keys);
   options.untilNs = feed.untilNs;
   return options;
@@ -51,7 +49,8 @@ headless::SimulationOptions takeSimulationOptions(Replay& replay) {
 
 PlayedReplay playReplay(const Replay& replay) {
   headless::Simulation simulation(simulationOptionsOf(replay));
-  FirstGameRecorder firstGame(simulation.machine().clock, replay.challenge, simulation.gamesOver());
+  FirstGameRecorder firstGame(simulation.machine().clock, replay.start.challenge,
+                              simulation.gamesOver());
   simulation.setInputListener(&firstGame);
   const headless::RunOutcome outcome = simulation.run();
   simulation.setInputListener(nullptr);

@@ -61,7 +61,7 @@ cli::CommandLine runnerCommandLine(std::string_view program = kRunnerProgram) {
       "cannot be read, an output that cannot be written (checked before the run) or a video that\n"
       "this build cannot encode. Each file takes its name only when it is complete.");
   line.addValueWithDefault("--time", "HH:MM:SS.hh", "time of day when the program starts",
-                           timeOfDayText(runDefaults.startHundredths));
+                           timeOfDayText(runDefaults.start.startHundredths));
   line.addValue("--challenge", "DAY",
                 "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
                 "day's missiles, whatever --time says (by the public rule: practice)");
@@ -312,7 +312,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
     if (!hundredths) {
       return RunnerOptionsError{"bad time of day " + common::quoted(*text) + " (want HH:MM:SS.hh)"};
     }
-    options.simulation.startHundredths = *hundredths;
+    options.simulation.start.startHundredths = *hundredths;
   }
   if (const auto text = line.value("--challenge")) {
     const auto day = *text == "today" ? common::utcDayOf(std::chrono::system_clock::now())
@@ -321,7 +321,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
       return RunnerOptionsError{"bad challenge day " + common::quoted(*text) +
                                 " (want YYYY-MM-DD or today)"};
     }
-    options.simulation.challenge = common::practiceChallenge(*day);
+    options.simulation.start.challenge = common::practiceChallenge(*day);
     if (const auto value = line.value("--challenge-time")) {
       const auto hundredths = common::parseWholeNumber<int>(*value);
       if (!hundredths || *hundredths < 0 ||
@@ -329,7 +329,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
         return RunnerOptionsError{"bad --challenge-time " + common::quoted(*value) +
                                   " (want hundredths of a second since midnight, 0 to 8639999)"};
       }
-      options.simulation.challenge->timeOfDay = static_cast<std::uint32_t>(*hundredths);
+      options.simulation.start.challenge->timeOfDay = static_cast<std::uint32_t>(*hundredths);
     }
   } else if (line.given("--challenge-time")) {
     return RunnerOptionsError{"'--challenge-time' needs '--challenge DAY'"};

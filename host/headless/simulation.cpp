@@ -24,7 +24,7 @@ struct Simulation::Impl final : services::MachineHost {
   explicit Impl(SimulationOptions o)
       : options(std::move(o)),
         timeline(std::move(options.keys)),  // held there alone
-        emulation(*this, common::RunStart{options.startHundredths, options.challenge}) {
+        emulation(*this, options.start) {
     // One game holds a few thousand segments a minute; a reserve keeps most runs from reallocating.
     log.reserve(1 << 14);
     emulation.game.setPlayEndedListener([this](const game::GameState& state) {

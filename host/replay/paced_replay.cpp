@@ -55,8 +55,7 @@ std::optional<Replay> pacedReplay(const common::Emulation& emulation, const comm
 Replay pacedReplaySoFar(const common::RunStart& start, const common::PacedHost& host,
                         services::EmulatedNs endNs) {
   Replay replay;
-  replay.startHundredths = start.startHundredths;
-  replay.challenge = start.challenge;
+  replay.start = start;
   replay.toneHash = 0;
   replay.keys = host.deliveredKeysSoFar();
   std::erase_if(replay.keys, [endNs](const auto& key) { return key.atNs > endNs; });

@@ -179,7 +179,7 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
   const auto hundredths =
       decimal(std::get<0>(timeOfDay)[0], std::int64_t{services::kHundredthsPerDay} - 1);
   if (!hundredths) return reader.error("bad time of day (hundredths since midnight)");
-  replay.startHundredths = static_cast<std::uint32_t>(*hundredths);
+  replay.start.startHundredths = static_cast<std::uint32_t>(*hundredths);
 
   if (version >= 2 && reader.nextStartsWith("challenge ")) {
     // Version 2 names the day, whose value is the public rule's; version 3 gives the value too.
@@ -188,17 +188,18 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
     const std::string_view day = std::get<0>(challenge)[0];
     const auto parsedDay = common::parseChallengeDay(day);
     if (!parsedDay) return reader.error("bad challenge day " + quoted(day) + " (want YYYY-MM-DD)");
-    replay.challenge = common::practiceChallenge(*parsedDay);
+    replay.start.challenge = common::practiceChallenge(*parsedDay);
     if (version >= 3) {
       const auto value =
           decimal(std::get<0>(challenge)[1], std::int64_t{services::kHundredthsPerDay} - 1);
       if (!value) return reader.error("bad challenge time of day (hundredths since midnight)");
-      replay.challenge->timeOfDay = static_cast<std::uint32_t>(*value);
+      replay.start.challenge->timeOfDay = static_cast<std::uint32_t>(*value);
     }
   }
   // Version 3 is only for what version 2 cannot say, so that each replay has one spelling.
   if (version >= 3 &&
-      (!replay.challenge || *replay.challenge == common::practiceChallenge(replay.challenge->day)))
+      (!replay.start.challenge ||
+       *replay.start.challenge == common::practiceChallenge(replay.start.challenge->day)))
     return reader.error(
         "version 3 is for a challenge with a board's value; this replay is version 2's");
 
@@ -253,7 +254,7 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
 
 int formatVersionOf(const Replay& replay) {
   if (!replay.toneHash) return 1;
-  const auto& challenge = replay.challenge;
+  const auto& challenge = replay.start.challenge;
   if (challenge && *challenge != common::practiceChallenge(challenge->day)) return 3;
   return 2;
 }
@@ -261,11 +262,11 @@ int formatVersionOf(const Replay& replay) {
 std::string formatReplay(const Replay& replay) {
   const int version = formatVersionOf(replay);
   std::string text = std::string(kReplayMagic) + " " + std::to_string(version) + "\n";
-  text += "time-of-day " + std::to_string(replay.startHundredths) + "\n";
-  assert(!replay.challenge || replay.toneHash);
-  if (replay.challenge) {
-    text += "challenge " + common::challengeDayText(replay.challenge->day);
-    if (version >= 3) text += " " + std::to_string(replay.challenge->timeOfDay);
+  text += "time-of-day " + std::to_string(replay.start.startHundredths) + "\n";
+  assert(!replay.start.challenge || replay.toneHash);
+  if (replay.start.challenge) {
+    text += "challenge " + common::challengeDayText(replay.start.challenge->day);
+    if (version >= 3) text += " " + std::to_string(replay.start.challenge->timeOfDay);
     text += "\n";
   }
   text += "end " + std::to_string(replay.endNs) + " " +

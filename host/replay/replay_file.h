@@ -16,6 +16,7 @@
 #include "host/common/error.h"
 #include "host/common/key_event.h"
 #include "host/common/run_end.h"
+#include "host/common/run_start.h"
 #include "services/emulated_time.h"
 #include "services/time_of_day.h"
 
@@ -31,10 +32,10 @@ inline constexpr std::size_t kMaxReplayFileBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxKeyEventBytes = 8;  // the longest key, Pause, sends 6
 
 struct Replay {
-  std::uint32_t startHundredths = 0;  // time of day at the program's start
-  // A run of the day's challenge (from version 2): its clock read this time of day at the
-  // first game's seed. Version 2 holds the day alone, whose value is the public rule's.
-  std::optional<common::Challenge> challenge;
+  // The time of day at the program's start, and the day's challenge if it was one (from version
+  // 2): its clock read the challenge's time of day at the first game's seed. Version 2 holds the
+  // day alone, whose value is the public rule's.
+  common::RunStart start;
   std::vector<common::KeyEvent> keys;          // as the game took them; times never decrease
   services::EmulatedNs endNs = 0;              // no key lies later; at most common::kMaxRunNs
   common::RunEnd end = common::RunEnd::until;  // never error

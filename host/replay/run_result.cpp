@@ -10,8 +10,7 @@ using common::RunEnd;
 Replay recordReplay(const common::RunStart& start, std::vector<common::KeyEvent> keys,
                     const RunResult& result) {
   Replay replay;
-  replay.startHundredths = start.startHundredths;
-  replay.challenge = start.challenge;
+  replay.start = start;
   replay.keys = std::move(keys);
   replay.endNs = result.endNs;
   replay.end = result.end;
@@ -22,9 +21,7 @@ Replay recordReplay(const common::RunStart& start, std::vector<common::KeyEvent>
 }
 
 ReplayFeed feedOf(const Replay& replay) {
-  return {{replay.startHundredths, replay.challenge},
-          replay.keys,
-          replay.end == RunEnd::exit ? replay.endNs + 1 : replay.endNs};
+  return {replay.start, replay.keys, replay.end == RunEnd::exit ? replay.endNs + 1 : replay.endNs};
 }
 
 std::string ReplayCheck::differences() const {

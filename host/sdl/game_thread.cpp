@@ -18,7 +18,7 @@ GameThread::GameThread(common::FrameMailbox& mailbox, Events events, const commo
       waiter_(pace),
       host_(mailbox, events_.framePublished, pace, waiter_, framePeriod,
             replay::pacedFeed(run_.replay)),
-      emulation_(host_, common::RunStart{run_.startHundredths, run_.challenge}) {
+      emulation_(host_, run_.replay ? run_.replay->start : run_.start) {
   host_.attach(emulation_, segments_);
 }
 

@@ -31,13 +31,13 @@ class GameThread {
 
   // How the run is fed and kept.
   struct Run {
-    std::uint32_t startHundredths = 0;  // time of day at the program's start
+    // The time of day at the program's start and the day's challenge, if it is one; a replay
+    // starts as its own start says.
+    common::RunStart start;
     // A recorded run to play again: its keys at their instants, its end. The window's keys
     // for the game are then ignored.
     std::optional<replay::Replay> replay;
     bool record = false;  // keep what a replay of this run needs
-    // The day's challenge: the first game's seed reads its time of day instead.
-    std::optional<common::Challenge> challenge = std::nullopt;
   };
 
   GameThread(common::FrameMailbox& mailbox, Events events, const common::PaceClock& pace,

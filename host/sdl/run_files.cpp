@@ -41,7 +41,7 @@ std::optional<int> prepareRun(const Options& options, GameThread::Run& run,
       std::fprintf(stderr, "intercept-shield: %s\n", common::printable(*error).c_str());
       return kExitNoBoard;
     }
-    run.challenge = std::get<common::Challenge>(asked);
+    run.start.challenge = std::get<common::Challenge>(asked);
   }
   if (options.recordPath) {
     // Found now, not when the run is over and the whole recording would be lost; a pipe is
@@ -60,11 +60,10 @@ std::optional<int> prepareRun(const Options& options, GameThread::Run& run,
       return kExitBadCommandLine;
     }
     run.replay = std::get<replay::Replay>(std::move(read));
-    run.startHundredths = run.replay->startHundredths;
-    run.challenge = run.replay->challenge;
+    run.start = run.replay->start;
   } else {
-    run.startHundredths = localHundredthsSinceMidnight();
-    if (options.challenge) run.challenge = common::practiceChallenge(*options.challenge);
+    run.start.startHundredths = localHundredthsSinceMidnight();
+    if (options.challenge) run.start.challenge = common::practiceChallenge(*options.challenge);
   }
   return std::nullopt;
 }

@@ -15,8 +15,7 @@ namespace host::web {
 namespace {
 
 common::RunStart startOf(const PageHost::Options& options) {
-  if (options.replay) return {options.replay->startHundredths, options.replay->challenge};
-  return {options.startHundredths, options.challenge};
+  return options.replay ? options.replay->start : options.start;
 }
 
 }  // namespace

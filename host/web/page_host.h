@@ -29,10 +29,10 @@ inline constexpr std::chrono::nanoseconds kFramePeriod{1'000'000'000 / 60};
 class PageHost {
  public:
   struct Options {
-    std::uint32_t startHundredths = 0;     // time of day at the program's start
+    // The time of day at the program's start and the day's challenge, if it is one; a replay
+    // starts as its own start says.
+    common::RunStart start;
     std::optional<replay::Replay> replay;  // a run to play again; the player's keys are ignored
-    // The day's challenge: the first game's seed reads its time of day instead.
-    std::optional<common::Challenge> challenge = std::nullopt;
   };
 
   // `framePublished` runs whenever a new screen waits in takeFrame().

@@ -109,9 +109,9 @@ EMSCRIPTEN_KEEPALIVE int cis_run(std::uint32_t startHundredths, int replay) {
   if (runLive) return -1;
   runLive = true;
   PageHost::Options options;
-  options.startHundredths = startHundredths;
+  options.start.startHundredths = startHundredths;
   if (replay != 0) options.replay = std::exchange(loadedReplay, std::nullopt);
-  options.challenge = std::exchange(nextChallenge, std::nullopt);
+  options.start.challenge = std::exchange(nextChallenge, std::nullopt);
   page = std::make_unique<PageHost>(std::move(options), &framePublished);
   page->setGain(gain);
   page->run();

@@ -21,9 +21,9 @@ inline std::string recordSession(std::uint32_t startHundredths, const std::strin
                                  int untilSeconds = 600,
                                  const std::string& challengeDay = std::string()) {
   host::headless::SimulationOptions options;
-  options.startHundredths = startHundredths;
+  options.start.startHundredths = startHundredths;
   if (!challengeDay.empty())
-    options.challenge =
+    options.start.challenge =
         host::common::practiceChallenge(*host::common::parseChallengeDay(challengeDay));
   options.keys =
       std::get<std::vector<host::common::KeyEvent>>(host::headless::parseKeyScript(script));
@@ -47,8 +47,9 @@ inline std::string quitChallenge(std::uint32_t startHundredths, const std::strin
 inline std::string quitDrawnChallenge(std::uint32_t startHundredths, const std::string& day,
                                       std::uint32_t timeOfDay) {
   host::headless::SimulationOptions options;
-  options.startHundredths = startHundredths;
-  options.challenge = host::common::Challenge{*host::common::parseChallengeDay(day), timeOfDay};
+  options.start.startHundredths = startHundredths;
+  options.start.challenge =
+      host::common::Challenge{*host::common::parseChallengeDay(day), timeOfDay};
   options.keys = std::get<std::vector<host::common::KeyEvent>>(
       host::headless::parseKeyScript("1:space 1.5:space 5:q 8:n"));
   options.untilNs = 600 * services::kNsPerSecond;

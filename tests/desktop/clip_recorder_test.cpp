@@ -62,7 +62,7 @@ class ClipRecorderTest : public ::testing::Test {
 
   static host::replay::Replay recorded(services::EmulatedNs endNs) {
     host::replay::Replay soFar;
-    soFar.startHundredths = host::headless::kNoonHundredths;
+    soFar.start.startHundredths = host::headless::kNoonHundredths;
     soFar.keys = std::get<std::vector<host::common::KeyEvent>>(
         host::headless::parseKeyScript("1.0:space 1.5:space 2.5:f1"));
     soFar.endNs = endNs;

@@ -88,7 +88,7 @@ TEST_F(RecordingFileTest, AnUnwritablePathIsFoundWithItsReasonAndLeavesNothing) 
 
 TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder) {
   replay::Replay replay;
-  replay.startHundredths = 4321;
+  replay.start.startHundredths = 4321;
   replay.endNs = 5'000'000'000;
   std::tm when{};
   when.tm_year = 126;

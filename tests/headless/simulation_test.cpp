@@ -82,7 +82,7 @@ TEST(Simulation, KeysReachTheKeyboardAtTheirEmulatedTimes) {
 
 TEST(Simulation, TheTimeOfDayStartsWhereToldAndRunsWithTheClock) {
   SimulationOptions options;
-  options.startHundredths = 23 * 360'000 + 59 * 6'000 + 59 * 100 + 99;  // 23:59:59.99
+  options.start.startHundredths = 23 * 360'000 + 59 * 6'000 + 59 * 100 + 99;  // 23:59:59.99
   options.untilNs = kNsPerSecond / 2;
   Simulation simulation(std::move(options));
   std::optional<std::uint32_t> first;

@@ -72,7 +72,7 @@ constexpr std::string_view kDocumentedPracticeFile =
 Replay documentedReplay() {
   Replay replay;
   replay.toneHash = 0x89abcdef01234567;
-  replay.startHundredths = 3'420'050;
+  replay.start.startHundredths = 3'420'050;
   replay.endNs = 7'500'000'000;
   replay.end = RunEnd::closed;
   replay.screenHash = 0x0123456789abcdef;
@@ -109,9 +109,9 @@ TEST(ReplayFile, WritesAndReadsTheDocumentedTextOfEachVersion) {
   withoutSound.toneHash.reset();
   const ChallengeDay christmas = std::chrono::year(2026) / 12 / 25;
   Replay challenge = documentedReplay();
-  challenge.challenge = Challenge{christmas, 4'321'000};
+  challenge.start.challenge = Challenge{christmas, 4'321'000};
   Replay practice = documentedReplay();
-  practice.challenge = Challenge{christmas, 5'490'605};  // docs/challenge.md's table
+  practice.start.challenge = Challenge{christmas, 5'490'605};  // docs/challenge.md's table
   const std::pair<std::string_view, Replay> table[] = {
       {kDocumentedFile, documentedReplay()},
       {kDocumentedVersion1File, withoutSound},
@@ -130,7 +130,7 @@ TEST(ReplayFile, RoundTripsEveryWayToEndAndAnEmptyRun) {
   for (const RunEnd end : {RunEnd::exit, RunEnd::closed, RunEnd::until}) {
     Replay replay;
     replay.end = end;
-    replay.startHundredths = services::kHundredthsPerDay - 1;
+    replay.start.startHundredths = services::kHundredthsPerDay - 1;
     replay.endNs = kMaxRunNs;
     const auto parsed = parseReplay(formatReplay(replay));
     ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << runEndName(end);

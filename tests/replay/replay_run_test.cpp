@@ -68,10 +68,10 @@ TEST(Challenge, EveryPlayerOfTheDayMeetsTheSameFirstMissile) {
   };
   const auto missileOf = [](const Player& player, std::optional<ChallengeDay> challenge) {
     SimulationOptions options;
-    options.startHundredths = player.startHundredths;
+    options.start.startHundredths = player.startHundredths;
     options.keys = std::get<std::vector<KeyEvent>>(parseKeyScript(player.titles));
     options.untilNs = player.playingNs;
-    if (challenge) options.challenge = host::common::practiceChallenge(*challenge);
+    if (challenge) options.start.challenge = host::common::practiceChallenge(*challenge);
     Simulation simulation(options);
     simulation.run();
     return firstMissile(simulation.state());
@@ -203,9 +203,9 @@ TEST_F(ReplayRunnerTest, AChallengeIsRecordedWithItsDayAndReplaysAsOne) {
 
   // Played as another day's challenge, or as no challenge, it meets other missiles.
   const std::pair<std::function<void(Replay&)>, const char*> others[] = {
-      {[](Replay& r) { r.challenge = practiceChallenge(std::chrono::year(2026) / 12 / 26); },
+      {[](Replay& r) { r.start.challenge = practiceChallenge(std::chrono::year(2026) / 12 / 26); },
        "another day"},
-      {[](Replay& r) { r.challenge.reset(); }, "no challenge"},
+      {[](Replay& r) { r.start.challenge.reset(); }, "no challenge"},
   };
   for (const auto& [change, what] : others) {
     write("other.replay", tampered(recorded, change));

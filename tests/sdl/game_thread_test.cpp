@@ -77,7 +77,7 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
                         {"impacts and quit", readReplay("impacts_and_quit.replay"), RunEnd::exit},
                         {"cut at 7 s", cutRun(), RunEnd::closed}};
   for (const Case& c : cases) {
-    FastGame game({c.replay.startHundredths, c.replay, true});
+    FastGame game({c.replay.start, c.replay, true});
     game.start();
     game.strike({0x10, 0x90}, 'q');  // the player's keys play no part in a replay
     const GameThread& finished = game.finish(120s);
@@ -99,7 +99,7 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
 // A run of the day's challenge, as the window plays one.
 TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheRun) {
   const common::Challenge christmas = common::practiceChallenge(std::chrono::year(2026) / 12 / 25);
-  FastGame game({headless::kNoonHundredths, std::nullopt, true, christmas});
+  FastGame game({{headless::kNoonHundredths, christmas}, std::nullopt, true});
   game.start();
   // Space twice past the title, a shot, two moves, q, and No: each press and release its own
   // event, struck while the game runs at full speed.
@@ -120,7 +120,7 @@ TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheRun) {
   // Every key taken before the program's end, in the order struck (the game may have ended
   // before the last ones: any key but Y answers its question), and a file the runner accepts.
   EXPECT_EQ(recording.end, RunEnd::exit);
-  EXPECT_EQ(recording.challenge, christmas);
+  EXPECT_EQ(recording.start.challenge, christmas);
   ASSERT_GE(recording.keys.size(), 4u);
   ASSERT_LE(recording.keys.size(), strikes.size());
   for (std::size_t i = 0; i < recording.keys.size(); ++i) {

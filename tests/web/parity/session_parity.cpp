@@ -83,7 +83,7 @@ SimulationOptions randomSession(std::mt19937& random) {
       pc_key::letter('y'), pc_key::letter('q'), pc_key::letter('n'), pc_key::kGreyUp,
   };
   SimulationOptions options;
-  options.startHundredths = draw(services::kHundredthsPerDay);
+  options.start.startHundredths = draw(services::kHundredthsPerDay);
   options.untilNs = 300 * services::kNsPerSecond;
   services::EmulatedNs atNs = 0;
   while (true) {
