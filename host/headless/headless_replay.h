@@ -12,13 +12,12 @@
 namespace host::replay {
 
 // What a finished run left behind.
-RunResult headlessResult(const headless::Simulation& simulation,
-                         const headless::RunOutcome& outcome);
+RunResult headlessResult(const headless::Simulation& simulation, const common::RunEnd& end);
 
 // The replay of a finished run that did not stop on a run-time error: the keys it delivered, its
 // stop, its fingerprints.
 Replay headlessReplay(const headless::SimulationOptions& options,
-                      const headless::Simulation& simulation, const headless::RunOutcome& outcome);
+                      const headless::Simulation& simulation, const common::RunEnd& end);
 
 // Options that run the recorded run again: its time of day, its keys, and a limit just past
 // a program's end or exactly at a closed window's or a time limit's.
@@ -30,7 +29,6 @@ headless::SimulationOptions takeSimulationOptions(Replay& replay);
 struct PlayedReplay {
   RunResult result;
   ReplayCheck check;  // the result against the replay's own fingerprints
-  std::string error;  // a run-time error's message, when result.end says error
   // The run's first game whose play ended, with its game-over notice; none when the run
   // stopped before any did.
   std::optional<headless::GameOver> firstGameOver;

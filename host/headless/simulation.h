@@ -32,13 +32,6 @@ struct SimulationOptions {
   bool skipIdleWaits = true;
 };
 
-struct RunOutcome {
-  common::RunEnd stop = common::RunEnd::until;  // until, exit or error
-  int exitCode = 0;                             // meaningful for exit and error
-  std::string error;                            // the run-time error's message
-  services::EmulatedNs emulatedNs = 0;
-};
-
 // A game whose play ended (and whose game-over notice followed): when, and its counts then. The
 // count then is the game's score: F1 still fires over the notice and may hit the missile left
 // standing there, but the game was over.
@@ -54,9 +47,9 @@ class Simulation {
   ~Simulation();
 
   // Runs the program from its entry until it ends or until the time limit. Once per Simulation.
-  // Stopped by the limit, the outcome's time is the limit itself: the ticks and keys delivered and
+  // Stopped by the limit, its end's time is the limit itself: the ticks and keys delivered and
   // the sound rendered end there, though the service call that crossed it has done its work.
-  RunOutcome run();
+  common::RunEnd run();
 
   // Called on every move of the emulated clock, after ticks and keys are delivered.
   void setObserver(std::function<void(const Simulation&)> observer);

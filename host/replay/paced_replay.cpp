@@ -8,7 +8,7 @@
 
 namespace host::replay {
 
-using common::RunEnd;
+using common::EndKind;
 
 common::PacedFeed pacedFeed(const std::optional<Replay>& replay) {
   common::PacedFeed feed;
@@ -20,36 +20,28 @@ common::PacedFeed pacedFeed(const std::optional<Replay>& replay) {
   return feed;
 }
 
-PacedOutcome runPacedGame(common::Emulation& emulation, const common::PacedHost& host) {
-  PacedOutcome outcome;
+common::RunEnd runPacedGame(common::Emulation& emulation) {
   try {
     emulation.game.run();
+  } catch (const common::RunStopped& stop) {
+    return {EndKind::closed, 0, {}, stop.atNs};
   } catch (const services::ProgramEnd& end) {
-    outcome.program = end;
-    const bool failed = end.exitCode != 0 || !end.message.empty();
-    outcome.end = host.endedTheGame() ? RunEnd::closed : failed ? RunEnd::error : RunEnd::exit;
+    return common::programEnded(end, emulation.machine.clock.nowNs());
   } catch (const std::exception& error) {
-    outcome.program = services::ProgramEnd{1, error.what()};
-    outcome.end = RunEnd::error;
+    return {EndKind::error, 1, error.what(), emulation.machine.clock.nowNs()};
   }
-  return outcome;
-}
-
-services::EmulatedNs pacedStopNs(const common::Emulation& emulation,
-                                 const common::PacedHost& host) {
-  return host.endedTheGame() ? host.endedAtNs() : emulation.machine.clock.nowNs();
 }
 
 RunResult pacedResult(const common::Emulation& emulation, const common::PacedHost& host,
-                      const PacedOutcome& outcome) {
-  return {outcome.end, pacedStopNs(emulation, host), common::screenHash(emulation.machine.screen),
+                      const common::RunEnd& end) {
+  return {end, common::screenHash(emulation.machine.screen),
           common::stateHash(emulation.game.state()), host.toneHash()};
 }
 
 std::optional<Replay> pacedReplay(const common::Emulation& emulation, const common::PacedHost& host,
-                                  const PacedOutcome& outcome) {
-  if (outcome.end == RunEnd::error) return std::nullopt;
-  return recordReplay(emulation.start, host.deliveredKeys(), pacedResult(emulation, host, outcome));
+                                  const common::RunEnd& end) {
+  if (end.kind == EndKind::error) return std::nullopt;
+  return recordReplay(emulation.start, host.deliveredKeys(), pacedResult(emulation, host, end));
 }
 
 Replay pacedReplaySoFar(const common::RunStart& start, const common::PacedHost& host,
@@ -60,7 +52,7 @@ Replay pacedReplaySoFar(const common::RunStart& start, const common::PacedHost& 
   replay.keys = host.deliveredKeysSoFar();
   std::erase_if(replay.keys, [endNs](const auto& key) { return key.atNs > endNs; });
   replay.endNs = endNs;
-  replay.end = RunEnd::until;
+  replay.end = EndKind::until;
   return replay;
 }
 

@@ -2,7 +2,6 @@
 // feeds the host, the game run to its end, and the replay of what it did.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 
 #include "host/common/emulation.h"
@@ -10,7 +9,6 @@
 #include "host/common/run_end.h"
 #include "host/replay/replay_file.h"
 #include "host/replay/run_result.h"
-#include "services/program_end.h"
 
 namespace host::replay {
 
@@ -18,27 +16,18 @@ namespace host::replay {
 // none for a player's run.
 common::PacedFeed pacedFeed(const std::optional<Replay>& replay);
 
-struct PacedOutcome {
-  services::ProgramEnd program;               // exit code and message
-  common::RunEnd end = common::RunEnd::exit;  // exit, closed (by the host) or error
-};
-
 // Runs the game until it ends, by itself, by a run-time error, or by the host (a quit, the
-// feed's end).
-PacedOutcome runPacedGame(common::Emulation& emulation, const common::PacedHost& host);
-
-// Where a run on `host` stopped: where the host ended it, else the clock's now (where the
-// program ended itself, or where it stands while it still runs).
-services::EmulatedNs pacedStopNs(const common::Emulation& emulation, const common::PacedHost& host);
+// feed's end, which end it as closed).
+common::RunEnd runPacedGame(common::Emulation& emulation);
 
 // What a finished run on `host` left behind.
 RunResult pacedResult(const common::Emulation& emulation, const common::PacedHost& host,
-                      const PacedOutcome& outcome);
+                      const common::RunEnd& end);
 
-// The replay of a run that ran on `host`. None after a run-time
-// error, which the format has no place for.
+// The replay of a run that ran on `host`. None after a run-time error, which the format has no
+// place for.
 std::optional<Replay> pacedReplay(const common::Emulation& emulation, const common::PacedHost& host,
-                                  const PacedOutcome& outcome);
+                                  const common::RunEnd& end);
 
 // Any thread, while the run goes on: its keys so far as a replay that ends at `endNs` by a
 // limit, its fingerprints left 0 (to film it again, not to check it).

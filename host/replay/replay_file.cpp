@@ -20,9 +20,9 @@
 
 namespace host::replay {
 
+using common::EndKind;
 using common::KeyEvent;
 using common::quoted;
-using common::RunEnd;
 
 namespace {
 
@@ -53,9 +53,9 @@ std::vector<std::string_view> words(std::string_view line) {
 }
 
 // The ways a recorded run can end: a run-time error has no replay.
-std::optional<RunEnd> runEndNamed(std::string_view name) {
-  for (const RunEnd end : {RunEnd::exit, RunEnd::closed, RunEnd::until})
-    if (common::runEndName(end) == name) return end;
+std::optional<EndKind> runEndNamed(std::string_view name) {
+  for (const EndKind end : {EndKind::exit, EndKind::closed, EndKind::until})
+    if (common::endKindName(end) == name) return end;
   return {};
 }
 
@@ -270,7 +270,7 @@ std::string formatReplay(const Replay& replay) {
     text += "\n";
   }
   text += "end " + std::to_string(replay.endNs) + " " +
-          std::string(common::runEndName(replay.end)) + "\n";
+          std::string(common::endKindName(replay.end)) + "\n";
   text += "screen " + common::hexDigits(replay.screenHash, 16) + "\n";
   text += "state " + common::hexDigits(replay.stateHash, 16) + "\n";
   if (replay.toneHash) text += "sound " + common::hexDigits(*replay.toneHash, 16) + "\n";

@@ -36,10 +36,10 @@ struct Replay {
   // 2): its clock read the challenge's time of day at the first game's seed. Version 2 holds the
   // day alone, whose value is the public rule's.
   common::RunStart start;
-  std::vector<common::KeyEvent> keys;          // as the game took them; times never decrease
-  services::EmulatedNs endNs = 0;              // no key lies later; at most common::kMaxRunNs
-  common::RunEnd end = common::RunEnd::until;  // never error
-  std::uint64_t screenHash = 0;                // see fingerprints.h
+  std::vector<common::KeyEvent> keys;            // as the game took them; times never decrease
+  services::EmulatedNs endNs = 0;                // no key lies later; at most common::kMaxRunNs
+  common::EndKind end = common::EndKind::until;  // never error
+  std::uint64_t screenHash = 0;                  // see fingerprints.h
   std::uint64_t stateHash = 0;
   // Written as version 2; none in a version 1 file, whose sound cannot be checked.
   std::optional<std::uint64_t> toneHash;

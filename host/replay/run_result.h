@@ -14,10 +14,10 @@
 
 namespace host::replay {
 
-// How a run ended and the fingerprints of what it left (see host/common/fingerprints.h).
+// What a finished run left behind: how and where it ended, and the fingerprints of what it left
+// (see host/common/fingerprints.h).
 struct RunResult {
-  common::RunEnd end = common::RunEnd::until;
-  services::EmulatedNs endNs = 0;
+  common::RunEnd end;
   std::uint64_t screenHash = 0;
   std::uint64_t stateHash = 0;
   std::uint64_t toneHash = 0;

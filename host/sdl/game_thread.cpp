@@ -51,16 +51,11 @@ void GameThread::keyStruck(const common::KeyBytes& key) {
 void GameThread::run() {
   // Named, so that a look at the process's threads tells the game's CPU from the window's.
   pthread_setname_np(pthread_self(), "cis-game");
-  const replay::PacedOutcome outcome = replay::runPacedGame(emulation_, host_);
-  outcome_ = outcome.program;
+  end_ = replay::runPacedGame(emulation_);
   if (run_.record) {
-    recording_ = replay::pacedReplay(emulation_, host_, outcome);
+    recording_ = replay::pacedReplay(emulation_, host_, end_);
   }
   if (events_.ended) events_.ended();
-}
-
-services::EmulatedNs GameThread::stoppedAtNs() const {
-  return replay::pacedStopNs(emulation_, host_);
 }
 
 replay::Replay GameThread::replaySoFar(services::EmulatedNs endNs) const {

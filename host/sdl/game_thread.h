@@ -15,9 +15,9 @@
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
 #include "host/common/paced_host.h"
+#include "host/common/run_end.h"
 #include "host/common/segment_queue.h"
 #include "host/replay/replay_file.h"
-#include "services/program_end.h"
 #include "sound/segment_renderer.h"
 
 namespace host::sdl {
@@ -49,14 +49,12 @@ class GameThread {
   void start();
   // Ends the game at its next look at the clock, and waits for its thread to finish.
   void stop();
-  // After the thread has ended: how the program ended (exit code and message).
-  const services::ProgramEnd& outcome() const { return outcome_; }
+  // After the thread has ended: how and where the run ended.
+  const common::RunEnd& end() const { return end_; }
   // After the thread has ended, if the run was recorded and did not end on a run-time
   // error: the replay of it.
   const std::optional<replay::Replay>& recording() const { return recording_; }
 
-  // After the thread has ended: the emulated instant at which the run stopped.
-  services::EmulatedNs stoppedAtNs() const;
   // Any thread: the run so far, as a replay that ends at `endNs` (its fingerprints left
   // empty: it is for making a video, not for checking).
   replay::Replay replaySoFar(services::EmulatedNs endNs) const;
@@ -75,7 +73,7 @@ class GameThread {
   common::ThreadPaceWaiter waiter_;
   common::PacedHost host_;
   common::Emulation emulation_;
-  services::ProgramEnd outcome_;
+  common::RunEnd end_;
   std::optional<replay::Replay> recording_;
   std::thread thread_;
 };

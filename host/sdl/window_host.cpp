@@ -40,7 +40,7 @@ using Clock = common::PaceClock::Clock;
 
 struct PlayedRun {
   bool played = false;  // false when the window's events could not be set up
-  services::ProgramEnd outcome;
+  common::RunEnd end;
   std::optional<replay::Replay> recording;
 };
 
@@ -80,9 +80,9 @@ PlayedRun playRun(Window& window, GameThread::Run run, const Options& options,
   loop.run(mailbox);
   game.stop();
   // A recording still going when the run ends is a clip up to its end.
-  if (clips.recording()) clips.stop(game.replaySoFar(game.stoppedAtNs()));
+  if (clips.recording()) clips.stop(game.replaySoFar(game.end().atNs));
   result.played = true;
-  result.outcome = game.outcome();
+  result.end = game.end();
   result.recording = game.recording();
   return result;
 }
@@ -128,10 +128,9 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   const PlayedRun played = playRun(*window, std::move(run), options, start, record, padClock);
   quitSignals.reset();
   if (!played.played) return kExitNoWindow;
-  const services::ProgramEnd& outcome = played.outcome;
-  if (!outcome.message.empty())
-    std::fprintf(stderr, "%s\n", common::printable(outcome.message).c_str());
-  const int status = keepRecording(played.recording, outcome.exitCode, record);
+  const common::RunEnd& end = played.end;
+  if (!end.message.empty()) std::fprintf(stderr, "%s\n", common::printable(end.message).c_str());
+  const int status = keepRecording(played.recording, end.exitCode, record);
   if (options.submitUrl && options.replayPath) {
     return std::max(
         status, desktop::submitReplayFile("intercept-shield", *options.submitUrl,

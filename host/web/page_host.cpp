@@ -37,23 +37,22 @@ PageHost::PageHost(Options options, void (*framePublished)())
 }
 
 void PageHost::run() {
-  const replay::PacedOutcome outcome = replay::runPacedGame(emulation_, host_);
-  outcome_ = outcome.program;
+  end_ = replay::runPacedGame(emulation_);
   // The last screen, whatever the frame period said.
   mailbox_.publish(emulation_.machine.screen);
   if (!replaying()) {
-    if (const auto replay = replay::pacedReplay(emulation_, host_, outcome)) {
+    if (const auto replay = replay::pacedReplay(emulation_, host_, end_)) {
       recording_ = replay::formatReplay(*replay);
     }
     return;
   }
   if (quitRequested_) return;
-  if (outcome.end == common::RunEnd::error) {
+  if (end_.kind == common::EndKind::error) {
     replayVerdict_ = "differs: the end (a run-time error stopped it)";
     return;
   }
   const replay::ReplayCheck check =
-      replay::checkReplay(*options_.replay, replay::pacedResult(emulation_, host_, outcome));
+      replay::checkReplay(*options_.replay, replay::pacedResult(emulation_, host_, end_));
   if (!check.matches()) {
     replayVerdict_ = "differs: " + check.differences();
   } else {

@@ -14,11 +14,11 @@
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/paced_host.h"
+#include "host/common/run_end.h"
 #include "host/common/segment_queue.h"
 #include "host/replay/replay_file.h"
 #include "host/web/audio_feed.h"
 #include "host/web/browser_waiter.h"
-#include "services/program_end.h"
 #include "sound/segment_renderer.h"
 
 namespace host::web {
@@ -42,7 +42,7 @@ class PageHost {
 
   // The game from its entry to its end, yielding to the page while it waits.
   void run();
-  const services::ProgramEnd& outcome() const { return outcome_; }
+  const common::RunEnd& end() const { return end_; }
   bool replaying() const { return options_.replay.has_value(); }
 
   // While it runs: a key of the player's; the page hidden or shown again; the end (as a window
@@ -102,7 +102,7 @@ class PageHost {
   static constexpr std::size_t kPixelBytes = kRowBytes * services::kScreenHeight;
   std::array<std::uint8_t, kPixelBytes + services::kScreenHeight> page_{};
   bool everyRowDue_ = true;  // the page has no screen yet
-  services::ProgramEnd outcome_;
+  common::RunEnd end_;
   std::string recording_;
   bool quitRequested_ = false;
   std::string replayVerdict_;

@@ -116,7 +116,7 @@ EMSCRIPTEN_KEEPALIVE int cis_run(std::uint32_t startHundredths, int replay) {
   page->setGain(gain);
   page->run();
   runLive = false;
-  return page->outcome().exitCode;
+  return page->end().exitCode;
 }
 
 // A keydown or keyup; true when the PC keyboard has that key.
@@ -246,7 +246,7 @@ EMSCRIPTEN_KEEPALIVE const char* cis_replay_verdict() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* cis_end_message() {
-  return keep(page ? page->outcome().message : "");
+  return keep(page ? page->end().message : "");
 }
 
 }  // extern "C"

@@ -29,7 +29,7 @@ inline std::string recordSession(std::uint32_t startHundredths, const std::strin
       std::get<std::vector<host::common::KeyEvent>>(host::headless::parseKeyScript(script));
   options.untilNs = untilSeconds * services::kNsPerSecond;
   host::headless::Simulation simulation(options);
-  const host::headless::RunOutcome outcome = simulation.run();
+  const host::common::RunEnd outcome = simulation.run();
   return host::replay::formatReplay(host::replay::headlessReplay(options, simulation, outcome));
 }
 
@@ -54,7 +54,7 @@ inline std::string quitDrawnChallenge(std::uint32_t startHundredths, const std::
       host::headless::parseKeyScript("1:space 1.5:space 5:q 8:n"));
   options.untilNs = 600 * services::kNsPerSecond;
   host::headless::Simulation simulation(options);
-  const host::headless::RunOutcome outcome = simulation.run();
+  const host::common::RunEnd outcome = simulation.run();
   return host::replay::formatReplay(host::replay::headlessReplay(options, simulation, outcome));
 }
 

@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
+#include "host/common/run_end.h"
 #include "services/machine.h"
-#include "services/program_end.h"
 #include "sound/playback.h"
 
 namespace host::common {
@@ -30,21 +30,22 @@ struct PacedMachine {
 
 TEST(PacedHost, AQuitEndsTheGameEvenInTheMiddleOfALongSleep) {
   PacedMachine paced;
-  std::atomic<int> exitCode{-1};
+  std::atomic<services::EmulatedNs> stoppedAtNs{-1};
   std::thread game([&] {
     try {
       paced.machine.clock.advance(60 * services::kNsPerSecond);  // a minute ahead of the wall
       paced.machine.clock.advance(services::cost::kStepNs);
-    } catch (const services::ProgramEnd& end) {
-      exitCode = end.exitCode;
+    } catch (const RunStopped& stop) {
+      stoppedAtNs = stop.atNs;
     }
   });
   std::this_thread::sleep_for(20ms);
   paced.host.requestQuit();
   game.join();
-  EXPECT_EQ(exitCode, 0);
-  // And any later step of the game ends it too.
-  EXPECT_THROW(paced.machine.clock.advance(services::cost::kStepNs), services::ProgramEnd);
+  // Stopped by the host, not ended by the program, where the game stood in its sleep.
+  EXPECT_EQ(stoppedAtNs, 60 * services::kNsPerSecond);
+  // And any later step of the game stops it too.
+  EXPECT_THROW(paced.machine.clock.advance(services::cost::kStepNs), RunStopped);
 }
 
 // A change is published at the first look at the clock once a frame period of wall time has
@@ -161,7 +162,7 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
   std::thread game([&] {
     try {
       machine.clock.advance(kAheadNs);
-    } catch (const services::ProgramEnd&) {
+    } catch (const RunStopped&) {
     }
   });
   std::future<services::EmulatedNs> published = secondPublication.get_future();

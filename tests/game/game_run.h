@@ -81,7 +81,7 @@ struct GameRun {
   const Moment* first(EmulatedNs fromNs, const std::function<bool(const Moment&)>& holds) const;
 
   std::unique_ptr<host::headless::Simulation> sim;
-  host::headless::RunOutcome outcome;
+  host::common::RunEnd outcome;
   std::vector<Moment> trace;
 };
 

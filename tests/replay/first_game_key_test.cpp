@@ -56,7 +56,7 @@ void playAgainAfterTheFirstGame(Replay& r) {
                   {static_cast<std::uint8_t>(seconds < 30 ? 0x39 : 0x3b),
                    static_cast<std::uint8_t>(seconds < 30 ? 0xb9 : 0xbb)}});
   }
-  r.end = RunEnd::until;
+  r.end = EndKind::until;
   r.endNs = 40 * kNsPerSecond;
 }
 
@@ -82,7 +82,7 @@ const Variant kSameGame[] = {
     {"another answer to the question and a second game", playAgainAfterTheFirstGame},
     {"its end stated as a time limit later on",
      [](Replay& r) {
-       r.end = RunEnd::until;
+       r.end = EndKind::until;
        r.endNs += 5 * kNsPerSecond;
      }},
 };
@@ -191,7 +191,7 @@ TEST(FirstGameKey, TheSeedOrTheChallengeNamesTheGame) {
 TEST(FirstGameKey, NoneBeforeAGameIsOver) {
   Replay cut = stored("impacts_and_quit.replay");
   std::erase_if(cut.keys, [](const KeyEvent& k) { return k.atNs > 10 * kNsPerSecond; });
-  cut.end = RunEnd::until;
+  cut.end = EndKind::until;
   cut.endNs = 15 * kNsPerSecond;
   const PlayedReplay played = playReplay(cut);
   EXPECT_FALSE(played.firstGameOver);

@@ -74,7 +74,7 @@ Replay documentedReplay() {
   replay.toneHash = 0x89abcdef01234567;
   replay.start.startHundredths = 3'420'050;
   replay.endNs = 7'500'000'000;
-  replay.end = RunEnd::closed;
+  replay.end = EndKind::closed;
   replay.screenHash = 0x0123456789abcdef;
   replay.stateHash = 0xfedcba9876543210;
   replay.keys = {{1'000'000'000, {0x39, 0xb9}},
@@ -127,13 +127,13 @@ TEST(ReplayFile, WritesAndReadsTheDocumentedTextOfEachVersion) {
 }
 
 TEST(ReplayFile, RoundTripsEveryWayToEndAndAnEmptyRun) {
-  for (const RunEnd end : {RunEnd::exit, RunEnd::closed, RunEnd::until}) {
+  for (const EndKind end : {EndKind::exit, EndKind::closed, EndKind::until}) {
     Replay replay;
     replay.end = end;
     replay.start.startHundredths = services::kHundredthsPerDay - 1;
     replay.endNs = kMaxRunNs;
     const auto parsed = parseReplay(formatReplay(replay));
-    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << runEndName(end);
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << endKindName(end);
     EXPECT_EQ(std::get<Replay>(parsed), replay);
   }
 }

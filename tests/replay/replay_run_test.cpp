@@ -42,10 +42,10 @@ TEST(RunReplay, AWindowKeysOwnCharacterReachesTheGame) {
                     {kAnswerNs, {kZScan | 0x80}}};
     options.untilNs = 20 * services::kNsPerSecond;
     Simulation simulation(options);
-    return simulation.run().stop;
+    return simulation.run().kind;
   };
-  EXPECT_EQ(runWith(std::uint8_t{'y'}), RunEnd::until) << "y plays again";
-  EXPECT_EQ(runWith(std::nullopt), RunEnd::exit) << "the US layout's z ends the program";
+  EXPECT_EQ(runWith(std::uint8_t{'y'}), EndKind::until) << "y plays again";
+  EXPECT_EQ(runWith(std::nullopt), EndKind::exit) << "the US layout's z ends the program";
 }
 
 // Where the first game's missile appears and how it falls, which the game's seed decides.

@@ -63,7 +63,7 @@ Replay cutRun() {
   headless::SimulationOptions options = replay::simulationOptionsOf(whole);
   options.untilNs = 7 * services::kNsPerSecond;
   headless::Simulation simulation(options);
-  const headless::RunOutcome outcome = simulation.run();
+  const common::RunEnd outcome = simulation.run();
   return replay::headlessReplay(options, simulation, outcome);
 }
 
@@ -71,11 +71,11 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
   struct Case {
     const char* name;
     Replay replay;
-    RunEnd recordedEnd;  // a replay's own end, or the host's stop where it was cut
+    EndKind recordedEnd;  // a replay's own end, or the host's stop where it was cut
   };
-  const Case cases[] = {{"shots and quit", readReplay("shots_and_quit.replay"), RunEnd::exit},
-                        {"impacts and quit", readReplay("impacts_and_quit.replay"), RunEnd::exit},
-                        {"cut at 7 s", cutRun(), RunEnd::closed}};
+  const Case cases[] = {{"shots and quit", readReplay("shots_and_quit.replay"), EndKind::exit},
+                        {"impacts and quit", readReplay("impacts_and_quit.replay"), EndKind::exit},
+                        {"cut at 7 s", cutRun(), EndKind::closed}};
   for (const Case& c : cases) {
     FastGame game({c.replay.start, c.replay, true});
     game.start();
@@ -83,7 +83,7 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
     const GameThread& finished = game.finish(120s);
     ASSERT_TRUE(finished.recording().has_value()) << c.name;
     const Replay& again = *finished.recording();
-    EXPECT_EQ(finished.outcome().exitCode, 0) << c.name;
+    EXPECT_EQ(finished.end().exitCode, 0) << c.name;
     EXPECT_EQ(again.keys, c.replay.keys) << c.name;
     EXPECT_EQ(again.endNs, c.replay.endNs) << c.name;
     EXPECT_EQ(again.end, c.recordedEnd) << c.name;
@@ -119,7 +119,7 @@ TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheRun) {
 
   // Every key taken before the program's end, in the order struck (the game may have ended
   // before the last ones: any key but Y answers its question), and a file the runner accepts.
-  EXPECT_EQ(recording.end, RunEnd::exit);
+  EXPECT_EQ(recording.end, EndKind::exit);
   EXPECT_EQ(recording.start.challenge, christmas);
   ASSERT_GE(recording.keys.size(), 4u);
   ASSERT_LE(recording.keys.size(), strikes.size());
@@ -132,7 +132,7 @@ TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheRun) {
 
   const replay::ReplayCheck check = replay::playReplay(recording).check;
   EXPECT_TRUE(check.matches()) << check.differences() << " (ended "
-                               << common::runEndName(recording.end) << " at " << recording.endNs
+                               << common::endKindName(recording.end) << " at " << recording.endNs
                                << " ns)";
 }
 

@@ -241,7 +241,7 @@ TEST(GamepadSession, APadPlaysAWholeGameAndRecordsItLikeKeys) {
   ASSERT_TRUE(std::holds_alternative<replay::Replay>(read))
       << std::get<replay::ReplayError>(read).message;
   const replay::Replay& recorded = std::get<replay::Replay>(read);
-  EXPECT_EQ(recorded.end, common::RunEnd::exit);
+  EXPECT_EQ(recorded.end, common::EndKind::exit);
   std::vector<std::uint8_t> made;
   for (const common::KeyEvent& key : recorded.keys)
     made.push_back(key.bytes.back());

@@ -56,9 +56,9 @@ void printTrace(const std::string& name, SimulationOptions options) {
                   static_cast<unsigned long long>(trace.hash));
     }
   });
-  const host::headless::RunOutcome outcome = simulation.run();
+  const host::common::RunEnd outcome = simulation.run();
   std::printf("%s end %lld ns after %llu moves: trace %016llx screen %016llx state %016llx\n",
-              name.c_str(), static_cast<long long>(outcome.emulatedNs),
+              name.c_str(), static_cast<long long>(outcome.atNs),
               static_cast<unsigned long long>(trace.moves),
               static_cast<unsigned long long>(trace.hash),
               static_cast<unsigned long long>(host::common::screenHash(simulation.screen())),
