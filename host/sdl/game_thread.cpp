@@ -7,20 +7,15 @@
 #include <ctime>
 #include <utility>
 
-#include "host/replay/paced_replay.h"
-
 namespace host::sdl {
 
 GameThread::GameThread(common::FrameMailbox& mailbox, Events events, const common::PaceClock& pace,
                        std::chrono::nanoseconds framePeriod, Run toRun)
     : events_(std::move(events)),
-      run_(std::move(toRun)),
+      record_(toRun.record),
       waiter_(pace),
-      host_(mailbox, events_.framePublished, pace, waiter_, framePeriod,
-            replay::pacedFeed(run_.replay)),
-      emulation_(host_, run_.replay ? run_.replay->start : run_.start) {
-  host_.attach(emulation_, segments_);
-}
+      paced_(mailbox, events_.framePublished, pace, waiter_, framePeriod, toRun.start,
+             std::move(toRun.replay)) {}
 
 GameThread::~GameThread() {
   stop();
@@ -39,27 +34,24 @@ void GameThread::start() {
 }
 
 void GameThread::stop() {
-  host_.requestQuit();
+  paced_.requestQuit();
   if (thread_.joinable()) thread_.join();
 }
 
 void GameThread::keyStruck(const common::KeyBytes& key) {
-  if (run_.replay || key.count == 0) return;
-  host_.keyStruck(key);
+  paced_.keyStruck(key);
 }
 
 void GameThread::run() {
   // Named, so that a look at the process's threads tells the game's CPU from the window's.
   pthread_setname_np(pthread_self(), "cis-game");
-  end_ = replay::runPacedGame(emulation_);
-  if (run_.record) {
-    recording_ = replay::pacedReplay(emulation_, host_, end_);
-  }
+  paced_.run();
+  if (record_) recording_ = paced_.recording();
   if (events_.ended) events_.ended();
 }
 
 replay::Replay GameThread::replaySoFar(services::EmulatedNs endNs) const {
-  return replay::pacedReplaySoFar(emulation_.start, host_, endNs);
+  return paced_.replaySoFar(endNs);
 }
 
 std::uint32_t localHundredthsSinceMidnight() {

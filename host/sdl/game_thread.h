@@ -9,16 +9,15 @@
 #include <optional>
 #include <thread>
 
-#include "host/common/emulation.h"
 #include "host/common/frame_mailbox.h"
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
-#include "host/common/paced_host.h"
 #include "host/common/run_end.h"
+#include "host/common/run_start.h"
 #include "host/common/segment_queue.h"
+#include "host/replay/paced_run.h"
 #include "host/replay/replay_file.h"
-#include "sound/segment_renderer.h"
 
 namespace host::sdl {
 
@@ -50,7 +49,7 @@ class GameThread {
   // Ends the game at its next look at the clock, and waits for its thread to finish.
   void stop();
   // After the thread has ended: how and where the run ended.
-  const common::RunEnd& end() const { return end_; }
+  const common::RunEnd& end() const { return paced_.end(); }
   // After the thread has ended, if the run was recorded and did not end on a run-time
   // error: the replay of it.
   const std::optional<replay::Replay>& recording() const { return recording_; }
@@ -62,18 +61,15 @@ class GameThread {
   // Window thread: one key for the game (dropped while a replay plays, or when the queue is full).
   void keyStruck(const common::KeyBytes& key);
   // Audio thread: the segments that playback took, each with its tick.
-  common::SegmentQueue& segments() { return segments_; }
+  common::SegmentQueue& segments() { return paced_.segments(); }
 
  private:
   void run();
 
   Events events_;
-  Run run_;
-  common::SegmentQueue segments_;
+  bool record_;
   common::ThreadPaceWaiter waiter_;
-  common::PacedHost host_;
-  common::Emulation emulation_;
-  common::RunEnd end_;
+  replay::PacedRun paced_;
   std::optional<replay::Replay> recording_;
   std::thread thread_;
 };

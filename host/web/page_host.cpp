@@ -6,53 +6,37 @@
 #include <string>
 #include <utility>
 
-#include "host/replay/paced_replay.h"
 #include "host/web/browser_keys.h"
 #include "services/palette.h"
 
 namespace host::web {
 
-namespace {
-
-common::RunStart startOf(const PageHost::Options& options) {
-  return options.replay ? options.replay->start : options.start;
-}
-
-}  // namespace
-
 PageHost::PageHost(Options options, void (*framePublished)())
-    : options_(std::move(options)),
-      pace_(common::PaceClock::Clock::now()),
+    : pace_(common::PaceClock::Clock::now()),
       waiter_(pace_, {[this] { pageOverslept(); }, [this] { pageCaughtUp(); }}),
-      host_(
+      paced_(
           mailbox_,
           [this, framePublished] {
-            publishedGeneration_ = emulation_.machine.screen.generation();
+            publishedGeneration_ = paced_.emulation().machine.screen.generation();
             framePublished();
           },
-          pace_, waiter_, kFramePeriod, replay::pacedFeed(options_.replay)),
-      emulation_(host_, startOf(options_)),
-      audio_(segments_, pace_) {
-  host_.attach(emulation_, segments_);
-}
+          pace_, waiter_, kFramePeriod, options.start, std::move(options.replay)),
+      audio_(paced_.segments(), pace_) {}
 
 void PageHost::run() {
-  end_ = replay::runPacedGame(emulation_);
+  const common::RunEnd& end = paced_.run();
   // The last screen, whatever the frame period said.
-  mailbox_.publish(emulation_.machine.screen);
+  mailbox_.publish(paced_.emulation().machine.screen);
   if (!replaying()) {
-    if (const auto replay = replay::pacedReplay(emulation_, host_, end_)) {
-      recording_ = replay::formatReplay(*replay);
-    }
+    if (const auto replay = paced_.recording()) recording_ = replay::formatReplay(*replay);
     return;
   }
   if (quitRequested_) return;
-  if (end_.kind == common::EndKind::error) {
+  if (end.kind == common::EndKind::error) {
     replayVerdict_ = "differs: the end (a run-time error stopped it)";
     return;
   }
-  const replay::ReplayCheck check =
-      replay::checkReplay(*options_.replay, replay::pacedResult(emulation_, host_, end_));
+  const replay::ReplayCheck check = paced_.checkAgainstReplay();
   if (!check.matches()) {
     replayVerdict_ = "differs: " + check.differences();
   } else {
@@ -61,33 +45,33 @@ void PageHost::run() {
 }
 
 void PageHost::keyStruck(const common::KeyBytes& key) {
-  if (replaying() || key.count == 0) return;
-  host_.keyStruck(key);
+  paced_.keyStruck(key);
 }
 
 void PageHost::pageHidden(bool hidden) {
   if (replaying() || hidden == pausedByPage_) return;
   // A game the player paused stays paused when the page comes back.
-  if (hidden && emulation_.machine.keyboard.paused()) return;
+  if (hidden && paced_.emulation().machine.keyboard.paused()) return;
   pausedByPage_ = hidden;
   if (hidden) {
-    host_.keyStruck(pauseKey());
+    paced_.host().keyStruck(pauseKey());
   } else {
-    host_.keyStruck(resumeKeyDown());
-    host_.keyStruck(resumeKeyUp());
+    paced_.host().keyStruck(resumeKeyDown());
+    paced_.host().keyStruck(resumeKeyUp());
   }
 }
 
 void PageHost::pageOverslept() {
-  if (replaying() || emulation_.machine.keyboard.paused()) return;
-  host_.keyStruck(pauseKey());
+  if (replaying() || paced_.emulation().machine.keyboard.paused()) return;
+  paced_.host().keyStruck(pauseKey());
   pausedForStall_ = true;
 }
 
 void PageHost::pageCaughtUp() {
-  if (!std::exchange(pausedForStall_, false) || !emulation_.machine.keyboard.paused()) return;
-  host_.keyStruck(resumeKeyDown());
-  host_.keyStruck(resumeKeyUp());
+  if (!std::exchange(pausedForStall_, false) || !paced_.emulation().machine.keyboard.paused())
+    return;
+  paced_.host().keyStruck(resumeKeyDown());
+  paced_.host().keyStruck(resumeKeyUp());
 }
 
 const std::uint8_t* PageHost::takeFrame() {

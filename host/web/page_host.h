@@ -9,13 +9,11 @@
 #include <span>
 #include <string>
 
-#include "host/common/emulation.h"
 #include "host/common/frame_mailbox.h"
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
-#include "host/common/paced_host.h"
 #include "host/common/run_end.h"
-#include "host/common/segment_queue.h"
+#include "host/replay/paced_run.h"
 #include "host/replay/replay_file.h"
 #include "host/web/audio_feed.h"
 #include "host/web/browser_waiter.h"
@@ -42,8 +40,8 @@ class PageHost {
 
   // The game from its entry to its end, yielding to the page while it waits.
   void run();
-  const common::RunEnd& end() const { return end_; }
-  bool replaying() const { return options_.replay.has_value(); }
+  const common::RunEnd& end() const { return paced_.end(); }
+  bool replaying() const { return paced_.replaying(); }
 
   // While it runs: a key of the player's; the page hidden or shown again; the end (as a window
   // that is closed).
@@ -51,7 +49,7 @@ class PageHost {
   void pageHidden(bool hidden);
   void quit() {
     quitRequested_ = true;
-    host_.requestQuit();
+    paced_.requestQuit();
   }
 
   // The newest screen as 640 x 350 RGBA pixels, or nothing if the page has it already. The
@@ -64,11 +62,13 @@ class PageHost {
   // screen published? Both: nothing new comes for the page to draw until the pause ends.
   // Is the player's game before its start (the titles' key waits), where any key goes on? No
   // missile has a speed until the game starts, and the play-again question comes after one.
-  bool beforeGameStart() const { return !replaying() && emulation_.game.state().missileSpeed == 0; }
-  bool paused() const { return emulation_.machine.keyboard.paused(); }
-  const game::GameState& gameState() const { return emulation_.game.state(); }
+  bool beforeGameStart() const {
+    return !replaying() && paced_.emulation().game.state().missileSpeed == 0;
+  }
+  bool paused() const { return paced_.emulation().machine.keyboard.paused(); }
+  const game::GameState& gameState() const { return paced_.emulation().game.state(); }
   bool screenPublished() const {
-    return emulation_.machine.screen.generation() == publishedGeneration_;
+    return paced_.emulation().machine.screen.generation() == publishedGeneration_;
   }
   // The next samples for the audio node.
   std::span<const float> renderAudio(std::size_t count);
@@ -89,20 +89,16 @@ class PageHost {
   void pageOverslept();
   void pageCaughtUp();
 
-  Options options_;
   common::PaceClock pace_;
   BrowserWaiter waiter_;
   common::FrameMailbox mailbox_;
-  common::SegmentQueue segments_;
-  common::PacedHost host_;
-  common::Emulation emulation_;
+  replay::PacedRun paced_;
   AudioFeed audio_;
   common::Frame frame_;
   static constexpr std::size_t kRowBytes = services::kScreenWidth * 4;
   static constexpr std::size_t kPixelBytes = kRowBytes * services::kScreenHeight;
   std::array<std::uint8_t, kPixelBytes + services::kScreenHeight> page_{};
   bool everyRowDue_ = true;  // the page has no screen yet
-  common::RunEnd end_;
   std::string recording_;
   bool quitRequested_ = false;
   std::string replayVerdict_;
