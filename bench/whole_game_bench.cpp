@@ -116,21 +116,21 @@ BENCHMARK(BM_WholeGame)->Unit(benchmark::kMillisecond);
 // The title keys and then nothing for ten minutes: the game plays itself out and waits at the
 // play-again question, which costs nothing once the wait skips ahead to the time limit.
 void BM_IdleAtTheQuestion(benchmark::State& state) {
-  constexpr EmulatedNs kSessionNs = 600 * kNsPerSecond;
+  constexpr EmulatedNs kRunNs = 600 * kNsPerSecond;
   const std::vector<host::common::KeyEvent> keys = keysOf(kTitleKeys);
   double wallSeconds = 0;
   for (auto _ : state) {
-    const TimedRun run = timedRun(keys, kSessionNs);
+    const TimedRun run = timedRun(keys, kRunNs);
     if (run.outcome.kind != EndKind::until) {
       state.SkipWithError(
-          ("the session did not wait to the limit: " + describe(run.outcome)).c_str());
+          ("the run did not wait to the limit: " + describe(run.outcome)).c_str());
       break;
     }
     wallSeconds += run.wallSeconds;
   }
   if (wallSeconds <= 0) return;
   state.counters["x_real_time"] =
-      static_cast<double>(state.iterations()) * secondsOf(kSessionNs) / wallSeconds;
+      static_cast<double>(state.iterations()) * secondsOf(kRunNs) / wallSeconds;
 }
 BENCHMARK(BM_IdleAtTheQuestion)->Unit(benchmark::kMillisecond);
 

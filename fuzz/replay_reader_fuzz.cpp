@@ -1,5 +1,5 @@
 // Fuzzes the replay reader: any bytes give a replay or an error with a message, never a crash.
-// A replay it accepts keeps the file's promises (times in order and within the session, 1 to 8
+// A replay it accepts keeps the file's promises (times in order and within the run, 1 to 8
 // bytes an event) and is written back as exactly the text that was read, since each replay has
 // one spelling. The input is also read a second time sealed with its correct checksum, so that
 // mutations reach the fields behind it, once as each version the reader knows.

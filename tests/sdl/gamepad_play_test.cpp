@@ -179,7 +179,7 @@ std::size_t countOf(const std::vector<std::uint8_t>& bytes, std::uint8_t byte) {
   return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), byte));
 }
 
-TEST(GamepadSession, APadPlaysAWholeGameAndRecordsItLikeKeys) {
+TEST(GamepadPlay, APadPlaysAWholeGameAndRecordsItLikeKeys) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   // The dummy driver's window never has the keyboard's focus, without which SDL drops a pad's
