@@ -91,7 +91,7 @@ std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_
                      readCount(line, "--per-minute", 0, 1'000'000, options.submissionsPerMinute),
                      readCount(line, "--max-minutes", 1, 24 * 60, maxMinutes)})
     if (error) return *error;
-  options.limits.verifier.maxSessionNs = maxMinutes * 60LL * services::kNsPerSecond;
+  options.limits.verifier.maxRunNs = maxMinutes * 60LL * services::kNsPerSecond;
   options.server.limits.maxBodyBytes = options.limits.maxBodyBytes;
   // A submission waits for its verification on a thread of the server's own: a few beyond the
   // workers, and the verifier's queue as theirs, so its figure bounds the waiting, not threads.

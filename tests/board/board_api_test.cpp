@@ -93,7 +93,7 @@ std::string resealedWithOtherScreen(const std::string& text) {
 
 TEST_P(BoardApiTest, EachRefusalSaysWhyAndStoresNothing) {
   ServerSettings settings;
-  settings.maxSessionNs = 60 * services::kNsPerSecond;
+  settings.maxRunNs = 60 * services::kNsPerSecond;
   settings.draw = drawnValue;
   const auto board = start(settings);
   const std::string good = quitGame(4'000'000);
