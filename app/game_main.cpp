@@ -12,7 +12,7 @@
 #include "host/sdl/options.h"
 #include "host/sdl/window_host.h"
 
-// A fault no part of the session expected (no memory) is told, never an abort.
+// A fault no part of the run expected (no memory) is told, never an abort.
 int main(int argc, char** argv) try {
   host::common::guardStandardStreams("intercept-shield");
   const std::string_view program = "intercept-shield";

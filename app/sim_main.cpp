@@ -83,7 +83,7 @@ void writeAudio(const host::headless::Simulation& simulation, host::headless::Au
 bool writeOutputs(host::headless::RunnerOutputs& outputs,
                   const host::headless::RunnerOptions& options,
                   const host::headless::Simulation& simulation,
-                  const host::headless::RunOutcome& outcome) {
+                  const host::common::RunEnd& outcome) {
   using namespace host::headless;
   bool allWritten = true;
   const auto attempt = [&allWritten](std::optional<host::common::OutputFile>& file,
@@ -102,7 +102,7 @@ bool writeOutputs(host::headless::RunnerOutputs& outputs,
   attempt(outputs.tones, [&](auto& file) { writeToneLogFile(simulation.toneLog(), file); });
   attempt(outputs.state, [&](auto& file) { writeStateFile(simulation.state(), outcome, file); });
   // A run stopped by an error has no replay to give: what was there stays.
-  if (outcome.stop != host::common::RunEnd::error) {
+  if (outcome.kind != host::common::EndKind::error) {
     attempt(outputs.record, [&](auto& file) {
       file.write(host::replay::formatReplay(
           host::replay::headlessReplay(options.simulation, simulation, outcome)));
@@ -259,7 +259,7 @@ int main(int argc, char** argv) try {
     }
   }
 #endif
-  const RunOutcome outcome = simulation.run();
+  const RunEnd outcome = simulation.run();
   bool allWritten = true;
 #ifdef CIS_WITH_VIDEO
   if (film) {
@@ -280,8 +280,8 @@ int main(int argc, char** argv) try {
   }
 #endif
   allWritten = writeOutputs(outputs, options, simulation, outcome) && allWritten;
-  if (outcome.stop == RunEnd::error) {
-    complain(outcome.error);
+  if (outcome.kind == EndKind::error) {
+    complain(outcome.message);
     return kExitRunFailed;
   }
   if (!allWritten) return kExitRunFailed;
@@ -290,7 +290,7 @@ int main(int argc, char** argv) try {
     std::printf("%s\n", check.verdict().c_str());
     return check.matches() ? 0 : kExitRunFailed;
   }
-  return outcome.stop == RunEnd::exit ? outcome.exitCode : 0;
+  return outcome.kind == EndKind::exit ? outcome.exitCode : 0;
 } catch (const std::exception& error) {
   complain(std::string("stopped by a fault: ") + error.what());
   return kExitRunFailed;

@@ -9,7 +9,7 @@ program=$(realpath "${1:-${BUILD_DIR:-$root/build/dev}/intercept-shield}")
 exec python3 - "$root/tests/xvfb" "$program" <<'PY'
 import glob, os, subprocess, sys, time
 sys.path.insert(0, sys.argv[1])
-from xsession import XSession, ega_rgb
+from xserver import XServer, ega_rgb
 
 program = sys.argv[2]
 TITLE_RED = ega_rgb(4)
@@ -59,7 +59,7 @@ def peak_rss_mb(pid):
     return float("nan")
 
 
-with XSession(1280, 960) as x:
+with XServer(1280, 960) as x:
     env = dict(x.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
     started = time.monotonic()
     game = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

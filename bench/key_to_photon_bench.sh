@@ -18,12 +18,12 @@ done
 exec python3 - "$root/tests/xvfb" "$program" "$probe" "${PRESSES:-20}" "${GAP_MS:-500}" <<'PY'
 import subprocess, sys, time
 sys.path.insert(0, sys.argv[1])
-from xsession import XSession, ega_rgb
+from xserver import XServer, ega_rgb
 
 program, probe, presses, gap_ms = sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
 TITLE_RED = ega_rgb(4)
 
-with XSession(1280, 960) as x:
+with XServer(1280, 960) as x:
     # The dummy audio driver takes the samples at the real rate, as a sound card would.
     env = dict(x.env, SDL_AUDIODRIVER="dummy")
     game = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -13,9 +13,9 @@
 
 namespace {
 
+using host::common::EndKind;
 using host::common::KeyEvent;
 using host::common::RunEnd;
-using host::headless::RunOutcome;
 using host::headless::Simulation;
 using host::headless::SimulationOptions;
 using services::EmulatedNs;
@@ -67,7 +67,7 @@ double secondsOf(EmulatedNs ns) {
 }
 
 struct TimedRun {
-  RunOutcome outcome;
+  RunEnd outcome;
   double wallSeconds = 0;
 };
 
@@ -76,18 +76,18 @@ TimedRun timedRun(const std::vector<host::common::KeyEvent>& keys, EmulatedNs un
   SimulationOptions options = optionsFor(keys, untilNs);
   const auto start = std::chrono::steady_clock::now();
   Simulation simulation(std::move(options));
-  const RunOutcome outcome = simulation.run();
+  const RunEnd outcome = simulation.run();
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   return TimedRun{outcome, wall.count()};
 }
 
-std::string describe(const RunOutcome& outcome) {
-  const char* reason = outcome.stop == RunEnd::until  ? "at the time limit"
-                       : outcome.stop == RunEnd::exit ? "by the program's end"
-                                                      : "by a run-time error";
+std::string describe(const RunEnd& outcome) {
+  const char* reason = outcome.kind == EndKind::until  ? "at the time limit"
+                       : outcome.kind == EndKind::exit ? "by the program's end"
+                                                       : "by a run-time error";
   std::string text = std::string("stopped ") + reason + " after " +
-                     std::to_string(secondsOf(outcome.emulatedNs)) + " emulated s";
-  if (!outcome.error.empty()) text += std::string(": ") + outcome.error;
+                     std::to_string(secondsOf(outcome.atNs)) + " emulated s";
+  if (!outcome.message.empty()) text += std::string(": ") + outcome.message;
   return text;
 }
 
@@ -97,13 +97,13 @@ void BM_WholeGame(benchmark::State& state) {
   double wallSeconds = 0;
   for (auto _ : state) {
     const TimedRun run = timedRun(keys, kWholeGameLimitNs);
-    if (run.outcome.stop != RunEnd::exit) {
+    if (run.outcome.kind != EndKind::exit) {
       const std::string why =
           std::string("the scripted game did not end with its answer: ") + describe(run.outcome);
       state.SkipWithError(why.c_str());
       break;
     }
-    emulatedSeconds += secondsOf(run.outcome.emulatedNs);
+    emulatedSeconds += secondsOf(run.outcome.atNs);
     wallSeconds += run.wallSeconds;
   }
   if (wallSeconds <= 0) return;
@@ -116,21 +116,21 @@ BENCHMARK(BM_WholeGame)->Unit(benchmark::kMillisecond);
 // The title keys and then nothing for ten minutes: the game plays itself out and waits at the
 // play-again question, which costs nothing once the wait skips ahead to the time limit.
 void BM_IdleAtTheQuestion(benchmark::State& state) {
-  constexpr EmulatedNs kSessionNs = 600 * kNsPerSecond;
+  constexpr EmulatedNs kRunNs = 600 * kNsPerSecond;
   const std::vector<host::common::KeyEvent> keys = keysOf(kTitleKeys);
   double wallSeconds = 0;
   for (auto _ : state) {
-    const TimedRun run = timedRun(keys, kSessionNs);
-    if (run.outcome.stop != RunEnd::until) {
+    const TimedRun run = timedRun(keys, kRunNs);
+    if (run.outcome.kind != EndKind::until) {
       state.SkipWithError(
-          ("the session did not wait to the limit: " + describe(run.outcome)).c_str());
+          ("the run did not wait to the limit: " + describe(run.outcome)).c_str());
       break;
     }
     wallSeconds += run.wallSeconds;
   }
   if (wallSeconds <= 0) return;
   state.counters["x_real_time"] =
-      static_cast<double>(state.iterations()) * secondsOf(kSessionNs) / wallSeconds;
+      static_cast<double>(state.iterations()) * secondsOf(kRunNs) / wallSeconds;
 }
 BENCHMARK(BM_IdleAtTheQuestion)->Unit(benchmark::kMillisecond);
 
@@ -164,7 +164,7 @@ void BM_MissileStep(benchmark::State& state) {
   for (auto _ : state) {
     const TimedRun earlier = timedRun(keys, kEarlierNs);
     const TimedRun later = timedRun(keys, kLaterNs);
-    if (later.outcome.stop != RunEnd::until) {
+    if (later.outcome.kind != EndKind::until) {
       const std::string why = std::string("the game ended before 20 s: ") + describe(later.outcome);
       state.SkipWithError(why.c_str());
       break;

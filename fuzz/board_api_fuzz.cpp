@@ -30,7 +30,7 @@ struct Board {
         limiter({.perMinute = 1'000'000, .perDay = 1'000'000}) {
     ApiLimits limits;
     // Short sessions only: a long one costs the fuzzer time and finds nothing new.
-    limits.verifier.maxSessionNs = 20 * services::kNsPerSecond;
+    limits.verifier.maxRunNs = 20 * services::kNsPerSecond;
     api = std::make_unique<BoardApi>(store, verifiers, limiter, limits);
   }
   ScoreStore store;

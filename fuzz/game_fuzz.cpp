@@ -80,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::require(false, "a game invariant");
     }
   });
-  const host::headless::RunOutcome outcome = simulation.run();
-  if (outcome.stop == host::common::RunEnd::error)
-    std::fprintf(stderr, "run-time error: %s\n", outcome.error.c_str());
-  fuzz::require(outcome.stop != host::common::RunEnd::error, "a run-time error");
-  if (outcome.stop == host::common::RunEnd::exit)
+  const host::common::RunEnd outcome = simulation.run();
+  if (outcome.kind == host::common::EndKind::error)
+    std::fprintf(stderr, "run-time error: %s\n", outcome.message.c_str());
+  fuzz::require(outcome.kind != host::common::EndKind::error, "a run-time error");
+  if (outcome.kind == host::common::EndKind::exit)
     fuzz::require(outcome.exitCode == 0, "the program ended with a non-zero exit code");
   return 0;
 }

@@ -1,5 +1,5 @@
 // Fuzzes the replay reader: any bytes give a replay or an error with a message, never a crash.
-// A replay it accepts keeps the file's promises (times in order and within the session, 1 to 8
+// A replay it accepts keeps the file's promises (times in order and within the run, 1 to 8
 // bytes an event) and is written back as exactly the text that was read, since each replay has
 // one spelling. The input is also read a second time sealed with its correct checksum, so that
 // mutations reach the fields behind it, once as each version the reader knows.
@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "fuzz/fuzz_check.h"
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 #include "host/replay/replay_file.h"
 
 namespace {
@@ -28,7 +28,8 @@ void check(std::string_view text) {
     return;
   }
   const Replay& replay = std::get<Replay>(parsed);
-  require(replay.startHundredths < services::kHundredthsPerDay, "a time of day past midnight");
+  require(replay.start.startHundredths < services::kHundredthsPerDay,
+          "a time of day past midnight");
   require(replay.endNs >= 0 && replay.endNs <= kMaxRunNs, "an end out of bounds");
   services::EmulatedNs previousNs = 0;
   for (const host::common::KeyEvent& event : replay.keys) {

@@ -6,7 +6,7 @@
 
 namespace services {
 
-// Thrown only by the functions below (and by a host that stops a run); caught only where a host
+// Thrown only by the functions below; caught only where a host
 // starts the game. It carries no game state: the game has no error paths to recover.
 struct ProgramEnd {
   int exitCode = 0;

@@ -12,7 +12,7 @@ inline constexpr std::uint32_t kStartSeed = 0x50000;
 
 // The 16 bits a seeding from the clock puts into seed bits 8 to 23 for a time of day in
 // hundredths of a second since midnight. Two times of day with the same bits seed alike: a
-// session's first game, seeded from the start seed, plays the same for both.
+// run's first game, seeded from the start seed, plays the same for both.
 std::uint32_t clockSeedBits(std::uint32_t hundredthsSinceMidnight);
 
 // Every draw and every seeding changes the machine's state, and counts as a change on the clock.

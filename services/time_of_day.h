@@ -17,7 +17,7 @@ class TimeOfDay {
       : clock_(&clock), startHundredths_(startHundredths % kHundredthsPerDay) {}
 
   // The first read gives `hundredths`, whenever it comes, and the clock runs on from there: every
-  // session that asks for the time first at a different instant still meets the same value.
+  // run that asks for the time first at a different instant still meets the same value.
   void startAtFirstRead(std::uint32_t hundredths) {
     startHundredths_ = hundredths % kHundredthsPerDay;
     startNs_.reset();

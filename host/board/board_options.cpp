@@ -117,7 +117,7 @@ std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_
   options.postgres = line.value("--postgres");
   if (options.sqlitePath && options.postgres)
     return Error{"--sqlite and --postgres name two databases; give one"};
-  options.limits.verifier.maxSessionNs = words.maxMinutes * 60LL * services::kNsPerSecond;
+  options.limits.verifier.maxRunNs = words.maxMinutes * 60LL * services::kNsPerSecond;
   options.server.limits.maxBodyBytes = options.limits.maxBodyBytes;
   // A submission waits for its verification on a thread of the server's own: a few beyond the
   // workers, and the verifier's queue as theirs, so its figure bounds the waiting, not threads.

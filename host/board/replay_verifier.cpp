@@ -55,14 +55,14 @@ std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
   if (const auto* error = std::get_if<replay::ReplayError>(&parsed))
     return refused(Refusal::notAReplay, error->message);
   const replay::Replay& session = std::get<replay::Replay>(parsed);
-  if (session.endNs > limits.maxSessionNs)
+  if (session.endNs > limits.maxRunNs)
     return refused(Refusal::tooLong,
                    "the session is longer than " +
-                       std::to_string(limits.maxSessionNs / (60 * services::kNsPerSecond)) +
+                       std::to_string(limits.maxRunNs / (60 * services::kNsPerSecond)) +
                        " minutes of play");
 
   VerifiedGame game;
-  game.challenge = session.challenge;
+  game.challenge = session.start.challenge;
   auto placed = place(game.challenge);
   if (auto* refusal = std::get_if<RefusedReplay>(&placed)) return std::move(*refusal);
   game.board = std::get<BoardPlace>(placed).board;

@@ -22,8 +22,8 @@ std::string_view boardKindName(BoardKind kind);
 
 struct VerifierLimits {
   std::size_t maxReplayBytes = protocol::kMaxReplayBytes;
-  // The longest session the verifier plays: an hour of the machine's time.
-  services::EmulatedNs maxSessionNs = 60LL * 60 * services::kNsPerSecond;
+  // The longest run the verifier plays: an hour of the machine's time.
+  services::EmulatedNs maxRunNs = 60LL * 60 * services::kNsPerSecond;
 };
 
 struct VerifiedGame {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <span>
 
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 #include "services/time_of_day.h"
 
 namespace host::common {

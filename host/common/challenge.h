@@ -1,4 +1,4 @@
-// The day's challenge: each calendar day (UTC) gives one time of day, which a challenge session's
+// The day's challenge: each calendar day (UTC) gives one time of day, which a challenge run's
 // clock reads when the first game seeds its random values, so that every player of that day meets
 // the same first missiles whenever they pass the titles.
 #pragma once

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "game/game.h"
-#include "host/common/challenge.h"
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
+#include "host/common/run_start.h"
 #include "services/machine.h"
 #include "services/machine_host.h"
 #include "sound/music_player.h"
@@ -15,19 +15,10 @@
 
 namespace host::common {
 
-// How a session's time of day starts: at the program's start, or as the day's challenge.
-struct SessionStart {
-  std::uint32_t startHundredths = 0;  // the time of day at the program's start
-  // A challenge: the clock reads its time of day at its first read (the first game's seed),
-  // whatever startHundredths says, and runs on from there.
-  std::optional<Challenge> challenge;
-  friend bool operator==(const SessionStart&, const SessionStart&) = default;
-};
-
 struct Emulation {
   // `host` hears of every move of the machine's clock; the time of day starts as `start` says.
-  Emulation(services::MachineHost& host, SessionStart sessionStart)
-      : start(sessionStart), machine(host, start.startHundredths) {
+  Emulation(services::MachineHost& host, RunStart runStart)
+      : start(runStart), machine(host, start.startHundredths) {
     if (start.challenge) machine.timeOfDay.startAtFirstRead(start.challenge->timeOfDay);
     // What a wait must leave as it was, for the builds that check the idle skip.
     machine.clock.setStateDigest([this] {
@@ -42,7 +33,7 @@ struct Emulation {
   Emulation(const Emulation&) = delete;
   Emulation& operator=(const Emulation&) = delete;
 
-  const SessionStart start;
+  const RunStart start;
   services::Machine machine;
   sound::ToneQueue toneQueue;
   sound::Playback playback{toneQueue};

@@ -34,7 +34,7 @@ struct KeyBytes {
   }
 };
 
-// The scan-code bytes of one key event, up to eight, held in place: a recorded session of
+// The scan-code bytes of one key event, up to eight, held in place: a recorded run of
 // millions of keys costs its events and no allocation for each.
 class ScanBytes {
  public:
@@ -90,7 +90,7 @@ struct KeyEvent {
   services::EmulatedNs atNs = 0;
   ScanBytes bytes;
   // Goes with the last byte, a key-down: the keyboard-buffer character that a host's own layout
-  // gave it (a recorded window session). None lets the machine's US layout decide.
+  // gave it (a recorded window run). None lets the machine's US layout decide.
   std::optional<std::uint8_t> character;
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };

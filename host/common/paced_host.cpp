@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "services/program_end.h"
+#include "host/common/run_end.h"
 
 namespace host::common {
 
@@ -121,9 +121,7 @@ void PacedHost::takeStruckKeys(services::EmulatedNs nowNs) {
 }
 
 void PacedHost::endGame(services::EmulatedNs atNs) {
-  endedTheGame_ = true;
-  endedAtNs_ = atNs;
-  throw services::ProgramEnd{0, {}};
+  throw RunStopped{atNs};
 }
 
 bool PacedHost::screenChanged() const {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "host/common/emulation.h"
+#include "host/common/fingerprints.h"
 #include "host/common/frame_mailbox.h"
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
 #include "host/common/segment_queue.h"
-#include "host/common/session_hash.h"
 #include "host/common/spsc_queue.h"
 #include "host/common/timeline.h"
 #include "services/machine_host.h"
@@ -56,7 +56,9 @@ class PacedHost final : public services::MachineHost {
   }
 
   // Game thread: ticks and keys up to `nowNs`; sleeps while emulated time is ahead of the pace
-  // clock; throws services::ProgramEnd{0} once a quit was requested or the feed's end is reached.
+  // clock; throws RunStopped once a quit was requested or the feed's end is reached: at the
+  // instant of its look at the clock, or at the feed's end itself (as the headless runner's time
+  // limit), though the service call that crossed it has done its work.
   void timeAdvanced(services::EmulatedNs nowNs) override;
   // Game thread, when the game can only wait: sleeps until the player strikes a key, a quit is
   // requested, a frame is due or the feed's next event comes, and lets time jump to then.
@@ -69,17 +71,12 @@ class PacedHost final : public services::MachineHost {
   // the queue was full and the key dropped. Wakes a sleeping game thread.
   bool keyStruck(const KeyBytes& key);
 
-  // Game thread, once the game is over: whether this host ended it (a quit or the feed's end)
-  // rather than the program itself, and the key events delivered, with their instants: always
-  // kept, since a recording and a clip of the session (F12) are both made from them.
-  bool endedTheGame() const { return endedTheGame_; }
-  // When this host ended it: the instant of its look at the clock, or the feed's end itself (as
-  // the headless runner's time limit), though the service call that crossed it has done its work.
-  services::EmulatedNs endedAtNs() const { return endedAtNs_; }
+  // Game thread, once the game is over: the key events delivered, with their instants: always
+  // kept, since a recording and a clip of the run (F12) are both made from them.
   const std::vector<KeyEvent>& deliveredKeys() const { return delivered_; }
   // Game thread: the fingerprint of every segment playback took so far, with its tick.
   std::uint64_t toneHash() const { return toneHash_.value(); }
-  // Any thread: a copy of the key events delivered so far (for a video of the session while it
+  // Any thread: a copy of the key events delivered so far (for a video of the run while it
   // goes on).
   std::vector<KeyEvent> deliveredKeysSoFar() const;
 
@@ -90,7 +87,7 @@ class PacedHost final : public services::MachineHost {
   // The look at the clock behind the one comparison of timeAdvanced.
   void check(services::EmulatedNs nowNs);
   void takeStruckKeys(services::EmulatedNs nowNs);
-  [[noreturn]] void endGame(services::EmulatedNs atNs);
+  [[noreturn]] static void endGame(services::EmulatedNs atNs);
   // Emulated time `nowNs` more than the lead ahead: sleeps until it is not, taking keys and
   // publishing the screen on the way. Returns the pace clock's time at the end.
   services::EmulatedNs catchUp(services::EmulatedNs nowNs);
@@ -116,8 +113,6 @@ class PacedHost final : public services::MachineHost {
   services::EmulatedNs lastPublishPaceNs_ = 0;
   std::uint64_t publishedGeneration_ = 0;
   bool publishedOnce_ = false;
-  bool endedTheGame_ = false;
-  services::EmulatedNs endedAtNs_ = 0;
 
   // Between the input thread and the game thread.
   KeyQueue struckKeys_;

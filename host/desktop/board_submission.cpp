@@ -60,7 +60,7 @@ BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
   httplib::Client client(origin);
   if (!client.is_valid()) return {false, "the board's address " + boardUrl + " is not one"};
   client.set_connection_timeout(10, 0);
-  // The board plays the whole session again before it answers.
+  // The board plays the whole run again before it answers.
   client.set_read_timeout(60, 0);
   std::string body;
   try {

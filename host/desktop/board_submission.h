@@ -1,4 +1,4 @@
-// The window's session sent to a score board when it ends (--submit URL --name NAME): the board
+// The window's run sent to a score board when it ends (--submit URL --name NAME): the board
 // plays the replay again and answers with the rank, or why it refused. A recording that no board
 // took is kept aside, so a failure loses nothing.
 #pragma once

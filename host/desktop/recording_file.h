@@ -1,4 +1,4 @@
-// Where the session's replay goes: the path asked for, checked before the window opens, and a
+// Where the run's replay goes: the path asked for, checked before the window opens, and a
 // place to keep the recording when that path fails at the end after all.
 #pragma once
 
@@ -16,7 +16,7 @@ namespace host::desktop {
 // ~/.local/state)/intercept-shield. None without a home.
 std::optional<std::filesystem::path> keptRecordingsFolder();
 
-// Writes the replay into `file` (opened, and so checked, when the session began); if that
+// Writes the replay into `file` (opened, and so checked, when the run began); if that
 // fails, into keptRecordingsFolder() under a name for `localTime`. Returns where it went when
 // it was kept aside; throws OutputFileError when neither could be written, naming both reasons.
 struct RecordingWritten {

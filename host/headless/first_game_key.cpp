@@ -4,8 +4,8 @@
 #include <cstring>
 #include <span>
 
+#include "host/common/fingerprints.h"
 #include "host/common/hex.h"
-#include "host/common/session_hash.h"
 
 namespace host::replay {
 

@@ -1,4 +1,4 @@
-// The name of a session's first game by what the game did, whatever else the file holds: how its
+// The name of a run's first game by what the game did, whatever else the file holds: how its
 // seed came (a challenge's day and value, or an open game's seed), every handler that ran and
 // every key read, each at its instant counted from that seed, and how the game ended. Two files
 // that play the same first game give the same key; described in docs/replay-format.md.
@@ -18,11 +18,11 @@
 
 namespace host::replay {
 
-// Listens to a session from its start (Simulation::setInputListener) and folds in what its first
+// Listens to a run from its start (Simulation::setInputListener) and folds in what its first
 // game took, up to the end of its play.
 class FirstGameRecorder final : public services::InputListener {
  public:
-  // `clock` gives each instant; `challenge` is the session's; `gamesOver` is the simulation's
+  // `clock` gives each instant; `challenge` is the run's; `gamesOver` is the simulation's
   // list, whose first entry ends the first game (what the game takes after that belongs to no
   // key).
   FirstGameRecorder(const services::EmulatedClock& clock,

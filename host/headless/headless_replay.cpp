@@ -4,38 +4,35 @@
 #include <cassert>
 #include <utility>
 
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 #include "host/headless/first_game_key.h"
 
 namespace host::replay {
 
-using common::RunEnd;
+using common::EndKind;
 
-RunResult headlessResult(const headless::Simulation& simulation,
-                         const headless::RunOutcome& outcome) {
-  return {outcome.stop, outcome.emulatedNs, common::screenHash(simulation.screen()),
-          common::stateHash(simulation.state()), common::toneLogHash(simulation.toneLog())};
+RunResult headlessResult(const headless::Simulation& simulation, const common::RunEnd& end) {
+  return {end, common::screenHash(simulation.screen()), common::stateHash(simulation.state()),
+          common::toneLogHash(simulation.toneLog())};
 }
 
 Replay headlessReplay(const headless::SimulationOptions& options,
-                      const headless::Simulation& simulation, const headless::RunOutcome& outcome) {
-  assert(outcome.stop != RunEnd::error);
+                      const headless::Simulation& simulation, const common::RunEnd& end) {
+  assert(end.kind != EndKind::error);
   // The clock hands out every key due by its last move, which is the stop: the keys after it
   // never reached the game.
   std::vector<common::KeyEvent> delivered;
   for (const common::KeyEvent& key : options.keys) {
-    if (key.atNs > outcome.emulatedNs) break;
+    if (key.atNs > end.atNs) break;
     delivered.push_back(key);
   }
-  return recordReplay({options.startHundredths, options.challenge}, std::move(delivered),
-                      headlessResult(simulation, outcome));
+  return recordReplay(options.start, std::move(delivered), headlessResult(simulation, end));
 }
 
 headless::SimulationOptions simulationOptionsOf(const Replay& replay) {
   ReplayFeed feed = feedOf(replay);
   headless::SimulationOptions options;
-  options.startHundredths = feed.start.startHundredths;
-  options.challenge = feed.start.challenge;
+  options.start = feed.start;
   options.keys = std::move(feed.keys);
   options.untilNs = feed.untilNs;
   return options;
@@ -51,14 +48,14 @@ headless::SimulationOptions takeSimulationOptions(Replay& replay) {
 
 PlayedReplay playReplay(const Replay& replay) {
   headless::Simulation simulation(simulationOptionsOf(replay));
-  FirstGameRecorder firstGame(simulation.machine().clock, replay.challenge, simulation.gamesOver());
+  FirstGameRecorder firstGame(simulation.machine().clock, replay.start.challenge,
+                              simulation.gamesOver());
   simulation.setInputListener(&firstGame);
-  const headless::RunOutcome outcome = simulation.run();
+  const common::RunEnd end = simulation.run();
   simulation.setInputListener(nullptr);
   PlayedReplay played;
-  played.result = headlessResult(simulation, outcome);
+  played.result = headlessResult(simulation, end);
   played.check = checkReplay(replay, played.result);
-  played.error = outcome.error;
   if (!simulation.gamesOver().empty()) played.firstGameOver = simulation.gamesOver().front();
   played.firstGameKey = firstGame.key();
   return played;

@@ -86,7 +86,7 @@ cli::CommandLine runnerCommandLine(RunnerOptions& into, OptionWords& words,
       "this build cannot encode. Each file takes its name only when it is complete.");
   line.addTyped(
       "--time", "HH:MM:SS.hh", "time of day when the program starts",
-      into.simulation.startHundredths,
+      into.simulation.start.startHundredths,
       [](std::string& word) -> std::optional<std::string> {
         const auto hundredths = parseTimeOfDay(word);
         if (!hundredths) return "bad time of day " + common::quoted(word) + " (want HH:MM:SS.hh)";
@@ -344,9 +344,9 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
       return RunnerOptionsError{"bad challenge day " + common::quoted(*text) +
                                 " (want YYYY-MM-DD or today)"};
     }
-    options.simulation.challenge = common::practiceChallenge(*day);
+    options.simulation.start.challenge = common::practiceChallenge(*day);
     if (line.given("--challenge-time"))
-      options.simulation.challenge->timeOfDay = words.challengeTime;
+      options.simulation.start.challenge->timeOfDay = words.challengeTime;
   } else if (line.given("--challenge-time")) {
     return RunnerOptionsError{"'--challenge-time' needs '--challenge DAY'"};
   }

@@ -13,18 +13,11 @@
 
 namespace host::headless {
 
-namespace {
-
-// Unwinds the game when the run reaches its time limit; never leaves this file.
-struct TimeLimitReached {};
-
-}  // namespace
-
 struct Simulation::Impl final : services::MachineHost {
   explicit Impl(SimulationOptions o)
       : options(std::move(o)),
         timeline(std::move(options.keys)),  // held there alone
-        emulation(*this, common::SessionStart{options.startHundredths, options.challenge}) {
+        emulation(*this, options.start) {
     // One game holds a few thousand segments a minute; a reserve keeps most runs from reallocating.
     log.reserve(1 << 14);
     emulation.game.setPlayEndedListener([this](const game::GameState& state) {
@@ -38,7 +31,7 @@ struct Simulation::Impl final : services::MachineHost {
   void timeAdvanced(services::EmulatedNs nowNs) override {
     runTimelineTo(nowNs < options.untilNs ? nowNs : options.untilNs);
     if (observer) observer(*owner);
-    if (nowNs >= options.untilNs) throw TimeLimitReached{};
+    if (nowNs >= options.untilNs) throw common::RunStopped{options.untilNs};
   }
 
   // The next scripted key, or the time limit: nothing else can reach the game before them.
@@ -82,21 +75,19 @@ Simulation::Simulation(SimulationOptions options)
 
 Simulation::~Simulation() = default;
 
-RunOutcome Simulation::run() {
+common::RunEnd Simulation::run() {
   assert(!impl_->ran && "a Simulation runs once");
   impl_->ran = true;
-  RunOutcome outcome;
+  common::RunEnd end;
   try {
     impl_->emulation.game.run();
-  } catch (const TimeLimitReached&) {
-    outcome = RunOutcome{common::RunEnd::until, 0, {}, impl_->options.untilNs};
-  } catch (const services::ProgramEnd& end) {
-    const bool normalEnd = end.exitCode == 0 && end.message.empty();
-    outcome = RunOutcome{normalEnd ? common::RunEnd::exit : common::RunEnd::error, end.exitCode,
-                         end.message, nowNs()};
+  } catch (const common::RunStopped& stop) {
+    end = {common::EndKind::until, 0, {}, stop.atNs};
+  } catch (const services::ProgramEnd& programEnd) {
+    end = common::programEnded(programEnd, nowNs());
   }
-  impl_->stopNs = outcome.emulatedNs;
-  return outcome;
+  impl_->stopNs = end.atNs;
+  return end;
 }
 
 void Simulation::setObserver(std::function<void(const Simulation&)> observer) {

@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 #include "host/common/challenge.h"
 #include "host/common/run_end.h"
+#include "host/common/run_start.h"
 #include "host/headless/key_script.h"
 #include "services/machine.h"
 #include "sound/timed_segment.h"
@@ -21,22 +22,14 @@ namespace host::headless {
 inline constexpr std::uint32_t kNoonHundredths = 12 * 60 * 60 * 100;
 
 struct SimulationOptions {
-  std::uint32_t startHundredths = kNoonHundredths;  // time of day when the program starts
+  // The time of day when the program starts, and the day's challenge if it is one (the first
+  // game's seed then reads the challenge's time of day).
+  common::RunStart start{kNoonHundredths, std::nullopt};
   std::vector<common::KeyEvent> keys;
   services::EmulatedNs untilNs = 600 * services::kNsPerSecond;
   // Where the game can only wait for a key, emulated time jumps to just before the next one;
   // off, it passes one read at a time. Either way every key is seen at the same instant.
   bool skipIdleWaits = true;
-  // The day's challenge: the first game's seed reads its time of day, whatever startHundredths
-  // says.
-  std::optional<common::Challenge> challenge = std::nullopt;
-};
-
-struct RunOutcome {
-  common::RunEnd stop = common::RunEnd::until;  // until, exit or error
-  int exitCode = 0;                             // meaningful for exit and error
-  std::string error;                            // the run-time error's message
-  services::EmulatedNs emulatedNs = 0;
 };
 
 // A game whose play ended (and whose game-over notice followed): when, and its counts then. The
@@ -54,9 +47,9 @@ class Simulation {
   ~Simulation();
 
   // Runs the program from its entry until it ends or until the time limit. Once per Simulation.
-  // Stopped by the limit, the outcome's time is the limit itself: the ticks and keys delivered and
+  // Stopped by the limit, its end's time is the limit itself: the ticks and keys delivered and
   // the sound rendered end there, though the service call that crossed it has done its work.
-  RunOutcome run();
+  common::RunEnd run();
 
   // Called on every move of the emulated clock, after ticks and keys are delivered.
   void setObserver(std::function<void(const Simulation&)> observer);

@@ -36,7 +36,7 @@ Json number(float value) {
 
 }  // namespace
 
-std::string stateToJson(const game::GameState& state, const RunOutcome& outcome) {
+std::string stateToJson(const game::GameState& state, const common::RunEnd& outcome) {
   Json json;
   game::visitFields(state, [&json](std::string_view name, const auto& value) {
     using Value = std::decay_t<decltype(value)>;
@@ -52,16 +52,17 @@ std::string stateToJson(const game::GameState& state, const RunOutcome& outcome)
     }
   });
 
-  json["stop"] = common::runEndName(outcome.stop);
-  json["exitCode"] = outcome.stop == common::RunEnd::until ? Json(nullptr) : Json(outcome.exitCode);
+  json["stop"] = common::endKindName(outcome.kind);
+  json["exitCode"] =
+      outcome.kind == common::EndKind::until ? Json(nullptr) : Json(outcome.exitCode);
   json["error"] =
-      outcome.stop == common::RunEnd::error ? Json(bytesAsUtf8(outcome.error)) : Json(nullptr);
+      outcome.kind == common::EndKind::error ? Json(bytesAsUtf8(outcome.message)) : Json(nullptr);
   json["emulatedSeconds"] =
-      static_cast<double>(outcome.emulatedNs) / static_cast<double>(services::kNsPerSecond);
+      static_cast<double>(outcome.atNs) / static_cast<double>(services::kNsPerSecond);
   return json.dump(2) + "\n";
 }
 
-void writeStateFile(const game::GameState& state, const RunOutcome& outcome,
+void writeStateFile(const game::GameState& state, const common::RunEnd& outcome,
                     common::OutputFile& file) {
   file.write(stateToJson(state, outcome));
   file.commit();

@@ -11,18 +11,18 @@
 #include <limits>
 #include <optional>
 
+#include "host/common/fingerprints.h"
 #include "host/common/hex.h"
 #include "host/common/output_file.h"
 #include "host/common/quoted.h"
-#include "host/common/session_hash.h"
 #include "host/common/whole_number.h"
 #include "services/pc_keys.h"
 
 namespace host::replay {
 
+using common::EndKind;
 using common::KeyEvent;
 using common::quoted;
-using common::RunEnd;
 
 namespace {
 
@@ -52,10 +52,10 @@ std::vector<std::string_view> words(std::string_view line) {
   }
 }
 
-// The ways a recorded session can end: a run-time error has no replay.
-std::optional<RunEnd> runEndNamed(std::string_view name) {
-  for (const RunEnd end : {RunEnd::exit, RunEnd::closed, RunEnd::until})
-    if (common::runEndName(end) == name) return end;
+// The ways a recorded run can end: a run-time error has no replay.
+std::optional<EndKind> runEndNamed(std::string_view name) {
+  for (const EndKind end : {EndKind::exit, EndKind::closed, EndKind::until})
+    if (common::endKindName(end) == name) return end;
   return {};
 }
 
@@ -179,7 +179,7 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
   const auto hundredths =
       decimal(std::get<0>(timeOfDay)[0], std::int64_t{services::kHundredthsPerDay} - 1);
   if (!hundredths) return reader.error("bad time of day (hundredths since midnight)");
-  replay.startHundredths = static_cast<std::uint32_t>(*hundredths);
+  replay.start.startHundredths = static_cast<std::uint32_t>(*hundredths);
 
   if (version >= 2 && reader.nextStartsWith("challenge ")) {
     // Version 2 names the day, whose value is the public rule's; version 3 gives the value too.
@@ -188,17 +188,18 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
     const std::string_view day = std::get<0>(challenge)[0];
     const auto parsedDay = common::parseChallengeDay(day);
     if (!parsedDay) return reader.error("bad challenge day " + quoted(day) + " (want YYYY-MM-DD)");
-    replay.challenge = common::practiceChallenge(*parsedDay);
+    replay.start.challenge = common::practiceChallenge(*parsedDay);
     if (version >= 3) {
       const auto value =
           decimal(std::get<0>(challenge)[1], std::int64_t{services::kHundredthsPerDay} - 1);
       if (!value) return reader.error("bad challenge time of day (hundredths since midnight)");
-      replay.challenge->timeOfDay = static_cast<std::uint32_t>(*value);
+      replay.start.challenge->timeOfDay = static_cast<std::uint32_t>(*value);
     }
   }
   // Version 3 is only for what version 2 cannot say, so that each replay has one spelling.
   if (version >= 3 &&
-      (!replay.challenge || *replay.challenge == common::practiceChallenge(replay.challenge->day)))
+      (!replay.start.challenge ||
+       *replay.start.challenge == common::practiceChallenge(replay.start.challenge->day)))
     return reader.error(
         "version 3 is for a challenge with a board's value; this replay is version 2's");
 
@@ -253,7 +254,7 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
 
 int formatVersionOf(const Replay& replay) {
   if (!replay.toneHash) return 1;
-  const auto& challenge = replay.challenge;
+  const auto& challenge = replay.start.challenge;
   if (challenge && *challenge != common::practiceChallenge(challenge->day)) return 3;
   return 2;
 }
@@ -261,15 +262,15 @@ int formatVersionOf(const Replay& replay) {
 std::string formatReplay(const Replay& replay) {
   const int version = formatVersionOf(replay);
   std::string text = std::string(kReplayMagic) + " " + std::to_string(version) + "\n";
-  text += "time-of-day " + std::to_string(replay.startHundredths) + "\n";
-  assert(!replay.challenge || replay.toneHash);
-  if (replay.challenge) {
-    text += "challenge " + common::challengeDayText(replay.challenge->day);
-    if (version >= 3) text += " " + std::to_string(replay.challenge->timeOfDay);
+  text += "time-of-day " + std::to_string(replay.start.startHundredths) + "\n";
+  assert(!replay.start.challenge || replay.toneHash);
+  if (replay.start.challenge) {
+    text += "challenge " + common::challengeDayText(replay.start.challenge->day);
+    if (version >= 3) text += " " + std::to_string(replay.start.challenge->timeOfDay);
     text += "\n";
   }
   text += "end " + std::to_string(replay.endNs) + " " +
-          std::string(common::runEndName(replay.end)) + "\n";
+          std::string(common::endKindName(replay.end)) + "\n";
   text += "screen " + common::hexDigits(replay.screenHash, 16) + "\n";
   text += "state " + common::hexDigits(replay.stateHash, 16) + "\n";
   if (replay.toneHash) text += "sound " + common::hexDigits(*replay.toneHash, 16) + "\n";

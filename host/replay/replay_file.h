@@ -1,4 +1,4 @@
-// A recorded session as a file: what its outcome depends on (the time of day at start, every key
+// A recorded run as a file: what its outcome depends on (the time of day at start, every key
 // event at the emulated instant the game took it, when and how it ended) and fingerprints of the
 // screen and the game state it ended with and of the tones it played. The format is described in
 // docs/replay-format.md.
@@ -16,6 +16,7 @@
 #include "host/common/error.h"
 #include "host/common/key_event.h"
 #include "host/common/run_end.h"
+#include "host/common/run_start.h"
 #include "services/emulated_time.h"
 #include "services/time_of_day.h"
 
@@ -31,14 +32,14 @@ inline constexpr std::size_t kMaxReplayFileBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxKeyEventBytes = 8;  // the longest key, Pause, sends 6
 
 struct Replay {
-  std::uint32_t startHundredths = 0;  // time of day at the program's start
-  // A session of the day's challenge (from version 2): its clock read this time of day at the
-  // first game's seed. Version 2 holds the day alone, whose value is the public rule's.
-  std::optional<common::Challenge> challenge;
-  std::vector<common::KeyEvent> keys;          // as the game took them; times never decrease
-  services::EmulatedNs endNs = 0;              // no key lies later; at most common::kMaxRunNs
-  common::RunEnd end = common::RunEnd::until;  // never error
-  std::uint64_t screenHash = 0;                // see session_hash.h
+  // The time of day at the program's start, and the day's challenge if it was one (from version
+  // 2): its clock read the challenge's time of day at the first game's seed. Version 2 holds the
+  // day alone, whose value is the public rule's.
+  common::RunStart start;
+  std::vector<common::KeyEvent> keys;            // as the game took them; times never decrease
+  services::EmulatedNs endNs = 0;                // no key lies later; at most common::kMaxRunNs
+  common::EndKind end = common::EndKind::until;  // never error
+  std::uint64_t screenHash = 0;                  // see fingerprints.h
   std::uint64_t stateHash = 0;
   // Written as version 2; none in a version 1 file, whose sound cannot be checked.
   std::optional<std::uint64_t> toneHash;

@@ -10,7 +10,7 @@
 #include "host/common/quoted.h"
 #include "host/desktop/screenshot.h"
 #include "host/sdl/key_mapping.h"
-#include "host/sdl/session_files.h"
+#include "host/sdl/run_files.h"
 
 namespace host::sdl {
 
@@ -101,7 +101,7 @@ void EventLoop::handleKey(const SDL_KeyboardEvent& key) {
     if (pressed && key.repeat == 0) takeScreenshot();
     return;
   }
-  // And F12, which starts and stops a video of the session.
+  // And F12, which starts and stops a video of the run.
   if (key.keysym.scancode == SDL_SCANCODE_F12) {
     if (pressed && key.repeat == 0) toggleVideo();
     return;

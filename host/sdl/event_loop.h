@@ -11,7 +11,7 @@
 #include "host/common/frame_mailbox.h"
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
-#include "host/desktop/session_video.h"
+#include "host/desktop/clip_recorder.h"
 #include "host/sdl/game_thread.h"
 #include "host/sdl/gamepads.h"
 #include "host/sdl/window.h"
@@ -46,7 +46,7 @@ class EventLoop {
   using Clock = common::PaceClock::Clock;
   EventLoop(Window& window, GameThread& game, Gamepads* pads, Uint32 wakeType,
             std::atomic<bool>& framePending, std::atomic<bool>& endPending,
-            const common::PaceClock& pace, desktop::SessionVideo& video,
+            const common::PaceClock& pace, desktop::ClipRecorder& video,
             Clock::duration framePeriod)
       : window_(&window),
         game_(&game),
@@ -74,7 +74,7 @@ class EventLoop {
   Gamepads* pads_;  // none without SDL's game controller subsystem
   std::vector<common::KeyBytes> padKeys_;
   const common::PaceClock* pace_;
-  desktop::SessionVideo* video_;
+  desktop::ClipRecorder* video_;
   common::FrameMailbox* mailbox_ = nullptr;
   common::Frame frame_;  // the newest taken from the mailbox
   Uint32 wakeType_;

@@ -7,20 +7,15 @@
 #include <ctime>
 #include <utility>
 
-#include "host/replay/paced_replay.h"
-
 namespace host::sdl {
 
 GameThread::GameThread(common::FrameMailbox& mailbox, Events events, const common::PaceClock& pace,
-                       std::chrono::nanoseconds framePeriod, Session session)
+                       std::chrono::nanoseconds framePeriod, Run toRun)
     : events_(std::move(events)),
-      session_(std::move(session)),
+      record_(toRun.record),
       waiter_(pace),
-      host_(mailbox, events_.framePublished, pace, waiter_, framePeriod,
-            replay::pacedFeed(session_.replay)),
-      emulation_(host_, common::SessionStart{session_.startHundredths, session_.challenge}) {
-  host_.attach(emulation_, segments_);
-}
+      paced_(mailbox, events_.framePublished, pace, waiter_, framePeriod, toRun.start,
+             std::move(toRun.replay)) {}
 
 GameThread::~GameThread() {
   stop();
@@ -39,32 +34,24 @@ void GameThread::start() {
 }
 
 void GameThread::stop() {
-  host_.requestQuit();
+  paced_.requestQuit();
   if (thread_.joinable()) thread_.join();
 }
 
 void GameThread::keyStruck(const common::KeyBytes& key) {
-  if (session_.replay || key.count == 0) return;
-  host_.keyStruck(key);
+  paced_.keyStruck(key);
 }
 
 void GameThread::run() {
   // Named, so that a look at the process's threads tells the game's CPU from the window's.
   pthread_setname_np(pthread_self(), "cis-game");
-  const replay::PacedOutcome outcome = replay::runPacedGame(emulation_, host_);
-  outcome_ = outcome.program;
-  if (session_.record) {
-    recording_ = replay::pacedReplay(emulation_, host_, outcome);
-  }
+  paced_.run();
+  if (record_) recording_ = paced_.recording();
   if (events_.ended) events_.ended();
 }
 
-services::EmulatedNs GameThread::stoppedAtNs() const {
-  return replay::pacedStopNs(emulation_, host_);
-}
-
 replay::Replay GameThread::replaySoFar(services::EmulatedNs endNs) const {
-  return replay::pacedReplaySoFar(emulation_.start, host_, endNs);
+  return paced_.replaySoFar(endNs);
 }
 
 std::uint32_t localHundredthsSinceMidnight() {

@@ -9,16 +9,15 @@
 #include <optional>
 #include <thread>
 
-#include "host/common/emulation.h"
 #include "host/common/frame_mailbox.h"
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
 #include "host/common/pace_waiter.h"
-#include "host/common/paced_host.h"
+#include "host/common/run_end.h"
+#include "host/common/run_start.h"
 #include "host/common/segment_queue.h"
+#include "host/replay/paced_run.h"
 #include "host/replay/replay_file.h"
-#include "services/program_end.h"
-#include "sound/segment_renderer.h"
 
 namespace host::sdl {
 
@@ -29,19 +28,19 @@ class GameThread {
     std::function<void()> ended;           // on the game thread, as its last act
   };
 
-  // How the session is fed and kept.
-  struct Session {
-    std::uint32_t startHundredths = 0;  // time of day at the program's start
-    // A recorded session to play again: its keys at their instants, its end. The window's keys
+  // How the run is fed and kept.
+  struct Run {
+    // The time of day at the program's start and the day's challenge, if it is one; a replay
+    // starts as its own start says.
+    common::RunStart start;
+    // A recorded run to play again: its keys at their instants, its end. The window's keys
     // for the game are then ignored.
     std::optional<replay::Replay> replay;
-    bool record = false;  // keep what a replay of this session needs
-    // The day's challenge: the first game's seed reads its time of day instead.
-    std::optional<common::Challenge> challenge = std::nullopt;
+    bool record = false;  // keep what a replay of this run needs
   };
 
   GameThread(common::FrameMailbox& mailbox, Events events, const common::PaceClock& pace,
-             std::chrono::nanoseconds framePeriod, Session session);
+             std::chrono::nanoseconds framePeriod, Run toRun);
   ~GameThread();  // requests a quit and joins
   GameThread(const GameThread&) = delete;
   GameThread& operator=(const GameThread&) = delete;
@@ -49,33 +48,28 @@ class GameThread {
   void start();
   // Ends the game at its next look at the clock, and waits for its thread to finish.
   void stop();
-  // After the thread has ended: how the program ended (exit code and message).
-  const services::ProgramEnd& outcome() const { return outcome_; }
-  // After the thread has ended, if the session was recorded and did not end on a run-time
+  // After the thread has ended: how and where the run ended.
+  const common::RunEnd& end() const { return paced_.end(); }
+  // After the thread has ended, if the run was recorded and did not end on a run-time
   // error: the replay of it.
   const std::optional<replay::Replay>& recording() const { return recording_; }
 
-  // After the thread has ended: the emulated instant at which the session stopped.
-  services::EmulatedNs stoppedAtNs() const;
-  // Any thread: the session so far, as a replay that ends at `endNs` (its fingerprints left
+  // Any thread: the run so far, as a replay that ends at `endNs` (its fingerprints left
   // empty: it is for making a video, not for checking).
   replay::Replay replaySoFar(services::EmulatedNs endNs) const;
 
   // Window thread: one key for the game (dropped while a replay plays, or when the queue is full).
   void keyStruck(const common::KeyBytes& key);
   // Audio thread: the segments that playback took, each with its tick.
-  common::SegmentQueue& segments() { return segments_; }
+  common::SegmentQueue& segments() { return paced_.segments(); }
 
  private:
   void run();
 
   Events events_;
-  Session session_;
-  common::SegmentQueue segments_;
+  bool record_;
   common::ThreadPaceWaiter waiter_;
-  common::PacedHost host_;
-  common::Emulation emulation_;
-  services::ProgramEnd outcome_;
+  replay::PacedRun paced_;
   std::optional<replay::Replay> recording_;
   std::thread thread_;
 };

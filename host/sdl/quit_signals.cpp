@@ -13,9 +13,9 @@ namespace host::sdl {
 
 namespace {
 
-// The signal that ended the session, to end the process with once the recording is written;
+// The signal that ended the run, to end the process with once the recording is written;
 // 0 when none did.
-std::atomic<int> sessionEndingSignal{0};
+std::atomic<int> runEndingSignal{0};
 
 }  // namespace
 
@@ -50,7 +50,7 @@ void QuitSignals::take() {
   int taken = 0;
   while (sigwait(&set, &taken) == 0 && !stopping_.load()) {
     int none = 0;
-    sessionEndingSignal.compare_exchange_strong(none, taken);
+    runEndingSignal.compare_exchange_strong(none, taken);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -58,10 +58,10 @@ void QuitSignals::take() {
 }
 
 void endProcess(int status) {
-  // Ended as the signal that ended the session would have ended it, now that the recording is
+  // Ended as the signal that ended the run would have ended it, now that the recording is
   // written: as a shell expects (128 + the signal). One that came while it was being written
   // counts as well.
-  int signal = sessionEndingSignal.load();
+  int signal = runEndingSignal.load();
   if (signal == 0) {
     const sigset_t ending = QuitSignals::signals();
     sigset_t pending;

@@ -1,5 +1,5 @@
-// The signals that end the window's session as closing the window does, taken on a thread of
-// their own, and the process ended by the one that came once the session's files are written.
+// The signals that end the window's run as closing the window does, taken on a thread of
+// their own, and the process ended by the one that came once the run's files are written.
 #pragma once
 
 #include <pthread.h>
@@ -12,7 +12,7 @@ namespace host::sdl {
 
 // Every signal whose default is to end the process, but those that a fault sends the thread at
 // fault (SIGSEGV and its kin) and SIGPIPE (ignored: a write that fails says so), ends the
-// session as closing the window does, so that the recording is written: SIGINT, SIGTERM, SIGHUP
+// run as closing the window does, so that the recording is written: SIGINT, SIGTERM, SIGHUP
 // (the terminal closed), SIGQUIT, SIGUSR1, SIGALRM, the real-time ones... SDL is told to take
 // none itself. They are blocked from the start, before any thread is made, so that every thread
 // inherits the block; a thread of their own then takes them with sigwait, outside any handler,

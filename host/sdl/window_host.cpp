@@ -1,4 +1,4 @@
-// The window's program: signals blocked, the session's files made sure of, the display found,
+// The window's program: signals blocked, the run's files made sure of, the display found,
 // the window opened, the game, audio and event loop run, then the recording kept and sent.
 #include "host/sdl/window_host.h"
 
@@ -19,7 +19,7 @@
 #include "host/common/pace_clock.h"
 #include "host/common/quoted.h"
 #include "host/desktop/board_submission.h"
-#include "host/desktop/session_video.h"
+#include "host/desktop/clip_recorder.h"
 #include "host/replay/replay_file.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/display_probe.h"
@@ -28,8 +28,8 @@
 #include "host/sdl/gamepads.h"
 #include "host/sdl/keyboard_repeat.h"
 #include "host/sdl/quit_signals.h"
-#include "host/sdl/session_files.h"
-#include "host/sdl/session_on_exit.h"
+#include "host/sdl/recording_on_exit.h"
+#include "host/sdl/run_files.h"
 #include "host/sdl/window.h"
 
 namespace host::sdl {
@@ -38,16 +38,16 @@ namespace {
 
 using Clock = common::PaceClock::Clock;
 
-struct SessionResult {
+struct PlayedRun {
   bool played = false;  // false when the window's events could not be set up
-  services::ProgramEnd outcome;
+  common::RunEnd end;
   std::optional<replay::Replay> recording;
 };
 
-SessionResult playSession(Window& window, GameThread::Session session, const Options& options,
-                          Clock::time_point start, std::optional<common::OutputFile>& record,
-                          const Gamepads::Now& padClock) {
-  SessionResult result;
+PlayedRun playRun(Window& window, GameThread::Run run, const Options& options,
+                  Clock::time_point start, std::optional<common::OutputFile>& record,
+                  const Gamepads::Now& padClock) {
+  PlayedRun result;
   const Uint32 wakeType = SDL_RegisterEvents(1);
   if (wakeType == static_cast<Uint32>(-1)) {
     std::fprintf(stderr, "intercept-shield: %s\n", common::printable(SDL_GetError()).c_str());
@@ -63,26 +63,26 @@ SessionResult playSession(Window& window, GameThread::Session session, const Opt
   GameThread game(mailbox,
                   GameThread::Events{[&] { waker.wake(framePending, WakeCode::frameWaiting); },
                                      [&] { waker.wake(endPending, WakeCode::gameEnded); }},
-                  pace, framePeriod, std::move(session));
+                  pace, framePeriod, std::move(run));
   const float gain = options.muted ? 0.0f : static_cast<float>(options.volumePercent) / 100.0f;
   AudioOutput audio(game.segments(), pace, gain);
   audio.start();
   game.start();
-  const SessionOnExit onExit(game, waker, record);
+  const RecordingOnExit onExit(game, waker, record);
 
   std::optional<Gamepads> pads;
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) {
     pads.emplace(keyboardRepeat(window.sdlWindow()), padClock);
   }
-  desktop::SessionVideo clips(desktop::videoProgramBesideThisProgram());
+  desktop::ClipRecorder clips(desktop::videoProgramBesideThisProgram());
   EventLoop loop(window, game, pads ? &*pads : nullptr, wakeType, framePending, endPending, pace,
                  clips, framePeriod);
   loop.run(mailbox);
   game.stop();
-  // A recording still going when the session ends is a clip up to its end.
-  if (clips.recording()) clips.stop(game.replaySoFar(game.stoppedAtNs()));
+  // A recording still going when the run ends is a clip up to its end.
+  if (clips.recording()) clips.stop(game.replaySoFar(game.end().atNs));
   result.played = true;
-  result.outcome = game.outcome();
+  result.end = game.end();
   result.recording = game.recording();
   return result;
 }
@@ -99,12 +99,12 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   // A pipe named by --record whose reader has left is a write that fails, and the recording is
   // kept aside, rather than the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
-  GameThread::Session session;
+  GameThread::Run run;
   std::optional<common::OutputFile> record;
-  if (const auto status = prepareSession(options, session, record)) return *status;
+  if (const auto status = prepareRun(options, run, record)) return *status;
   // A replay shown with --submit goes to the board as it was read, once it has been shown.
   std::string replayToSend;
-  if (options.replayPath && options.submitUrl) replayToSend = replay::formatReplay(*session.replay);
+  if (options.replayPath && options.submitUrl) replayToSend = replay::formatReplay(*run.replay);
 
   skipUnreachableWayland();
   const SdlVideo video;
@@ -125,14 +125,12 @@ int runInWindow(const Options& options, const Gamepads::Now& padClock) {
   }
   SDL_StopTextInput();  // keys come as key events; no input method is needed
 
-  const SessionResult played =
-      playSession(*window, std::move(session), options, start, record, padClock);
+  const PlayedRun played = playRun(*window, std::move(run), options, start, record, padClock);
   quitSignals.reset();
   if (!played.played) return kExitNoWindow;
-  const services::ProgramEnd& outcome = played.outcome;
-  if (!outcome.message.empty())
-    std::fprintf(stderr, "%s\n", common::printable(outcome.message).c_str());
-  const int status = keepRecording(played.recording, outcome.exitCode, record);
+  const common::RunEnd& end = played.end;
+  if (!end.message.empty()) std::fprintf(stderr, "%s\n", common::printable(end.message).c_str());
+  const int status = keepRecording(played.recording, end.exitCode, record);
   if (options.submitUrl && options.replayPath) {
     return std::max(
         status, desktop::submitReplayFile("intercept-shield", *options.submitUrl,

@@ -7,7 +7,7 @@
 namespace host::sdl {
 
 // Runs the game (or the replay of options.replayPath) until it ends, the window is closed or
-// SIGINT, SIGTERM, SIGHUP or SIGQUIT arrives, and writes the session's replay to
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT arrives, and writes the run's replay to
 // options.recordPath if given (also when the X connection breaks and Xlib ends the process);
 // returns the exit status: 0 for a normal end, 1 for a run-time error, no display or a replay that
 // could not be written, 2 for a replay file that cannot be read or is damaged or a --record path

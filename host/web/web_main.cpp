@@ -1,5 +1,5 @@
-// The page's entry points: the script starts sessions, hands over keys and the page's state, and
-// takes frames, samples and the session's replay file. One session at a time.
+// The page's entry points: the script starts runs, hands over keys and the page's state, and
+// takes frames, samples and the run's replay file. One run at a time.
 #include <emscripten.h>
 
 #include <array>
@@ -22,21 +22,21 @@
 #include "host/common/picture_geometry.h"
 #include "host/replay/replay_file.h"
 #include "host/web/browser_keys.h"
-#include "host/web/web_session.h"
+#include "host/web/page_host.h"
 #include "services/screen.h"
 #include "sound/square_wave.h"
 
 namespace {
 
-using host::web::WebSession;
+using host::web::PageHost;
 
-std::unique_ptr<WebSession> session;
-bool sessionLive = false;  // cis_run has not returned: the page's one session runs
+std::unique_ptr<PageHost> page;
+bool runLive = false;  // cis_run has not returned: the page's one run runs
 std::optional<host::replay::Replay> loadedReplay;
 std::optional<host::common::Challenge> nextChallenge;
 constexpr double kHundredthsPerDay = 8'640'000;
 std::string lastText;  // what a call hands back to the script, kept until the next
-float gain = 1.0f;     // the page's volume, for every session
+float gain = 1.0f;     // the page's volume, for every run
 
 EM_JS(void, cis_frame_published, (), { Module.cisFramePublished(); });
 
@@ -73,7 +73,7 @@ bool questionShown(const std::uint8_t* rgba) {
 
 extern "C" {
 
-// Reads a replay file for the next session; "" when it can be played, else what is wrong.
+// Reads a replay file for the next run; "" when it can be played, else what is wrong.
 EMSCRIPTEN_KEEPALIVE const char* cis_load_replay(const char* bytes, int length) {
   loadedReplay.reset();
   auto parsed =
@@ -85,10 +85,10 @@ EMSCRIPTEN_KEEPALIVE const char* cis_load_replay(const char* bytes, int length) 
   return keep("");
 }
 
-// Makes the next player's session the challenge of `day` ("YYYY-MM-DD", the day in UTC) whose
+// Makes the next player's run the challenge of `day` ("YYYY-MM-DD", the day in UTC) whose
 // first game's seed reads `timeOfDay` (hundredths past midnight, as the board drew it; below 0:
 // the day's public value), or an ordinary game for ""; "" when taken, else what is wrong. Called
-// straight, never through ccall: it does not wait, and no session need be waiting either.
+// straight, never through ccall: it does not wait, and no run need be waiting either.
 EMSCRIPTEN_KEEPALIVE const char* cis_set_challenge(const char* day, double timeOfDay) {
   nextChallenge.reset();
   if (*day == '\0') return keep("");
@@ -102,28 +102,28 @@ EMSCRIPTEN_KEEPALIVE const char* cis_set_challenge(const char* day, double timeO
   return keep("");
 }
 
-// Runs a session to its end: the replay loaded last if `replay`, else the player's game, started
+// Runs a run to its end: the replay loaded last if `replay`, else the player's game, started
 // at `startHundredths` past midnight. Returns the exit status; -1 at once, changing nothing, while
-// another session runs (the page waits for the end of one before it starts the next).
+// another run runs (the page waits for the end of one before it starts the next).
 EMSCRIPTEN_KEEPALIVE int cis_run(std::uint32_t startHundredths, int replay) {
-  if (sessionLive) return -1;
-  sessionLive = true;
-  WebSession::Options options;
-  options.startHundredths = startHundredths;
+  if (runLive) return -1;
+  runLive = true;
+  PageHost::Options options;
+  options.start.startHundredths = startHundredths;
   if (replay != 0) options.replay = std::exchange(loadedReplay, std::nullopt);
-  options.challenge = std::exchange(nextChallenge, std::nullopt);
-  session = std::make_unique<WebSession>(std::move(options), &framePublished);
-  session->setGain(gain);
-  session->run();
-  sessionLive = false;
-  return session->outcome().exitCode;
+  options.start.challenge = std::exchange(nextChallenge, std::nullopt);
+  page = std::make_unique<PageHost>(std::move(options), &framePublished);
+  page->setGain(gain);
+  page->run();
+  runLive = false;
+  return page->end().exitCode;
 }
 
 // A keydown or keyup; true when the PC keyboard has that key.
 EMSCRIPTEN_KEEPALIVE int cis_key(const char* code, const char* key, unsigned modifiers, int down) {
   const host::common::KeyBytes bytes = host::web::keyBytesFor(code, key, modifiers, down != 0);
   if (bytes.count == 0) return 0;
-  if (session) session->keyStruck(bytes);
+  if (page) page->keyStruck(bytes);
   return 1;
 }
 
@@ -170,30 +170,30 @@ EMSCRIPTEN_KEEPALIVE const char* cis_pad_button_key(int index) {
 }
 
 EMSCRIPTEN_KEEPALIVE void cis_page_hidden(int hidden) {
-  if (session) session->pageHidden(hidden != 0);
+  if (page) page->pageHidden(hidden != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void cis_quit() {
-  if (session) session->quit();
+  if (page) page->quit();
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* cis_take_frame() {
-  return session ? session->takeFrame() : nullptr;
+  return page ? page->takeFrame() : nullptr;
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* cis_last_frame() {
-  return session ? session->lastFrame() : nullptr;
+  return page ? page->lastFrame() : nullptr;
 }
 
 // Whether a tap on the picture may strike a key for the player: at the titles only.
 EMSCRIPTEN_KEEPALIVE int cis_before_game_start() {
-  return session && sessionLive && session->beforeGameStart() ? 1 : 0;
+  return page && runLive && page->beforeGameStart() ? 1 : 0;
 }
 
 // 1: the game is held by Pause; 2: every change of the screen is published. 3: it stands still.
 EMSCRIPTEN_KEEPALIVE int cis_held_still() {
-  if (!session) return 0;
-  return (session->paused() ? 1 : 0) | (session->screenPublished() ? 2 : 0);
+  if (!page) return 0;
+  return (page->paused() ? 1 : 0) | (page->screenPublished() ? 2 : 0);
 }
 
 // What the game shows in words, for the page's live text: what it asks of the player (0 nothing
@@ -202,27 +202,27 @@ EMSCRIPTEN_KEEPALIVE int cis_held_still() {
 EMSCRIPTEN_KEEPALIVE const int* cis_status() {
   static int status[4];
   status[0] = status[1] = status[2] = status[3] = 0;
-  if (!session) return status;
-  const game::GameState& state = session->gameState();
+  if (!page) return status;
+  const game::GameState& state = page->gameState();
   status[1] = static_cast<int>(state.peopleLeft);
   status[2] = static_cast<int>(state.missilesDestroyed);
-  status[3] = session->paused() ? 1 : 0;
+  status[3] = page->paused() ? 1 : 0;
   if (state.missileSpeed == 0) {
     status[0] = 1;
   } else {
-    status[0] = questionShown(session->lastFrame()) ? 3 : 2;
+    status[0] = questionShown(page->lastFrame()) ? 3 : 2;
   }
   return status;
 }
 
 EMSCRIPTEN_KEEPALIVE const float* cis_render_audio(int count) {
-  if (!session || count <= 0) return nullptr;
-  return session->renderAudio(static_cast<std::size_t>(count)).data();
+  if (!page || count <= 0) return nullptr;
+  return page->renderAudio(static_cast<std::size_t>(count)).data();
 }
 
 EMSCRIPTEN_KEEPALIVE void cis_set_gain(float newGain) {
   gain = newGain;
-  if (session) session->setGain(gain);
+  if (page) page->setGain(gain);
 }
 
 // Where the 4:3 picture stands in an area of that many device pixels: x, y, width, height.
@@ -237,16 +237,16 @@ EMSCRIPTEN_KEEPALIVE const int* cis_fit_picture(int width, int height) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* cis_recording() {
-  return keep(session ? session->recording() : "");
+  return keep(page ? page->recording() : "");
 }
 
 // After a replay: "" if nothing was checked (it was left early), else whether it matched.
 EMSCRIPTEN_KEEPALIVE const char* cis_replay_verdict() {
-  return keep(session ? session->replayVerdict() : "");
+  return keep(page ? page->replayVerdict() : "");
 }
 
 EMSCRIPTEN_KEEPALIVE const char* cis_end_message() {
-  return keep(session ? session->outcome().message : "");
+  return keep(page ? page->end().message : "");
 }
 
 }  // extern "C"

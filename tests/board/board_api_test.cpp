@@ -93,7 +93,7 @@ std::string resealedWithOtherScreen(const std::string& text) {
 
 TEST_P(BoardApiTest, EachRefusalSaysWhyAndStoresNothing) {
   ServerSettings settings;
-  settings.maxSessionNs = 60 * services::kNsPerSecond;
+  settings.maxRunNs = 60 * services::kNsPerSecond;
   settings.draw = drawnValue;
   const auto board = start(settings);
   const std::string good = quitGame(4'000'000);
@@ -181,7 +181,7 @@ TEST_P(BoardApiTest, TheSameGameInAnotherFileIsOneEntry) {
   };
   const std::vector<Case> cases = {
       {"the time-of-day line of a challenge", quitDrawnChallenge(2'000'000, kFixedDay, kDrawn),
-       [](host::replay::Replay& r) { r.startHundredths += 123'456; }},
+       [](host::replay::Replay& r) { r.start.startHundredths += 123'456; }},
       {"a character added to a title key", quitGame(2'100'000),
        [](host::replay::Replay& r) { r.keys.front().character = ' '; }},
       {"the first title key 1 ms later", quitGame(2'200'000),

@@ -34,7 +34,7 @@ struct ServerSettings {
   host::board::DailyChallenges::Draw draw = host::board::cryptographicTimeOfDay;
   std::size_t workers = 2;
   std::size_t queue = 16;
-  services::EmulatedNs maxSessionNs = 60LL * 60 * services::kNsPerSecond;
+  services::EmulatedNs maxRunNs = 60LL * 60 * services::kNsPerSecond;
 };
 
 class RunningBoard {
@@ -78,7 +78,7 @@ class RunningBoard {
   }
   static host::board::ApiLimits limitsOf(const ServerSettings& settings) {
     host::board::ApiLimits limits;
-    limits.verifier.maxSessionNs = settings.maxSessionNs;
+    limits.verifier.maxRunNs = settings.maxRunNs;
     limits.grace = settings.grace;
     return limits;
   }

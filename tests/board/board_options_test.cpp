@@ -32,7 +32,7 @@ TEST(BoardOptions, TheDefaultsListenOnLoopbackWithSqliteAndTheOptionsChangeThem)
   EXPECT_EQ(given.workers, 4u);
   EXPECT_EQ(given.verificationQueue, 0u);
   EXPECT_EQ(given.submissionsPerMinute, 3);
-  EXPECT_EQ(given.limits.verifier.maxSessionNs, 120 * services::kNsPerSecond);
+  EXPECT_EQ(given.limits.verifier.maxRunNs, 120 * services::kNsPerSecond);
   EXPECT_EQ(given.server.siteFolder, "/srv/page");
   EXPECT_FALSE(given.server.trustedProxies.trusts(boost::asio::ip::make_address("127.0.0.1")));
 

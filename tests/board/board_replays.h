@@ -21,15 +21,15 @@ inline std::string recordSession(std::uint32_t startHundredths, const std::strin
                                  int untilSeconds = 600,
                                  const std::string& challengeDay = std::string()) {
   host::headless::SimulationOptions options;
-  options.startHundredths = startHundredths;
+  options.start.startHundredths = startHundredths;
   if (!challengeDay.empty())
-    options.challenge =
+    options.start.challenge =
         host::common::practiceChallenge(*host::common::parseChallengeDay(challengeDay));
   options.keys =
       std::get<std::vector<host::common::KeyEvent>>(host::headless::parseKeyScript(script));
   options.untilNs = untilSeconds * services::kNsPerSecond;
   host::headless::Simulation simulation(options);
-  const host::headless::RunOutcome outcome = simulation.run();
+  const host::common::RunEnd outcome = simulation.run();
   return host::replay::formatReplay(host::replay::headlessReplay(options, simulation, outcome));
 }
 
@@ -47,13 +47,14 @@ inline std::string quitChallenge(std::uint32_t startHundredths, const std::strin
 inline std::string quitDrawnChallenge(std::uint32_t startHundredths, const std::string& day,
                                       std::uint32_t timeOfDay) {
   host::headless::SimulationOptions options;
-  options.startHundredths = startHundredths;
-  options.challenge = host::common::Challenge{*host::common::parseChallengeDay(day), timeOfDay};
+  options.start.startHundredths = startHundredths;
+  options.start.challenge =
+      host::common::Challenge{*host::common::parseChallengeDay(day), timeOfDay};
   options.keys = std::get<std::vector<host::common::KeyEvent>>(
       host::headless::parseKeyScript("1:space 1.5:space 5:q 8:n"));
   options.untilNs = 600 * services::kNsPerSecond;
   host::headless::Simulation simulation(options);
-  const host::headless::RunOutcome outcome = simulation.run();
+  const host::common::RunEnd outcome = simulation.run();
   return host::replay::formatReplay(host::replay::headlessReplay(options, simulation, outcome));
 }
 

@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
+#include "host/common/run_end.h"
 #include "services/machine.h"
-#include "services/program_end.h"
 #include "sound/playback.h"
 
 namespace host::common {
@@ -22,7 +22,7 @@ struct PacedMachine {
   PaceClock pace{PaceClock::Clock::now()};
   ThreadPaceWaiter waiter{pace};
   PacedHost host{mailbox, [this] { ++publications; }, pace, waiter, 16ms};
-  Emulation emulation{host, SessionStart{}};
+  Emulation emulation{host, RunStart{}};
   services::Machine& machine = emulation.machine;
   SegmentQueue segments;
   PacedMachine() { host.attach(emulation, segments); }
@@ -30,21 +30,22 @@ struct PacedMachine {
 
 TEST(PacedHost, AQuitEndsTheGameEvenInTheMiddleOfALongSleep) {
   PacedMachine paced;
-  std::atomic<int> exitCode{-1};
+  std::atomic<services::EmulatedNs> stoppedAtNs{-1};
   std::thread game([&] {
     try {
       paced.machine.clock.advance(60 * services::kNsPerSecond);  // a minute ahead of the wall
       paced.machine.clock.advance(services::cost::kStepNs);
-    } catch (const services::ProgramEnd& end) {
-      exitCode = end.exitCode;
+    } catch (const RunStopped& stop) {
+      stoppedAtNs = stop.atNs;
     }
   });
   std::this_thread::sleep_for(20ms);
   paced.host.requestQuit();
   game.join();
-  EXPECT_EQ(exitCode, 0);
-  // And any later step of the game ends it too.
-  EXPECT_THROW(paced.machine.clock.advance(services::cost::kStepNs), services::ProgramEnd);
+  // Stopped by the host, not ended by the program, where the game stood in its sleep.
+  EXPECT_EQ(stoppedAtNs, 60 * services::kNsPerSecond);
+  // And any later step of the game stops it too.
+  EXPECT_THROW(paced.machine.clock.advance(services::cost::kStepNs), RunStopped);
 }
 
 // A change is published at the first look at the clock once a frame period of wall time has
@@ -105,7 +106,7 @@ TEST(PacedHost, ABurstOfKeysNeverCarriesTheGameAheadOfTheWallClock) {
   EXPECT_EQ(paced.machine.keyboard.readKey(), "a") << "the keys were not delivered";
 }
 
-// A session that is not recorded still keeps what it was given, for a clip of it (F12): the
+// A run that is not recorded still keeps what it was given, for a clip of it (F12): the
 // player's keys at the instants they were taken, and a replay's keys as it plays them.
 TEST(PacedHost, TheDeliveredKeysAreKeptWithTheirInstantsWithoutARecording) {
   PacedFeed replayed;
@@ -115,7 +116,7 @@ TEST(PacedHost, TheDeliveredKeysAreKeptWithTheirInstantsWithoutARecording) {
   PaceClock pace{PaceClock::Clock::now()};
   ThreadPaceWaiter waiter{pace};
   PacedHost host{mailbox, {}, pace, waiter, 16ms, replayed};
-  Emulation emulation{host, SessionStart{}};
+  Emulation emulation{host, RunStart{}};
   SegmentQueue segments;
   host.attach(emulation, segments);
   KeyBytes letter;
@@ -147,7 +148,7 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
         if (++count == 2) secondPublication.set_value(pace.nowNs());
       },
       pace, waiter, 16ms);
-  Emulation emulation(host, SessionStart{});
+  Emulation emulation(host, RunStart{});
   services::Machine& machine = emulation.machine;
   SegmentQueue segments;
   host.attach(emulation, segments);
@@ -161,7 +162,7 @@ TEST(PacedHost, AChangedScreenIsPublishedWhenDueEvenInTheMiddleOfASleep) {
   std::thread game([&] {
     try {
       machine.clock.advance(kAheadNs);
-    } catch (const services::ProgramEnd&) {
+    } catch (const RunStopped&) {
     }
   });
   std::future<services::EmulatedNs> published = secondPublication.get_future();

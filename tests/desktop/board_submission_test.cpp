@@ -1,4 +1,4 @@
-// The window's --submit: its session's replay sent to a real board server, the answer told, and
+// The window's --submit: its run's replay sent to a real board server, the answer told, and
 // a recording that no board took kept aside.
 #include "host/desktop/board_submission.h"
 

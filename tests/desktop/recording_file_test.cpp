@@ -48,7 +48,7 @@ class RecordingFileTest : public ::testing::Test {
   std::optional<std::string> savedState_;
 };
 
-// Paths that cannot take a replay, found when the session starts (as root, only the path's
+// Paths that cannot take a replay, found when the run starts (as root, only the path's
 // shape can stop a write).
 TEST_F(RecordingFileTest, AnUnwritablePathIsFoundWithItsReasonAndLeavesNothing) {
   ASSERT_EQ(::mkfifo((dir_ / "unread-pipe").c_str(), 0600), 0);
@@ -88,7 +88,7 @@ TEST_F(RecordingFileTest, AnUnwritablePathIsFoundWithItsReasonAndLeavesNothing) 
 
 TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder) {
   replay::Replay replay;
-  replay.startHundredths = 4321;
+  replay.start.startHundredths = 4321;
   replay.endNs = 5'000'000'000;
   std::tm when{};
   when.tm_year = 126;
@@ -103,7 +103,7 @@ TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder
   EXPECT_FALSE(asked.keptAt.has_value());
   EXPECT_TRUE(fs::exists(dir_ / "ok.replay"));
 
-  // The folder removed under the session's feet: twice, so the second keeps its own name.
+  // The folder removed under the run's feet: twice, so the second keeps its own name.
   const std::string gone = (dir_ / "gone" / "session.replay").string();
   fs::create_directories(dir_ / "gone");
   common::OutputFile firstFile(gone);

@@ -7,7 +7,7 @@
 namespace game::testing {
 namespace {
 
-using host::common::RunEnd;
+using host::common::EndKind;
 
 TEST(Alarm, SixScalesOf210JoinedNotesLasting1260Ticks) {
   GameRun run(titleSkipped(), sec(5));
@@ -66,7 +66,7 @@ TEST(Quit, QEndsTheGameAfterOneToTwoPassesAndAWaitingXDelaysItByOnePass) {
 TEST(Quit, OnlyAWholeQOrLowerQQuits) {
   GameRun run(KeyScript(titleSkipped()).press(sec(5), "w").press(sec(5.3), "f2"), sec(8));
   EXPECT_EQ(gameOverNs(run), -1);
-  EXPECT_EQ(run.outcome.stop, RunEnd::until);
+  EXPECT_EQ(run.outcome.kind, EndKind::until);
 }
 
 TEST(Title, KeysThatEndTheTitleWaitsAreDiscarded) {
@@ -74,7 +74,7 @@ TEST(Title, KeysThatEndTheTitleWaitsAreDiscarded) {
   keys.press(sec(1.0), "q").press(sec(1.5), "Q");
   GameRun run(keys, sec(8));
   EXPECT_EQ(gameOverNs(run), -1);
-  EXPECT_EQ(run.outcome.stop, RunEnd::until);
+  EXPECT_EQ(run.outcome.kind, EndKind::until);
   // Before the traps are armed, F1 and the arrows end the waits like any other key.
   KeyScript trapKeys;
   trapKeys.press(sec(1.0), "f1").press(sec(1.5), "left");
@@ -86,10 +86,10 @@ TEST(Title, KeysThatEndTheTitleWaitsAreDiscarded) {
 TEST(PlayAgain, AnyAnswerButYEndsTheProgramWithCodeZero) {
   for (const char* answer : {"n", "N", "enter", "esc", "f2", "space"}) {
     GameRun run(KeyScript(titleSkipped()).press(sec(5), "q").press(sec(8), answer), sec(20));
-    EXPECT_EQ(run.outcome.stop, RunEnd::exit) << answer;
+    EXPECT_EQ(run.outcome.kind, EndKind::exit) << answer;
     EXPECT_EQ(run.outcome.exitCode, 0) << answer;
-    EXPECT_GE(run.outcome.emulatedNs, sec(8)) << answer;
-    EXPECT_LT(run.outcome.emulatedNs, sec(8.1)) << answer;
+    EXPECT_GE(run.outcome.atNs, sec(8)) << answer;
+    EXPECT_LT(run.outcome.atNs, sec(8.1)) << answer;
   }
 }
 
@@ -97,7 +97,7 @@ TEST(PlayAgain, TheArrowsAndF1RunTheirHandlersOnTheGameOverScreenAndAnswerNothin
   KeyScript keys = titleSkipped();
   keys.press(sec(5), "q").press(sec(8), "left").press(sec(8.5), "f1");
   GameRun run(keys, sec(12));
-  EXPECT_EQ(run.outcome.stop, RunEnd::until);
+  EXPECT_EQ(run.outcome.kind, EndKind::until);
   EXPECT_EQ(run.state().cursorX, 312);
   EXPECT_EQ(run.tones().size(), 210u + 28) << "the alarm and one shot's sweep";
 }

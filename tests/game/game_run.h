@@ -81,7 +81,7 @@ struct GameRun {
   const Moment* first(EmulatedNs fromNs, const std::function<bool(const Moment&)>& holds) const;
 
   std::unique_ptr<host::headless::Simulation> sim;
-  host::headless::RunOutcome outcome;
+  host::common::RunEnd outcome;
   std::vector<Moment> trace;
 };
 
@@ -143,7 +143,7 @@ inline KeyScript titleSkipped() {
 inline GameRun::GameRun(const KeyScript& keys, EmulatedNs untilNs, std::uint32_t startHundredths,
                         std::function<void(const host::headless::Simulation&)> watch) {
   host::headless::SimulationOptions options;
-  options.startHundredths = startHundredths;
+  options.start.startHundredths = startHundredths;
   options.keys = keys.events();
   options.untilNs = untilNs;
   sim = std::make_unique<host::headless::Simulation>(options);

@@ -55,9 +55,9 @@ const UnattendedGame& unattendedGame() {
 
 TEST(WholeGame, EndsWhenNoPeopleAreLeftAndAnAnswerOfNEndsTheProgram) {
   const GameRun& run = unattendedGame().run;
-  EXPECT_EQ(run.outcome.stop, host::common::RunEnd::exit);
+  EXPECT_EQ(run.outcome.kind, host::common::EndKind::exit);
   EXPECT_EQ(run.outcome.exitCode, 0);
-  EXPECT_GE(run.outcome.emulatedNs, UnattendedGame::kAnswerNs);
+  EXPECT_GE(run.outcome.atNs, UnattendedGame::kAnswerNs);
 
   // Each impact costs 1 to 4 million, and the last leaves exactly 0.
   int impacts = 0;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 #include "host/headless/key_script.h"
 #include "host/headless/simulation.h"
 
@@ -22,7 +22,7 @@ using services::kNsPerSecond;
 struct Witnessed {
   std::vector<std::pair<EmulatedNs, std::uint64_t>> screenChanges;
   std::vector<sound::TimedSegment> tones;
-  RunOutcome outcome;
+  common::RunEnd outcome;
   std::uint64_t screenHash = 0;
   std::uint64_t stateHash = 0;
   long clockMoves = 0;
@@ -56,8 +56,8 @@ void expectSameRun(const std::string& script, EmulatedNs untilNs) {
   const Witnessed skipped = run(script, untilNs, true);
   EXPECT_EQ(skipped.screenChanges, looped.screenChanges) << script;
   EXPECT_EQ(skipped.tones, looped.tones) << script;
-  EXPECT_EQ(skipped.outcome.stop, looped.outcome.stop) << script;
-  EXPECT_EQ(skipped.outcome.emulatedNs, looped.outcome.emulatedNs) << script;
+  EXPECT_EQ(skipped.outcome.kind, looped.outcome.kind) << script;
+  EXPECT_EQ(skipped.outcome.atNs, looped.outcome.atNs) << script;
   EXPECT_EQ(skipped.screenHash, looped.screenHash) << script;
   EXPECT_EQ(skipped.stateHash, looped.stateHash) << script;
   EXPECT_LT(skipped.clockMoves, looped.clockMoves) << script << ": nothing was skipped";
@@ -98,7 +98,7 @@ TEST(IdleSkip, ThePauseEndsOnTheSameKeyAtTheSameInstant) {
   }
 }
 
-// A session left at the question: the game plays itself out and then waits for ten minutes.
+// A run left at the question: the game plays itself out and then waits for ten minutes.
 TEST(IdleSkip, TenMinutesAtTheQuestionPassInAFewStepsAndEndAsTheLoopEnds) {
   const std::string script = "0.5:space 1:space";
   const Witnessed looped = run(script, 600 * kNsPerSecond, false);
@@ -106,7 +106,7 @@ TEST(IdleSkip, TenMinutesAtTheQuestionPassInAFewStepsAndEndAsTheLoopEnds) {
   EXPECT_EQ(skipped.screenChanges, looped.screenChanges);
   EXPECT_EQ(skipped.stateHash, looped.stateHash);
   EXPECT_EQ(skipped.screenHash, looped.screenHash);
-  EXPECT_EQ(skipped.outcome.emulatedNs, looped.outcome.emulatedNs);
+  EXPECT_EQ(skipped.outcome.atNs, looped.outcome.atNs);
   // The loop reads every 10 us for minutes; the skip waits in one piece.
   EXPECT_GT(looped.clockMoves, 10'000'000);
   EXPECT_LT(skipped.clockMoves, looped.clockMoves / 10);

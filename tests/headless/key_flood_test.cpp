@@ -97,7 +97,7 @@ TEST(KeyFlood, TheGameOutlivesTheFloodAndAnswersTheNextKeys) {
   Simulation simulation(std::move(options));
   FloodWatch watch;
   simulation.setObserver([&](const Simulation& s) { watch.see(s); });
-  const RunOutcome outcome = simulation.run();
+  const common::RunEnd outcome = simulation.run();
 
   EXPECT_EQ(watch.unreachableCursorMoves, 0)
       << "the cursor stood at (" << watch.lastUnreachableX << ", " << watch.lastUnreachableY << ")";
@@ -138,10 +138,10 @@ TEST(KeyFlood, TheGameOutlivesTheFloodAndAnswersTheNextKeys) {
   EXPECT_LE(passesAfterQuit, 2) << "a q after the flood should end the game within two passes";
 
   // The n answers the replay question, which the game must have reached by then.
-  EXPECT_EQ(outcome.stop, RunEnd::exit);
+  EXPECT_EQ(outcome.kind, EndKind::exit);
   EXPECT_EQ(outcome.exitCode, 0);
-  EXPECT_GE(outcome.emulatedNs, kAnswerNs);
-  EXPECT_LT(outcome.emulatedNs, kAnswerNs + 50 * kNsPerMs);
+  EXPECT_GE(outcome.atNs, kAnswerNs);
+  EXPECT_LT(outcome.atNs, kAnswerNs + 50 * kNsPerMs);
 }
 
 }  // namespace

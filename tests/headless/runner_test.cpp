@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 #include "tests/support/documented_options.h"
 #include "tests/support/temp_folder.h"
 
@@ -378,7 +378,7 @@ TEST_F(RunnerTest, OneOutputThatFailsNeitherHidesNorCancelsTheOthers) {
 }
 
 // Two outputs to one file would leave only the last; an output to the replay being run would
-// replace the very session it runs. A device takes any number.
+// replace the very run it runs. A device takes any number.
 TEST_F(RunnerTest, AFileNamedByTwoOptionsIsRefusedBeforeTheRun) {
   const fs::path work = dir_ / "work";
   ASSERT_EQ(run({"--until", "1", "--record", "game.replay"}).status, 0);

@@ -40,10 +40,10 @@ TEST(Simulation, StopsAtTheLimitWithEverythingCutThere) {
     lastSeenNs = s.nowNs();
     ++moves;
   });
-  const RunOutcome outcome = simulation.run();
+  const common::RunEnd outcome = simulation.run();
 
-  EXPECT_EQ(outcome.stop, RunEnd::until);
-  EXPECT_EQ(outcome.emulatedNs, untilNs);
+  EXPECT_EQ(outcome.kind, EndKind::until);
+  EXPECT_EQ(outcome.atNs, untilNs);
   EXPECT_EQ(simulation.stopNs(), untilNs);
   EXPECT_GE(lastSeenNs, untilNs);  // the observer saw the move that reached the limit
   EXPECT_GT(moves, 1000);
@@ -82,7 +82,7 @@ TEST(Simulation, KeysReachTheKeyboardAtTheirEmulatedTimes) {
 
 TEST(Simulation, TheTimeOfDayStartsWhereToldAndRunsWithTheClock) {
   SimulationOptions options;
-  options.startHundredths = 23 * 360'000 + 59 * 6'000 + 59 * 100 + 99;  // 23:59:59.99
+  options.start.startHundredths = 23 * 360'000 + 59 * 6'000 + 59 * 100 + 99;  // 23:59:59.99
   options.untilNs = kNsPerSecond / 2;
   Simulation simulation(std::move(options));
   std::optional<std::uint32_t> first;
@@ -99,10 +99,10 @@ TEST(Simulation, TheSameOptionsGiveTheSameRunBitForBit) {
       withScript("1.0:space 1.5:space 4:f1 4.1:left 4.2:up 5:f1 6:Q", 8 * kNsPerSecond);
   Simulation a(options);
   Simulation b(options);
-  const RunOutcome outcomeA = a.run();
-  const RunOutcome outcomeB = b.run();
-  EXPECT_EQ(outcomeA.stop, outcomeB.stop);
-  EXPECT_EQ(outcomeA.emulatedNs, outcomeB.emulatedNs);
+  const common::RunEnd outcomeA = a.run();
+  const common::RunEnd outcomeB = b.run();
+  EXPECT_EQ(outcomeA.kind, outcomeB.kind);
+  EXPECT_EQ(outcomeA.atNs, outcomeB.atNs);
   EXPECT_EQ(a.nowNs(), b.nowNs());
   EXPECT_TRUE(a.toneLog() == b.toneLog());
   EXPECT_TRUE(std::equal(a.screen().pixels().begin(), a.screen().pixels().end(),
@@ -119,15 +119,15 @@ TEST(Simulation, TheSameOptionsGiveTheSameRunBitForBit) {
 TEST(Simulation, AnEndedProgramStopsTheRunAtItsOwnTime) {
   // Quit the game, then decline another: the program ends long before the limit.
   Simulation simulation(withScript("1.0:space 1.5:space 5.0:q 9.0:n", 60 * kNsPerSecond));
-  const RunOutcome outcome = simulation.run();
-  EXPECT_EQ(outcome.stop, RunEnd::exit);
+  const common::RunEnd outcome = simulation.run();
+  EXPECT_EQ(outcome.kind, EndKind::exit);
   EXPECT_EQ(outcome.exitCode, 0);
-  EXPECT_TRUE(outcome.error.empty());
-  EXPECT_EQ(outcome.emulatedNs, simulation.nowNs());
-  EXPECT_GE(outcome.emulatedNs, 9 * kNsPerSecond);
-  EXPECT_LT(outcome.emulatedNs, 60 * kNsPerSecond);
+  EXPECT_TRUE(outcome.message.empty());
+  EXPECT_EQ(outcome.atNs, simulation.nowNs());
+  EXPECT_GE(outcome.atNs, 9 * kNsPerSecond);
+  EXPECT_LT(outcome.atNs, 60 * kNsPerSecond);
   EXPECT_EQ(static_cast<EmulatedNs>(simulation.renderAudio().size()),
-            outcome.emulatedNs * 48'000 / kNsPerSecond);
+            outcome.atNs * 48'000 / kNsPerSecond);
 }
 
 TEST(Simulation, TheSpeakerSoundsWhereTheToneLogPutsTheFirstNote) {

@@ -151,7 +151,7 @@ TEST(StateWriter, EveryFieldReadsBackExactlyWithTheStopAndTheTime) {
     state.groundLineY[i] = 255.5f + i;
 
   const auto json = nlohmann::json::parse(
-      stateToJson(state, RunOutcome{RunEnd::until, 0, {}, 4 * services::kNsPerSecond}));
+      stateToJson(state, common::RunEnd{EndKind::until, 0, {}, 4 * services::kNsPerSecond}));
   const std::pair<const char*, float> numbers[] = {
       {"cursorX", state.cursorX},           {"cursorY", state.cursorY},
       {"cursorStepX", state.cursorStepX},   {"cursorStepY", state.cursorStepY},
@@ -174,15 +174,15 @@ TEST(StateWriter, EveryFieldReadsBackExactlyWithTheStopAndTheTime) {
 
 TEST(StateWriter, TellsHowTheProgramEnded) {
   const game::GameState state;
-  const auto exited =
-      nlohmann::json::parse(stateToJson(state, RunOutcome{RunEnd::exit, 0, {}, 1'500'000'000}));
+  const auto exited = nlohmann::json::parse(
+      stateToJson(state, common::RunEnd{EndKind::exit, 0, {}, 1'500'000'000}));
   EXPECT_EQ(exited["stop"], "exit");
   EXPECT_EQ(exited["exitCode"], 0);
   EXPECT_TRUE(exited["error"].is_null());
   EXPECT_EQ(exited["emulatedSeconds"].get<double>(), 1.5);
 
   const auto failed = nlohmann::json::parse(
-      stateToJson(state, RunOutcome{RunEnd::error, 1, "Illegal function call", 7}));
+      stateToJson(state, common::RunEnd{EndKind::error, 1, "Illegal function call", 7}));
   EXPECT_EQ(failed["stop"], "error");
   EXPECT_EQ(failed["exitCode"], 1);
   EXPECT_EQ(failed["error"], "Illegal function call");

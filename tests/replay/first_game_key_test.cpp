@@ -56,7 +56,7 @@ void playAgainAfterTheFirstGame(Replay& r) {
                   {static_cast<std::uint8_t>(seconds < 30 ? 0x39 : 0x3b),
                    static_cast<std::uint8_t>(seconds < 30 ? 0xb9 : 0xbb)}});
   }
-  r.end = RunEnd::until;
+  r.end = EndKind::until;
   r.endNs = 40 * kNsPerSecond;
 }
 
@@ -82,7 +82,7 @@ const Variant kSameGame[] = {
     {"another answer to the question and a second game", playAgainAfterTheFirstGame},
     {"its end stated as a time limit later on",
      [](Replay& r) {
-       r.end = RunEnd::until;
+       r.end = EndKind::until;
        r.endNs += 5 * kNsPerSecond;
      }},
 };
@@ -114,7 +114,7 @@ const Variant kOtherGame[] = {
 TEST(FirstGameKey, TheSameFirstGameWhateverElseTheFileHolds) {
   const Replay open = stored("impacts_and_quit.replay");
   Replay challenge = open;
-  challenge.challenge = Challenge{std::chrono::year(2026) / 12 / 25, 4'321'000};
+  challenge.start.challenge = Challenge{std::chrono::year(2026) / 12 / 25, 4'321'000};
 
   for (const Replay& base : {open, challenge}) {
     const std::string key = keyOf(base);
@@ -123,12 +123,12 @@ TEST(FirstGameKey, TheSameFirstGameWhateverElseTheFileHolds) {
     for (const auto& [what, change] : kSameGame) {
       Replay variant = base;
       change(variant);
-      EXPECT_EQ(keyOf(variant), key) << what << (base.challenge ? " (challenge)" : " (open)");
+      EXPECT_EQ(keyOf(variant), key) << what << (base.start.challenge ? " (challenge)" : " (open)");
     }
     for (const auto& [what, change] : kOtherGame) {
       Replay variant = base;
       change(variant);
-      EXPECT_NE(keyOf(variant), key) << what << (base.challenge ? " (challenge)" : " (open)");
+      EXPECT_NE(keyOf(variant), key) << what << (base.start.challenge ? " (challenge)" : " (open)");
     }
   }
 }
@@ -137,13 +137,13 @@ TEST(FirstGameKey, TheSameFirstGameWhateverElseTheFileHolds) {
 // the same game.
 TEST(FirstGameKey, CopiesOfAStoredChallengeThatStillVerifyAreTheSameGame) {
   const Replay stored = ::stored("drawn_challenge.replay");
-  ASSERT_TRUE(stored.challenge);
+  ASSERT_TRUE(stored.start.challenge);
   const PlayedReplay original = playReplay(stored);
   ASSERT_TRUE(original.check.matches());
   ASSERT_TRUE(original.firstGameOver);
   const Variant copies[] = {
       // The clock at the program's start is never read in a challenge.
-      {"another time-of-day line", [](Replay& r) { r.startHundredths = 123; }},
+      {"another time-of-day line", [](Replay& r) { r.start.startHundredths = 123; }},
       {"a character on a key's release",
        [](Replay& r) { r.keys[2].character = std::uint8_t{'a'}; }},
       {"the first title key 1 ms later", [](Replay& r) { r.keys[0].atNs += kNsPerMs; }},
@@ -169,18 +169,20 @@ TEST(FirstGameKey, TheSeedOrTheChallengeNamesTheGame) {
   };
   const std::string key = keyOf(open);
   // The seed takes 16 bits of the time of day: a hundredth later reads the same seed here.
-  EXPECT_EQ(as([](Replay& r) { r.startHundredths += 1; }), key);
-  EXPECT_NE(as([](Replay& r) { r.startHundredths += 360'000; }), key) << "an hour later";
+  EXPECT_EQ(as([](Replay& r) { r.start.startHundredths += 1; }), key);
+  EXPECT_NE(as([](Replay& r) { r.start.startHundredths += 360'000; }), key) << "an hour later";
 
-  const std::string challengeKey = as([&](Replay& r) { r.challenge = Challenge{christmas, 1}; });
+  const std::string challengeKey = as([&](Replay& r) {
+    r.start.challenge = Challenge{christmas, 1};
+  });
   EXPECT_NE(challengeKey, key);
   EXPECT_NE(as([&](Replay& r) {
-              r.challenge = Challenge{christmas, 2};
+              r.start.challenge = Challenge{christmas, 2};
             }),
             challengeKey)
       << "another value";
   EXPECT_NE(as([&](Replay& r) {
-              r.challenge = Challenge{std::chrono::year(2026) / 12 / 26, 1};
+              r.start.challenge = Challenge{std::chrono::year(2026) / 12 / 26, 1};
             }),
             challengeKey)
       << "the same value on another day";
@@ -189,7 +191,7 @@ TEST(FirstGameKey, TheSeedOrTheChallengeNamesTheGame) {
 TEST(FirstGameKey, NoneBeforeAGameIsOver) {
   Replay cut = stored("impacts_and_quit.replay");
   std::erase_if(cut.keys, [](const KeyEvent& k) { return k.atNs > 10 * kNsPerSecond; });
-  cut.end = RunEnd::until;
+  cut.end = EndKind::until;
   cut.endNs = 15 * kNsPerSecond;
   const PlayedReplay played = playReplay(cut);
   EXPECT_FALSE(played.firstGameOver);

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using namespace host::common;
 using namespace host::replay;
 
 // Files as docs/replay-format.md shows them, checksums worked out apart from the code under test:
-// version 2, the first version, without the sound's fingerprint, and the same session as a
+// version 2, the first version, without the sound's fingerprint, and the same run as a
 // challenge, with the board's value (version 3) and by the public rule (version 2).
 constexpr std::string_view kDocumentedFile =
     "intercept-shield-replay 2\n"
@@ -72,9 +72,9 @@ constexpr std::string_view kDocumentedPracticeFile =
 Replay documentedReplay() {
   Replay replay;
   replay.toneHash = 0x89abcdef01234567;
-  replay.startHundredths = 3'420'050;
+  replay.start.startHundredths = 3'420'050;
   replay.endNs = 7'500'000'000;
-  replay.end = RunEnd::closed;
+  replay.end = EndKind::closed;
   replay.screenHash = 0x0123456789abcdef;
   replay.stateHash = 0xfedcba9876543210;
   replay.keys = {{1'000'000'000, {0x39, 0xb9}},
@@ -109,9 +109,9 @@ TEST(ReplayFile, WritesAndReadsTheDocumentedTextOfEachVersion) {
   withoutSound.toneHash.reset();
   const ChallengeDay christmas = std::chrono::year(2026) / 12 / 25;
   Replay challenge = documentedReplay();
-  challenge.challenge = Challenge{christmas, 4'321'000};
+  challenge.start.challenge = Challenge{christmas, 4'321'000};
   Replay practice = documentedReplay();
-  practice.challenge = Challenge{christmas, 5'490'605};  // docs/challenge.md's table
+  practice.start.challenge = Challenge{christmas, 5'490'605};  // docs/challenge.md's table
   const std::pair<std::string_view, Replay> table[] = {
       {kDocumentedFile, documentedReplay()},
       {kDocumentedVersion1File, withoutSound},
@@ -126,14 +126,14 @@ TEST(ReplayFile, WritesAndReadsTheDocumentedTextOfEachVersion) {
   }
 }
 
-TEST(ReplayFile, RoundTripsEveryWayToEndAndAnEmptySession) {
-  for (const RunEnd end : {RunEnd::exit, RunEnd::closed, RunEnd::until}) {
+TEST(ReplayFile, RoundTripsEveryWayToEndAndAnEmptyRun) {
+  for (const EndKind end : {EndKind::exit, EndKind::closed, EndKind::until}) {
     Replay replay;
     replay.end = end;
-    replay.startHundredths = services::kHundredthsPerDay - 1;
+    replay.start.startHundredths = services::kHundredthsPerDay - 1;
     replay.endNs = kMaxRunNs;
     const auto parsed = parseReplay(formatReplay(replay));
-    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << runEndName(end);
+    ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << endKindName(end);
     EXPECT_EQ(std::get<Replay>(parsed), replay);
   }
 }

@@ -1,4 +1,4 @@
-// Recorded sessions run again: a window key's own character, and the runner's --record, --replay
+// Recorded runs run again: a window key's own character, and the runner's --record, --replay
 // and --verify as a user meets them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 // A window host gives each key-down the character of the player's own layout: on a German
 // keyboard the key where a US one has Z types y, and that y must answer the replay question.
-TEST(SessionReplay, AWindowKeysOwnCharacterReachesTheGame) {
+TEST(RunReplay, AWindowKeysOwnCharacterReachesTheGame) {
   constexpr std::uint8_t kZScan = 0x2C, kQScan = 0x10;
   constexpr services::EmulatedNs kQuitNs = 5 * services::kNsPerSecond;
   constexpr services::EmulatedNs kAnswerNs = 9 * services::kNsPerSecond;
@@ -42,10 +42,10 @@ TEST(SessionReplay, AWindowKeysOwnCharacterReachesTheGame) {
                     {kAnswerNs, {kZScan | 0x80}}};
     options.untilNs = 20 * services::kNsPerSecond;
     Simulation simulation(options);
-    return simulation.run().stop;
+    return simulation.run().kind;
   };
-  EXPECT_EQ(runWith(std::uint8_t{'y'}), RunEnd::until) << "y plays again";
-  EXPECT_EQ(runWith(std::nullopt), RunEnd::exit) << "the US layout's z ends the program";
+  EXPECT_EQ(runWith(std::uint8_t{'y'}), EndKind::until) << "y plays again";
+  EXPECT_EQ(runWith(std::nullopt), EndKind::exit) << "the US layout's z ends the program";
 }
 
 // Where the first game's missile appears and how it falls, which the game's seed decides.
@@ -68,10 +68,10 @@ TEST(Challenge, EveryPlayerOfTheDayMeetsTheSameFirstMissile) {
   };
   const auto missileOf = [](const Player& player, std::optional<ChallengeDay> challenge) {
     SimulationOptions options;
-    options.startHundredths = player.startHundredths;
+    options.start.startHundredths = player.startHundredths;
     options.keys = std::get<std::vector<KeyEvent>>(parseKeyScript(player.titles));
     options.untilNs = player.playingNs;
-    if (challenge) options.challenge = host::common::practiceChallenge(*challenge);
+    if (challenge) options.start.challenge = host::common::practiceChallenge(*challenge);
     Simulation simulation(options);
     simulation.run();
     return firstMissile(simulation.state());
@@ -183,7 +183,7 @@ TEST_F(ReplayRunnerTest, VerifySaysWhichPartDiffers) {
     EXPECT_EQ(finished.status, message.starts_with("replay matches") ? 0 : 1) << message;
     EXPECT_EQ(finished.out, message);
   }
-  // A session said to last longer than it did: the program ends before the recorded end.
+  // A run said to last longer than it did: the program ends before the recorded end.
   write("bad.replay", tampered(good, [](Replay& r) { r.endNs += services::kNsPerMs; }));
   const Finished longer = run("--replay bad.replay --verify");
   EXPECT_EQ(longer.status, 1);
@@ -203,9 +203,9 @@ TEST_F(ReplayRunnerTest, AChallengeIsRecordedWithItsDayAndReplaysAsOne) {
 
   // Played as another day's challenge, or as no challenge, it meets other missiles.
   const std::pair<std::function<void(Replay&)>, const char*> others[] = {
-      {[](Replay& r) { r.challenge = practiceChallenge(std::chrono::year(2026) / 12 / 26); },
+      {[](Replay& r) { r.start.challenge = practiceChallenge(std::chrono::year(2026) / 12 / 26); },
        "another day"},
-      {[](Replay& r) { r.challenge.reset(); }, "no challenge"},
+      {[](Replay& r) { r.start.challenge.reset(); }, "no challenge"},
   };
   for (const auto& [change, what] : others) {
     write("other.replay", tampered(recorded, change));

@@ -26,9 +26,9 @@ using namespace std::chrono_literals;
 // from there the game keeps the wall clock's pace.
 class FastGame {
  public:
-  explicit FastGame(GameThread::Session session)
+  explicit FastGame(GameThread::Run run)
       : game_(mailbox_, GameThread::Events{{}, [this] { ended_.set_value(); }}, pace_, 16ms,
-              std::move(session)) {}
+              std::move(run)) {}
 
   void start() { game_.start(); }
   void strike(const std::vector<std::uint8_t>& bytes, std::optional<std::uint8_t> character) {
@@ -57,13 +57,13 @@ Replay readReplay(const std::string& name) {
   return std::get<Replay>(read);
 }
 
-// A session cut at 7 s by the runner's time limit, as a closed window would cut it.
-Replay cutSession() {
+// A run cut at 7 s by the runner's time limit, as a closed window would cut it.
+Replay cutRun() {
   const Replay whole = readReplay("play_again.replay");
   headless::SimulationOptions options = replay::simulationOptionsOf(whole);
   options.untilNs = 7 * services::kNsPerSecond;
   headless::Simulation simulation(options);
-  const headless::RunOutcome outcome = simulation.run();
+  const common::RunEnd outcome = simulation.run();
   return replay::headlessReplay(options, simulation, outcome);
 }
 
@@ -71,19 +71,19 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
   struct Case {
     const char* name;
     Replay replay;
-    RunEnd recordedEnd;  // a replay's own end, or the host's stop where it was cut
+    EndKind recordedEnd;  // a replay's own end, or the host's stop where it was cut
   };
-  const Case cases[] = {{"shots and quit", readReplay("shots_and_quit.replay"), RunEnd::exit},
-                        {"impacts and quit", readReplay("impacts_and_quit.replay"), RunEnd::exit},
-                        {"cut at 7 s", cutSession(), RunEnd::closed}};
+  const Case cases[] = {{"shots and quit", readReplay("shots_and_quit.replay"), EndKind::exit},
+                        {"impacts and quit", readReplay("impacts_and_quit.replay"), EndKind::exit},
+                        {"cut at 7 s", cutRun(), EndKind::closed}};
   for (const Case& c : cases) {
-    FastGame game({c.replay.startHundredths, c.replay, true});
+    FastGame game({c.replay.start, c.replay, true});
     game.start();
     game.strike({0x10, 0x90}, 'q');  // the player's keys play no part in a replay
     const GameThread& finished = game.finish(120s);
     ASSERT_TRUE(finished.recording().has_value()) << c.name;
     const Replay& again = *finished.recording();
-    EXPECT_EQ(finished.outcome().exitCode, 0) << c.name;
+    EXPECT_EQ(finished.end().exitCode, 0) << c.name;
     EXPECT_EQ(again.keys, c.replay.keys) << c.name;
     EXPECT_EQ(again.endNs, c.replay.endNs) << c.name;
     EXPECT_EQ(again.end, c.recordedEnd) << c.name;
@@ -96,10 +96,10 @@ TEST(GameThread, PlaysAReplayAsTheRunnerDoesAndRecordsItAgainUnchanged) {
   }
 }
 
-// A session of the day's challenge, as the window plays one.
-TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSession) {
+// A run of the day's challenge, as the window plays one.
+TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheRun) {
   const common::Challenge christmas = common::practiceChallenge(std::chrono::year(2026) / 12 / 25);
-  FastGame game({headless::kNoonHundredths, std::nullopt, true, christmas});
+  FastGame game({{headless::kNoonHundredths, christmas}, std::nullopt, true});
   game.start();
   // Space twice past the title, a shot, two moves, q, and No: each press and release its own
   // event, struck while the game runs at full speed.
@@ -119,8 +119,8 @@ TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSessio
 
   // Every key taken before the program's end, in the order struck (the game may have ended
   // before the last ones: any key but Y answers its question), and a file the runner accepts.
-  EXPECT_EQ(recording.end, RunEnd::exit);
-  EXPECT_EQ(recording.challenge, christmas);
+  EXPECT_EQ(recording.end, EndKind::exit);
+  EXPECT_EQ(recording.start.challenge, christmas);
   ASSERT_GE(recording.keys.size(), 4u);
   ASSERT_LE(recording.keys.size(), strikes.size());
   for (std::size_t i = 0; i < recording.keys.size(); ++i) {
@@ -132,7 +132,7 @@ TEST(GameThread, KeysStruckWhileItRunsAreRecordedSoThatTheRunnerReplaysTheSessio
 
   const replay::ReplayCheck check = replay::playReplay(recording).check;
   EXPECT_TRUE(check.matches()) << check.differences() << " (ended "
-                               << common::runEndName(recording.end) << " at " << recording.endNs
+                               << common::endKindName(recording.end) << " at " << recording.endNs
                                << " ns)";
 }
 

@@ -95,7 +95,7 @@ class AimingRun final : public services::MachineHost {
       : player_(std::move(player)),
         limitNs_(limitNs),
         observe_(std::move(observe)),
-        emulation_(*this, host::common::SessionStart{startHundredths, std::nullopt}) {}
+        emulation_(*this, host::common::RunStart{startHundredths, std::nullopt}) {}
 
   End run() {
     try {

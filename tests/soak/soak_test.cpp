@@ -33,8 +33,8 @@
 
 namespace {
 
+using host::common::EndKind;
 using host::common::RunEnd;
-using host::headless::RunOutcome;
 using host::headless::Simulation;
 using services::EmulatedNs;
 using services::kNsPerMs;
@@ -140,10 +140,10 @@ RunReport playScriptedRun(std::uint32_t seed) {
       throw InvariantBroken{brokenAt(*broken, sim.nowNs())};
   });
   try {
-    const RunOutcome outcome = simulation.run();
-    if (outcome.stop == RunEnd::error)
-      report.fault = "run-time error: " + outcome.error;
-    else if (outcome.stop == RunEnd::until)
+    const RunEnd outcome = simulation.run();
+    if (outcome.kind == EndKind::error)
+      report.fault = "run-time error: " + outcome.message;
+    else if (outcome.kind == EndKind::until)
       report.fault = "the run never ended";
     else if (outcome.exitCode != 0)
       report.fault = "exit code " + std::to_string(outcome.exitCode);

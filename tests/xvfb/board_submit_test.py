@@ -15,7 +15,7 @@ import sys
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import PATIENCE_S, Checks, XSession, title_shown  # noqa: E402
+from xserver import PATIENCE_S, Checks, XServer, title_shown  # noqa: E402
 
 check = Checks()
 
@@ -45,7 +45,7 @@ def main():
         print(__doc__)
         return 2
     program, board_program = (os.path.abspath(path) for path in sys.argv[1:])
-    with XSession(1280, 1024) as x:
+    with XServer(1280, 1024) as x:
         board = subprocess.Popen([board_program, "--port", "0", "--sqlite",
                                   os.path.join(x.tmp, "board.sqlite")],
                                  stdout=subprocess.PIPE, text=True)

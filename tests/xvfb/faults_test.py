@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_test import text_in  # noqa: E402
-from xsession import PATIENCE_S, SCREEN_HEIGHT, Checks, XSession, ega_rgb  # noqa: E402
+from xserver import PATIENCE_S, SCREEN_HEIGHT, Checks, XServer, ega_rgb  # noqa: E402
 
 MISSILE = ega_rgb(9)       # attribute 9 in play
 EXPLOSION = ega_rgb(59)    # attribute 11: the inner ring of an explosion
@@ -186,7 +186,7 @@ def silent_without_a_sound_device(program):
     """With a sound driver that cannot open, a warning, then the same game, its alarm holding it
     as with sound."""
     for driver in ("disk", "none"):
-        with XSession(1024, 768) as x:
+        with XServer(1024, 768) as x:
             audio_env = {"SDL_AUDIODRIVER": driver,
                          "SDL_DISKAUDIOFILE": os.path.join(x.tmp, "speaker.raw")}
             with Game(x, program, audio_env) as game:
@@ -203,7 +203,7 @@ def silent_without_a_sound_device(program):
 def sound_device_lost(program):
     """The disk driver writing into a pipe: its reader quits, or stops reading, in the alarm."""
     for fault in ("reader gone", "reader stalled"):
-        with XSession(1024, 768) as x:
+        with XServer(1024, 768) as x:
             pipe = os.path.join(x.tmp, "speaker.fifo")
             os.mkfifo(pipe)
             reader = subprocess.Popen(["sh", "-c", 'exec cat >/dev/null <"$0"', pipe])
@@ -279,7 +279,7 @@ def ended_at_every_stage(program):
               ("the alarm", alarm, "closing the window"),
               ("the replay question", game_over, "closing the window")]
     for stage, reach, how in stages:
-        with XSession(1024, 768) as x:
+        with XServer(1024, 768) as x:
             with Game(x, program, {"SDL_AUDIODRIVER": "dummy"}) as game:
                 try:
                     reach(game)
@@ -301,7 +301,7 @@ def burst_of_keys(program):
     pattern = ["KP_Left", "F1", "KP_Up", "a", "KP_Right", "Left", "KP_Down", "b", "Up", "F1",
                "Right", "c", "Down", "KP_Left", "x"]
     keys = (pattern * 200)[:3000]
-    with XSession(1024, 768) as x:
+    with XServer(1024, 768) as x:
         with Game(x, program, {"SDL_AUDIODRIVER": "dummy"}) as game:
             if not game.into_alarm()[1]:
                 check(False, "key burst: play began")

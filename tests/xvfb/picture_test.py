@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import PATIENCE_S, Checks, XSession, fit_picture  # noqa: E402
+from xserver import PATIENCE_S, Checks, XServer, fit_picture  # noqa: E402
 
 FRAME_TOP_ROW = 20        # the frame's top line, in screen rows
 FRAME_LEFT, FRAME_RIGHT = 0, 639
@@ -91,7 +91,7 @@ def main():
         print(__doc__)
         return 2
     PROGRAM = os.path.abspath(sys.argv[1])
-    with XSession(*SCREEN) as x:
+    with XServer(*SCREEN) as x:
         game, window = start(x)
         try:
             # In the screen's corner, so that no part of the window falls off the screen.

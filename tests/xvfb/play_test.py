@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import (PATIENCE_S, SAMPLE_RATE_HZ, Checks, XSession, ega_rgb,  # noqa: E402
+from xserver import (PATIENCE_S, SAMPLE_RATE_HZ, Checks, XServer, ega_rgb,  # noqa: E402
                       read_samples, wait_for)
 
 # Colours as the game's palette shows them.
@@ -116,7 +116,7 @@ def zero_crossing_hz(samples):
 
 
 def play(program):
-    with XSession(1280, 1024) as x:
+    with XServer(1280, 1024) as x:
         audio_file = os.path.join(x.tmp, "speaker.raw")
         env = dict(x.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_file)
         game = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -212,7 +212,7 @@ def end_by_signal(program, signal_number, during_alarm):
     """The program ends on SIGINT or SIGTERM as the signal ends a process (a shell's 128 + the
     signal), from a key wait, where it would wait for good, or in the alarm's music, cut short
     rather than played to its end."""
-    with XSession(1280, 1024) as x:
+    with XServer(1280, 1024) as x:
         audio_file = os.path.join(x.tmp, "speaker.raw")
         env = dict(x.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_file)
         game = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,

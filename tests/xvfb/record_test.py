@@ -16,7 +16,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import PATIENCE_S, Checks, XSession, title_shown, wait_for  # noqa: E402
+from xserver import PATIENCE_S, Checks, XServer, title_shown, wait_for  # noqa: E402
 from play_test import text_in  # noqa: E402
 
 check = Checks()
@@ -93,7 +93,7 @@ def main():
         print(__doc__)
         return 2
     program, sim = (os.path.abspath(path) for path in sys.argv[1:])
-    with XSession(1280, 1024) as x:
+    with XServer(1280, 1024) as x:
         game_replay = os.path.join(x.tmp, "game.replay")
         if record_a_game(x, program, game_replay):
             end = end_line(game_replay)
@@ -210,7 +210,7 @@ def main():
               % (code, err.strip()))
 
     # The X server gone mid-session (Xlib ends the process itself): the recording is kept.
-    with XSession(1280, 1024) as x:
+    with XServer(1280, 1024) as x:
         replay = os.path.join(x.tmp, "broken.replay")
         game = start_past_the_title(x, program, replay)
         x.server.kill()

@@ -13,14 +13,14 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import PATIENCE_S, Checks, XSession, stop, wait_for, wait_for_files  # noqa: E402
+from xserver import PATIENCE_S, Checks, XServer, stop, wait_for, wait_for_files  # noqa: E402
 from play_test import text_in  # noqa: E402
 
 check = Checks()
 
 
 def main(program):
-    with XSession(1280, 1024) as x:
+    with XServer(1280, 1024) as x:
         env, home = x.user_dirs_env('XDG_PICTURES_DIR="$HOME/Bilder"', SDL_AUDIODRIVER="dummy")
         game = subprocess.Popen([program, "--mute"], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)

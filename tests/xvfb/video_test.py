@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import PATIENCE_S, Checks, XSession, stop, wait_for, wait_for_files  # noqa: E402
+from xserver import PATIENCE_S, Checks, XServer, stop, wait_for, wait_for_files  # noqa: E402
 from play_test import beam_pixels, fire_until_beams_show, text_in  # noqa: E402
 
 check = Checks()
@@ -39,7 +39,7 @@ def decoded_pictures(clip):
 
 def mid_game_clip(program):
     """F12 after the title, through the alarm and a shot, in a session without --record."""
-    with XSession(1280, 1024) as x:
+    with XServer(1280, 1024) as x:
         env, home = x.user_dirs_env('XDG_VIDEOS_DIR="$HOME/Videos"', SDL_AUDIODRIVER="dummy",
                                     TMPDIR=x.tmp)
         game = subprocess.Popen([program, "--mute"], env=env, stdout=subprocess.PIPE,
@@ -80,7 +80,7 @@ def mid_game_clip(program):
 
 
 def main(program):
-    with XSession(1280, 1024) as x:
+    with XServer(1280, 1024) as x:
         env, home = x.user_dirs_env('XDG_VIDEOS_DIR="$HOME/Filme"', SDL_AUDIODRIVER="dummy",
                                     TMPDIR=x.tmp)
         game = subprocess.Popen([program, "--mute"], env=env, stdout=subprocess.PIPE,

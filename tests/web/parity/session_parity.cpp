@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "game/context.h"
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 #include "host/headless/headless_replay.h"
 #include "host/headless/simulation.h"
 #include "host/replay/replay_file.h"
@@ -56,9 +56,9 @@ void printTrace(const std::string& name, SimulationOptions options) {
                   static_cast<unsigned long long>(trace.hash));
     }
   });
-  const host::headless::RunOutcome outcome = simulation.run();
+  const host::common::RunEnd outcome = simulation.run();
   std::printf("%s end %lld ns after %llu moves: trace %016llx screen %016llx state %016llx\n",
-              name.c_str(), static_cast<long long>(outcome.emulatedNs),
+              name.c_str(), static_cast<long long>(outcome.atNs),
               static_cast<unsigned long long>(trace.moves),
               static_cast<unsigned long long>(trace.hash),
               static_cast<unsigned long long>(host::common::screenHash(simulation.screen())),
@@ -83,7 +83,7 @@ SimulationOptions randomSession(std::mt19937& random) {
       pc_key::letter('y'), pc_key::letter('q'), pc_key::letter('n'), pc_key::kGreyUp,
   };
   SimulationOptions options;
-  options.startHundredths = draw(services::kHundredthsPerDay);
+  options.start.startHundredths = draw(services::kHundredthsPerDay);
   options.untilNs = 300 * services::kNsPerSecond;
   services::EmulatedNs atNs = 0;
   while (true) {

@@ -1,6 +1,6 @@
-// F12 in the window: a video of the session from one press to the next. The window only notes
+// F12 in the window: a video of the run from one press to the next. The window only notes
 // the two instants; the clip is made afterwards by the video program, run as a child process on
-// the session's replay, so that playing never slows and the window loads no encoder.
+// the run's replay, so that playing never slows and the window loads no encoder.
 #pragma once
 
 #include <atomic>
@@ -32,22 +32,22 @@ std::vector<std::string> clipArguments(const std::filesystem::path& replay,
                                        const std::filesystem::path& video,
                                        services::EmulatedNs fromNs);
 
-class SessionVideo {
+class ClipRecorder {
  public:
   // `encoder` is the video program, beside the game's; `clock` gives the time of day that names
   // a clip.
-  explicit SessionVideo(
+  explicit ClipRecorder(
       std::filesystem::path encoder,
       std::function<std::time_t()> clock = [] { return std::time(nullptr); });
   // Waits for the clips still being made, so that none is left half done.
-  ~SessionVideo();
-  SessionVideo(const SessionVideo&) = delete;
-  SessionVideo& operator=(const SessionVideo&) = delete;
+  ~ClipRecorder();
+  ClipRecorder(const ClipRecorder&) = delete;
+  ClipRecorder& operator=(const ClipRecorder&) = delete;
 
   bool recording() const { return startNs_.has_value(); }
   // Window thread: recording starts at emulated instant `nowNs`.
   void start(services::EmulatedNs nowNs);
-  // Window thread: recording stops; the clip of the session's replay from the start to its end
+  // Window thread: recording stops; the clip of the run's replay from the start to its end
   // is made in the background, and where it went is said on standard error. It takes its name
   // when it is whole, the first free one: a clip of another window in the same second is kept. The
   // replay reaches the encoder as a file in memory, so that nothing is left on disk whatever ends

@@ -1,5 +1,5 @@
 // The screen's, the game state's and the tone log's fingerprints, byte by byte in a fixed order.
-#include "host/common/session_hash.h"
+#include "host/common/fingerprints.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-// One session of the game in the page: the emulation on the page's thread, paced by the page's
+// One run of the game in the page: the emulation on the page's thread, paced by the page's
 // clock or its audio node, fed by the player's keys or by a replay, recorded for a replay file.
 #pragma once
 
@@ -9,16 +9,14 @@
 #include <span>
 #include <string>
 
-#include "host/common/emulation.h"
 #include "host/common/frame_mailbox.h"
 #include "host/common/key_event.h"
 #include "host/common/pace_clock.h"
-#include "host/common/paced_host.h"
-#include "host/common/segment_queue.h"
+#include "host/common/run_end.h"
+#include "host/replay/paced_run.h"
 #include "host/replay/replay_file.h"
 #include "host/web/audio_feed.h"
 #include "host/web/browser_waiter.h"
-#include "services/program_end.h"
 #include "sound/segment_renderer.h"
 
 namespace host::web {
@@ -26,24 +24,24 @@ namespace host::web {
 // The page's refresh, as the browser's animation frames come on most displays.
 inline constexpr std::chrono::nanoseconds kFramePeriod{1'000'000'000 / 60};
 
-class WebSession {
+class PageHost {
  public:
   struct Options {
-    std::uint32_t startHundredths = 0;     // time of day at the program's start
-    std::optional<replay::Replay> replay;  // a session to play again; the player's keys are ignored
-    // The day's challenge: the first game's seed reads its time of day instead.
-    std::optional<common::Challenge> challenge = std::nullopt;
+    // The time of day at the program's start and the day's challenge, if it is one; a replay
+    // starts as its own start says.
+    common::RunStart start;
+    std::optional<replay::Replay> replay;  // a run to play again; the player's keys are ignored
   };
 
   // `framePublished` runs whenever a new screen waits in takeFrame().
-  WebSession(Options options, void (*framePublished)());
-  WebSession(const WebSession&) = delete;
-  WebSession& operator=(const WebSession&) = delete;
+  PageHost(Options options, void (*framePublished)());
+  PageHost(const PageHost&) = delete;
+  PageHost& operator=(const PageHost&) = delete;
 
   // The game from its entry to its end, yielding to the page while it waits.
   void run();
-  const services::ProgramEnd& outcome() const { return outcome_; }
-  bool replaying() const { return options_.replay.has_value(); }
+  const common::RunEnd& end() const { return paced_.end(); }
+  bool replaying() const { return paced_.replaying(); }
 
   // While it runs: a key of the player's; the page hidden or shown again; the end (as a window
   // that is closed).
@@ -51,7 +49,7 @@ class WebSession {
   void pageHidden(bool hidden);
   void quit() {
     quitRequested_ = true;
-    host_.requestQuit();
+    paced_.requestQuit();
   }
 
   // The newest screen as 640 x 350 RGBA pixels, or nothing if the page has it already. The
@@ -64,17 +62,19 @@ class WebSession {
   // screen published? Both: nothing new comes for the page to draw until the pause ends.
   // Is the player's game before its start (the titles' key waits), where any key goes on? No
   // missile has a speed until the game starts, and the play-again question comes after one.
-  bool beforeGameStart() const { return !replaying() && emulation_.game.state().missileSpeed == 0; }
-  bool paused() const { return emulation_.machine.keyboard.paused(); }
-  const game::GameState& gameState() const { return emulation_.game.state(); }
+  bool beforeGameStart() const {
+    return !replaying() && paced_.emulation().game.state().missileSpeed == 0;
+  }
+  bool paused() const { return paced_.emulation().machine.keyboard.paused(); }
+  const game::GameState& gameState() const { return paced_.emulation().game.state(); }
   bool screenPublished() const {
-    return emulation_.machine.screen.generation() == publishedGeneration_;
+    return paced_.emulation().machine.screen.generation() == publishedGeneration_;
   }
   // The next samples for the audio node.
   std::span<const float> renderAudio(std::size_t count);
   void setGain(float gain) { audio_.setGain(gain); }
 
-  // Once ended: the replay file of the session; empty while a replay played or after a run-time
+  // Once ended: the replay file of the run; empty while a replay played or after a run-time
   // error, which the format has no place for.
   const std::string& recording() const { return recording_; }
   // Once a replay has played to its end: "matches", "matches without sound" (a file with none) or
@@ -89,20 +89,16 @@ class WebSession {
   void pageOverslept();
   void pageCaughtUp();
 
-  Options options_;
   common::PaceClock pace_;
   BrowserWaiter waiter_;
   common::FrameMailbox mailbox_;
-  common::SegmentQueue segments_;
-  common::PacedHost host_;
-  common::Emulation emulation_;
+  replay::PacedRun paced_;
   AudioFeed audio_;
   common::Frame frame_;
   static constexpr std::size_t kRowBytes = services::kScreenWidth * 4;
   static constexpr std::size_t kPixelBytes = kRowBytes * services::kScreenHeight;
   std::array<std::uint8_t, kPixelBytes + services::kScreenHeight> page_{};
   bool everyRowDue_ = true;  // the page has no screen yet
-  services::ProgramEnd outcome_;
   std::string recording_;
   bool quitRequested_ = false;
   std::string replayVerdict_;

@@ -1,6 +1,6 @@
 // The fingerprints a replay checks: every field of the state, every pixel and the palette, every
-// tone of a real session's log changes them.
-#include "host/common/session_hash.h"
+// tone of a real run's log changes them.
+#include "host/common/fingerprints.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 using namespace host::headless;
 using namespace host::common;
 
-TEST(SessionHash, EveryFieldOfTheStateCounts) {
+TEST(Fingerprints, EveryFieldOfTheStateCounts) {
   const game::GameState base;
   const std::pair<const char*, std::function<void(game::GameState&)>> changes[] = {
       {"cursorX", [](auto& s) { s.cursorX = 1; }},
@@ -51,7 +51,7 @@ TEST(SessionHash, EveryFieldOfTheStateCounts) {
   }
 }
 
-TEST(SessionHash, EveryPixelAndThePaletteCount) {
+TEST(Fingerprints, EveryPixelAndThePaletteCount) {
   services::NullHost host;
   services::EmulatedClock clock(host);
   services::Screen screen(clock);
@@ -64,9 +64,9 @@ TEST(SessionHash, EveryPixelAndThePaletteCount) {
   EXPECT_NE(screenHash(screen), lastPixel);
 }
 
-// A real session's tones, each change of one segment as a listener would hear it: a pitch, a
+// A real run's tones, each change of one segment as a listener would hear it: a pitch, a
 // length, a later start, a note become a rest.
-TEST(SessionHash, EveryToneOfTheLogCounts) {
+TEST(Fingerprints, EveryToneOfTheLogCounts) {
   SimulationOptions options;
   options.keys = std::get<std::vector<KeyEvent>>(parseKeyScript("1:space 1.5:space 5:f1"));
   options.untilNs = 6 * services::kNsPerSecond;

@@ -73,7 +73,7 @@ class Capture:
                    if self.screen_rgb(x, y) == rgb)
 
 
-class XSession:
+class XServer:
     """Xvfb on a free display, torn down on exit."""
 
     def __init__(self, width=1280, height=1024):

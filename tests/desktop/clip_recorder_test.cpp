@@ -1,6 +1,6 @@
 // F12 in the window makes its clip through the video program: from one press to the next, in the
 // videos folder, and nothing else left behind, whatever ends the encoder or the window.
-#include "host/desktop/session_video.h"
+#include "host/desktop/clip_recorder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -52,9 +52,9 @@ class ScopedVariable {
 };
 
 // A home of its own, with its videos folder in Clips and its temporary folder the home itself.
-class SessionVideoTest : public ::testing::Test {
+class ClipRecorderTest : public ::testing::Test {
  protected:
-  SessionVideoTest()
+  ClipRecorderTest()
       : home_("HOME", dir_),
         config_("XDG_CONFIG_HOME", dir_ / "config"),
         temporary_("TMPDIR", dir_) {
@@ -62,9 +62,9 @@ class SessionVideoTest : public ::testing::Test {
     std::ofstream(dir_ / "config" / "user-dirs.dirs") << "XDG_VIDEOS_DIR=\"$HOME/Clips\"\n";
   }
 
-  static host::replay::Replay session(services::EmulatedNs endNs) {
+  static host::replay::Replay recorded(services::EmulatedNs endNs) {
     host::replay::Replay soFar;
-    soFar.startHundredths = host::headless::kNoonHundredths;
+    soFar.start.startHundredths = host::headless::kNoonHundredths;
     soFar.keys = std::get<std::vector<host::common::KeyEvent>>(
         host::headless::parseKeyScript("1.0:space 1.5:space 2.5:f1"));
     soFar.endNs = endNs;
@@ -95,13 +95,13 @@ class SessionVideoTest : public ::testing::Test {
   ScopedVariable temporary_;
 };
 
-TEST_F(SessionVideoTest, TheClipRunsFromOnePressToTheNextAndLandsInTheVideosFolder) {
+TEST_F(ClipRecorderTest, TheClipRunsFromOnePressToTheNextAndLandsInTheVideosFolder) {
   {
-    host::desktop::SessionVideo clips(encoder_);
+    host::desktop::ClipRecorder clips(encoder_);
     EXPECT_FALSE(clips.recording());
     clips.start(kNsPerSecond + kNsPerSecond / 4);
     EXPECT_TRUE(clips.recording());
-    clips.stop(session(3 * kNsPerSecond));
+    clips.stop(recorded(3 * kNsPerSecond));
     EXPECT_FALSE(clips.recording());
   }  // waits for the clip
 
@@ -115,13 +115,13 @@ TEST_F(SessionVideoTest, TheClipRunsFromOnePressToTheNextAndLandsInTheVideosFold
   EXPECT_EQ(clip.frames, host::common::firstFrameAtOrAfter(3 * kNsPerSecond) -
                              host::common::firstFrameAtOrAfter(kNsPerSecond + kNsPerSecond / 4));
   EXPECT_EQ(clip.audioCodec, "opus");
-  // The session's replay never touched the disk.
+  // The run's replay never touched the disk.
   EXPECT_EQ(names(dir_), (std::set<std::string>{"Clips", "config"}));
 }
 
 // Two windows stopping their clips in the same second pick one name: each clip is kept whole, the
 // later under the next free name, and a file there before is left alone.
-TEST_F(SessionVideoTest, ClipsOfTwoWindowsInTheSameSecondAreBothKept) {
+TEST_F(ClipRecorderTest, ClipsOfTwoWindowsInTheSameSecondAreBothKept) {
   const std::time_t sameSecond = 1'798'000'000;
   std::tm local{};
   localtime_r(&sameSecond, &local);
@@ -130,12 +130,12 @@ TEST_F(SessionVideoTest, ClipsOfTwoWindowsInTheSameSecondAreBothKept) {
   std::ofstream(dir_ / "Clips" / name) << "there before";
   const auto atThatSecond = [sameSecond] { return sameSecond; };
   {
-    host::desktop::SessionVideo first(encoder_, atThatSecond);
-    host::desktop::SessionVideo second(encoder_, atThatSecond);
+    host::desktop::ClipRecorder first(encoder_, atThatSecond);
+    host::desktop::ClipRecorder second(encoder_, atThatSecond);
     first.start(0);
     second.start(kNsPerSecond);
-    first.stop(session(3 * kNsPerSecond));
-    second.stop(session(3 * kNsPerSecond));
+    first.stop(recorded(3 * kNsPerSecond));
+    second.stop(recorded(3 * kNsPerSecond));
   }  // waits for both clips
   const fs::path plain = dir_ / "Clips" / name;
   const std::string stem = plain.stem().string();
@@ -155,7 +155,7 @@ TEST_F(SessionVideoTest, ClipsOfTwoWindowsInTheSameSecondAreBothKept) {
                                          framesTo(3 * kNsPerSecond) - framesTo(kNsPerSecond)}));
 }
 
-TEST_F(SessionVideoTest, AClipWhoseEncoderIsEndedLeavesNothingInTheVideosFolder) {
+TEST_F(ClipRecorderTest, AClipWhoseEncoderIsEndedLeavesNothingInTheVideosFolder) {
 #if defined(__SANITIZE_THREAD__)
   // ThreadSanitizer's runtime defers a signal from another process to a point of its own and
   // can leave the handler's re-raised signal blocked there for good: the encoder then removes
@@ -163,9 +163,9 @@ TEST_F(SessionVideoTest, AClipWhoseEncoderIsEndedLeavesNothingInTheVideosFolder)
   GTEST_SKIP() << "an ending signal sent to a ThreadSanitizer build is not delivered reliably";
 #endif
   {
-    host::desktop::SessionVideo clips(encoder_);
+    host::desktop::ClipRecorder clips(encoder_);
     clips.start(0);
-    clips.stop(session(600 * kNsPerSecond));  // ten minutes: long under way
+    clips.stop(recorded(600 * kNsPerSecond));  // ten minutes: long under way
     const std::string unfinished = awaitClipNamed(".intercept-shield-unfinished-");
     ASSERT_FALSE(unfinished.empty()) << "the encoder never started";
     const auto encoder = host::common::unfinishedFileWriter(unfinished);
@@ -176,13 +176,13 @@ TEST_F(SessionVideoTest, AClipWhoseEncoderIsEndedLeavesNothingInTheVideosFolder)
   EXPECT_EQ(names(dir_), (std::set<std::string>{"Clips", "config"}));
 }
 
-TEST_F(SessionVideoTest, AWindowKilledWhileItsClipIsMadeLeavesNothingBehindAndTheClipComes) {
+TEST_F(ClipRecorderTest, AWindowKilledWhileItsClipIsMadeLeavesNothingBehindAndTheClipComes) {
   const pid_t window = ::fork();
   ASSERT_GE(window, 0);
   if (window == 0) {
-    host::desktop::SessionVideo clips(encoder_);
+    host::desktop::ClipRecorder clips(encoder_);
     clips.start(0);
-    clips.stop(session(8 * kNsPerSecond));
+    clips.stop(recorded(8 * kNsPerSecond));
     ::pause();  // killed here, while the clip is made
     ::_exit(1);
   }

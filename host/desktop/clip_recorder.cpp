@@ -1,6 +1,6 @@
 // The window's video recording: the videos folder, the clip's name, and the video program's child
-// process that encodes the clip from the session's replay.
-#include "host/desktop/session_video.h"
+// process that encodes the clip from the run's replay.
+#include "host/desktop/clip_recorder.h"
 
 #include <spawn.h>
 #include <sys/mman.h>
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The descriptor under which the encoder finds the session's replay.
+// The descriptor under which the encoder finds the run's replay.
 constexpr int kReplayDescriptor = 3;
 
 // `text` in a file that lives in memory only, for a child to read as /dev/fd/N; -1 on failure.
@@ -77,22 +77,22 @@ fs::path videoProgramBesideThisProgram() {
   return (error ? fs::path(".") : self.parent_path()) / common::kVideoProgram;
 }
 
-SessionVideo::SessionVideo(fs::path encoder, std::function<std::time_t()> clock)
+ClipRecorder::ClipRecorder(fs::path encoder, std::function<std::time_t()> clock)
     : encoder_(std::move(encoder)), clock_(std::move(clock)) {}
 
-SessionVideo::~SessionVideo() {
+ClipRecorder::~ClipRecorder() {
   const std::lock_guard lock(makersMutex_);
   if (clipsUnderWay_.load() > 0) std::fputs("intercept-shield: finishing the video...\n", stderr);
   for (std::thread& maker : makers_)
     maker.join();
 }
 
-void SessionVideo::start(services::EmulatedNs nowNs) {
+void ClipRecorder::start(services::EmulatedNs nowNs) {
   startNs_ = nowNs;
   std::fputs("intercept-shield: recording a video; F12 again stops it\n", stderr);
 }
 
-void SessionVideo::stop(const replay::Replay& soFar) {
+void ClipRecorder::stop(const replay::Replay& soFar) {
   if (!startNs_) return;
   const services::EmulatedNs fromNs = *startNs_;
   startNs_.reset();
@@ -104,7 +104,7 @@ void SessionVideo::stop(const replay::Replay& soFar) {
   });
 }
 
-void SessionVideo::makeClip(replay::Replay replay, services::EmulatedNs fromNs) {
+void ClipRecorder::makeClip(replay::Replay replay, services::EmulatedNs fromNs) {
   const auto folder = videosFolder();
   if (!folder) {
     std::fputs("intercept-shield: no video: HOME is not set\n", stderr);

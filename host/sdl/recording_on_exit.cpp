@@ -1,22 +1,22 @@
-#include "host/sdl/session_on_exit.h"
+#include "host/sdl/recording_on_exit.h"
 
 #include <cstdlib>
 
-#include "host/sdl/session_files.h"
+#include "host/sdl/run_files.h"
 
 namespace host::sdl {
 
-SessionOnExit::SessionOnExit(GameThread& game, EventLoopWaker& waker,
-                             std::optional<common::OutputFile>& record)
+RecordingOnExit::RecordingOnExit(GameThread& game, EventLoopWaker& waker,
+                                 std::optional<common::OutputFile>& record)
     : game_(&game), waker_(&waker), record_(&record), owner_(std::this_thread::get_id()) {
   static const bool registered = std::atexit([] {
-                                   if (SessionOnExit* active = current_.exchange(nullptr))
+                                   if (RecordingOnExit* active = current_.exchange(nullptr))
                                      active->endNow();
                                  }) == 0;
   if (registered && record) current_.store(this);
 }
 
-void SessionOnExit::endNow() {
+void RecordingOnExit::endNow() {
   // Only where the window thread itself is leaving: another thread could not wait for the game.
   if (std::this_thread::get_id() != owner_) return;
   // The game's last frame and its end would wake the loop through SDL, which reaches for the

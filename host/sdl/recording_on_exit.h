@@ -1,4 +1,4 @@
-// The exit hook: the session's recording kept when the process ends under the window.
+// The exit hook: the run's recording kept when the process ends under the window.
 #pragma once
 
 #include <atomic>
@@ -11,19 +11,20 @@
 
 namespace host::sdl {
 
-// The process may end with the session still on: Xlib calls exit() when the connection to the X
+// The process may end with the run still on: Xlib calls exit() when the connection to the X
 // server breaks, from inside the window thread's wait for events. Then the game is ended as a
 // closed window would end it, and its recording kept, on the way out.
-class SessionOnExit {
+class RecordingOnExit {
  public:
-  SessionOnExit(GameThread& game, EventLoopWaker& waker, std::optional<common::OutputFile>& record);
-  SessionOnExit(const SessionOnExit&) = delete;
-  SessionOnExit& operator=(const SessionOnExit&) = delete;
-  ~SessionOnExit() { current_.store(nullptr); }
+  RecordingOnExit(GameThread& game, EventLoopWaker& waker,
+                  std::optional<common::OutputFile>& record);
+  RecordingOnExit(const RecordingOnExit&) = delete;
+  RecordingOnExit& operator=(const RecordingOnExit&) = delete;
+  ~RecordingOnExit() { current_.store(nullptr); }
 
  private:
   void endNow();
-  static inline std::atomic<SessionOnExit*> current_{nullptr};
+  static inline std::atomic<RecordingOnExit*> current_{nullptr};
   GameThread* game_;
   EventLoopWaker* waker_;
   std::optional<common::OutputFile>* record_;

@@ -1,20 +1,19 @@
-// A session into its replay, a replay into what runs it again, and the two compared.
-#include "host/replay/replay_session.h"
+// A run into its replay, a replay into what runs it again, and the two compared.
+#include "host/replay/run_result.h"
 
 #include <utility>
 
 namespace host::replay {
 
-using common::RunEnd;
+using common::EndKind;
 
-Replay recordReplay(const common::SessionStart& start, std::vector<common::KeyEvent> keys,
+Replay recordReplay(const common::RunStart& start, std::vector<common::KeyEvent> keys,
                     const RunResult& result) {
   Replay replay;
-  replay.startHundredths = start.startHundredths;
-  replay.challenge = start.challenge;
+  replay.start = start;
   replay.keys = std::move(keys);
-  replay.endNs = result.endNs;
-  replay.end = result.end;
+  replay.endNs = result.end.atNs;
+  replay.end = result.end.kind;
   replay.screenHash = result.screenHash;
   replay.stateHash = result.stateHash;
   replay.toneHash = result.toneHash;
@@ -22,9 +21,7 @@ Replay recordReplay(const common::SessionStart& start, std::vector<common::KeyEv
 }
 
 ReplayFeed feedOf(const Replay& replay) {
-  return {{replay.startHundredths, replay.challenge},
-          replay.keys,
-          replay.end == RunEnd::exit ? replay.endNs + 1 : replay.endNs};
+  return {replay.start, replay.keys, replay.end == EndKind::exit ? replay.endNs + 1 : replay.endNs};
 }
 
 std::string ReplayCheck::differences() const {
@@ -51,12 +48,12 @@ ReplayCheck checkReplay(const Replay& replay, const RunResult& result) {
   ReplayCheck check;
   // A replay feeds its host a limit where a window was closed or a time limit struck: the run
   // again stops there, by that limit.
-  const auto stoppedByHost = [](RunEnd end) {
-    return end == RunEnd::closed || end == RunEnd::until;
+  const auto stoppedByHost = [](EndKind end) {
+    return end == EndKind::closed || end == EndKind::until;
   };
-  check.endMatches =
-      result.endNs == replay.endNs &&
-      (result.end == replay.end || (stoppedByHost(result.end) && stoppedByHost(replay.end)));
+  check.endMatches = result.end.atNs == replay.endNs &&
+                     (result.end.kind == replay.end ||
+                      (stoppedByHost(result.end.kind) && stoppedByHost(replay.end)));
   check.screenMatches = result.screenHash == replay.screenHash;
   check.stateMatches = result.stateHash == replay.stateHash;
   check.soundChecked = replay.toneHash.has_value();

@@ -1,8 +1,8 @@
-// A whole session in the window played with a game controller: SDL's virtual joystick, plugged
+// A whole run in the window played with a game controller: SDL's virtual joystick, plugged
 // in while the game runs, passes the titles, moves, fires, ends the game and answers the replay
 // question; pulled out and another plugged in on the way. The pad's held keys repeat by a clock
 // of the test's own, which stands still but where the test moves it, and each change of the pad
-// is held until the window has seen it: what the session records does not hang on how the
+// is held until the window has seen it: what the run records does not hang on how the
 // threads are scheduled.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -179,7 +179,7 @@ std::size_t countOf(const std::vector<std::uint8_t>& bytes, std::uint8_t byte) {
   return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), byte));
 }
 
-TEST(GamepadSession, APadPlaysAWholeGameAndRecordsItLikeKeys) {
+TEST(GamepadPlay, APadPlaysAWholeGameAndRecordsItLikeKeys) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   // The dummy driver's window never has the keyboard's focus, without which SDL drops a pad's
@@ -241,7 +241,7 @@ TEST(GamepadSession, APadPlaysAWholeGameAndRecordsItLikeKeys) {
   ASSERT_TRUE(std::holds_alternative<replay::Replay>(read))
       << std::get<replay::ReplayError>(read).message;
   const replay::Replay& recorded = std::get<replay::Replay>(read);
-  EXPECT_EQ(recorded.end, common::RunEnd::exit);
+  EXPECT_EQ(recorded.end, common::EndKind::exit);
   std::vector<std::uint8_t> made;
   for (const common::KeyEvent& key : recorded.keys)
     made.push_back(key.bytes.back());

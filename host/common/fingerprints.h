@@ -1,4 +1,4 @@
-// Stable 64-bit fingerprints of what a session leaves behind: the screen, the game's variables and
+// Stable 64-bit fingerprints of what a run leaves behind: the screen, the game's variables and
 // the tones it played.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "host/sdl/session_files.h"
+#include "host/sdl/run_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,11 +22,11 @@ std::tm localTimeNow() {
   return local;
 }
 
-std::optional<int> prepareSession(const Options& options, GameThread::Session& session,
-                                  std::optional<common::OutputFile>& record) {
-  // A replay shown and sent goes to the board as it was read: the session is not recorded anew.
-  session.record = options.recordPath.has_value() ||
-                   (options.submitUrl.has_value() && !options.replayPath.has_value());
+std::optional<int> prepareRun(const Options& options, GameThread::Run& run,
+                              std::optional<common::OutputFile>& record) {
+  // A replay shown and sent goes to the board as it was read: the run is not recorded anew.
+  run.record = options.recordPath.has_value() ||
+               (options.submitUrl.has_value() && !options.replayPath.has_value());
   // The recording must never replace the replay it is made from (the runner refuses the same).
   if (options.recordPath && options.replayPath &&
       common::sameFile(*options.recordPath, *options.replayPath)) {
@@ -41,10 +41,10 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
       std::fprintf(stderr, "intercept-shield: %s\n", common::printable(*error).c_str());
       return kExitNoBoard;
     }
-    session.challenge = std::get<common::Challenge>(asked);
+    run.start.challenge = std::get<common::Challenge>(asked);
   }
   if (options.recordPath) {
-    // Found now, not when the session is over and the whole recording would be lost; a pipe is
+    // Found now, not when the run is over and the whole recording would be lost; a pipe is
     // opened now, and refused if no one reads it rather than waited on.
     try {
       record.emplace(*options.recordPath);
@@ -59,12 +59,11 @@ std::optional<int> prepareSession(const Options& options, GameThread::Session& s
       std::fprintf(stderr, "intercept-shield: %s\n", common::printable(error->message).c_str());
       return kExitBadCommandLine;
     }
-    session.replay = std::get<replay::Replay>(std::move(read));
-    session.startHundredths = session.replay->startHundredths;
-    session.challenge = session.replay->challenge;
+    run.replay = std::get<replay::Replay>(std::move(read));
+    run.start = run.replay->start;
   } else {
-    session.startHundredths = localHundredthsSinceMidnight();
-    if (options.challenge) session.challenge = common::practiceChallenge(*options.challenge);
+    run.start.startHundredths = localHundredthsSinceMidnight();
+    if (options.challenge) run.start.challenge = common::practiceChallenge(*options.challenge);
   }
   return std::nullopt;
 }

@@ -1,5 +1,5 @@
-// A session and its replay, whatever host ran it: what a run left behind, the replay that records
-// it, what a replay feeds a host to run the session again, and whether a run matched its replay.
+// A run and its replay, whatever host ran it: what a run left behind, the replay that records
+// it, what a replay feeds a host to run the run again, and whether a run matched its replay.
 #pragma once
 
 #include <cstdint>
@@ -14,23 +14,23 @@
 
 namespace host::replay {
 
-// How a run ended and the fingerprints of what it left (see host/common/session_hash.h).
+// What a finished run left behind: how and where it ended, and the fingerprints of what it left
+// (see host/common/fingerprints.h).
 struct RunResult {
-  common::RunEnd end = common::RunEnd::until;
-  services::EmulatedNs endNs = 0;
+  common::RunEnd end;
   std::uint64_t screenHash = 0;
   std::uint64_t stateHash = 0;
   std::uint64_t toneHash = 0;
   friend bool operator==(const RunResult&, const RunResult&) = default;
 };
 
-// The replay of a session started as `start` says that delivered `keys` and ended as `result`
+// The replay of a run started as `start` says that delivered `keys` and ended as `result`
 // says (not on a run-time error).
-Replay recordReplay(const common::SessionStart& start, std::vector<common::KeyEvent> keys,
+Replay recordReplay(const common::RunStart& start, std::vector<common::KeyEvent> keys,
                     const RunResult& result);
 
 struct ReplayFeed {
-  common::SessionStart start;
+  common::RunStart start;
   std::vector<common::KeyEvent> keys;
   // The host stops the run when emulated time reaches this: just past a program's end (a stop at
   // that very instant would come before the program could end), exactly at a closed window's or
