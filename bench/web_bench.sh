@@ -14,8 +14,8 @@ tests/web/npm-ci
 site=$root/build/web/site
 echo "--- download (gzip -9)"
 total=0
-for file in intercept-shield-web.wasm intercept-shield-web.js main.js picture.js screen-canvas.js sound.js keys.js \
-            controls.js replays.js sessions.js audio-worklet.js; do
+for file in intercept-shield-web.wasm "$site"/*.js; do
+  file=$(basename "$file")
   size=$(gzip -9 -c "$site/$file" | wc -c)
   total=$((total + size))
   printf '%-28s %7d B\n' "$file" "$size"

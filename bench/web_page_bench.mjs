@@ -1,7 +1,7 @@
 // The page in headless Chromium: navigation to the title drawn, five times; then Chromium's CPU
-// (its renderer and GPU processes, and all of its processes by kind) at the title, while a
-// recorded game plays back at a 1280 x 960 page and while a game is paused, and the sound's
-// samples that came too late to play; beside them, in the same run, the floor pages: a bare page
+// (its renderer and GPU processes, and all of its processes by kind) at the title, at the second
+// title once a key has let the page sound, while a recorded game plays back at a 1280 x 960 page
+// and while a game is paused, and the sound's samples that came too late to play; beside them, in the same run, the floor pages: a bare page
 // that puts a band of the screen into a canvas 40 times a second beside the page's AudioWorklet
 // fed as the page feeds it (the least the game's work can cost), a bare page that puts the whole
 // 640 x 350 screen on every animation frame, and a bare page that does nothing (idle). Each
@@ -184,7 +184,10 @@ try {
   await page.waitForTimeout(SETTLE_MS);
   const titleCpu = await cpuPercent(chromiumProcesses, page, 5);
   await page.keyboard.press('Space');
-  await page.waitForTimeout(500);
+  await page.waitForFunction(() => (window.cisPage.pauseState() & 2) !== 0);  // the second title shown
+  await page.waitForTimeout(2000);
+  const soundTitleCpu = await cpuPercent(chromiumProcesses, page, 5);
+  const soundAtTitle = await page.evaluate(() => window.cisPage.soundState());
   await page.keyboard.press('Space');
   await page.waitForTimeout(3000);  // the alarm before play
   const drawnBefore = await page.evaluate(() => window.cisPage.framesDrawn());
@@ -192,6 +195,7 @@ try {
   await page.waitForFunction(() => window.cisPage.heldStill());
   await page.waitForTimeout(2000);
   const pausedCpu = await cpuPercent(chromiumProcesses, page, 5);
+  const soundPaused = await page.evaluate(() => window.cisPage.soundState());
   const drawnPaused = (await page.evaluate(() => window.cisPage.framesDrawn())) - drawnBefore;
   const picture = await page.evaluate(() => {
     const box = document.getElementById('screen').getBoundingClientRect();
@@ -236,7 +240,8 @@ try {
   const [ours, band, bare] = [middle(rounds.ours), middle(rounds.band), middle(rounds.bare)];
 
   console.log(`Chromium at the title: ${described(titleCpu)}`);
-  console.log(`Chromium while paused, ${drawnPaused} frames drawn: ${described(pausedCpu)}`);
+  console.log(`Chromium at the second title, after a key (the sound ${soundAtTitle}): ${described(soundTitleCpu)}`);
+  console.log(`Chromium while paused, ${drawnPaused} frames drawn (the sound ${soundPaused}): ${described(pausedCpu)}`);
   console.log(`a bare page doing nothing (idle): ${described(idleCpu)}`);
   console.log(`a bare page playing the AudioWorklet alone (a paused game's speaker plays on): ${described(soundCpu)}`);
   console.log(`Chromium playing a recorded game at 1280 x 960, ${median(rounds.screens).toFixed(0)} new screens a ` +
@@ -248,9 +253,9 @@ try {
     `(${rounds.bare.map((cpu) => cpu.page.toFixed(1)).join(', ')}): ${described(bare)}`);
   console.log(`renderer + GPU process while playing: ${(ours.page / band.page).toFixed(2)} x the floor ` +
     `(goal <= 1.15), ${(ours.page / bare.page).toFixed(2)} x the whole-screen bare page (goal <= 1); ` +
-    `at the title ${(titleCpu.page - idleCpu.page).toFixed(1)} points above the idle bare page, paused ` +
-    `${(pausedCpu.page - idleCpu.page).toFixed(1)} above it and ${(pausedCpu.page - soundCpu.page).toFixed(1)} above the ` +
-    `worklet alone (goal 0)`);
+    `above the idle bare page (goal 0): at the title ${(titleCpu.page - idleCpu.page).toFixed(1)} points, ` +
+    `at the second title ${(soundTitleCpu.page - idleCpu.page).toFixed(1)}, paused ${(pausedCpu.page - idleCpu.page).toFixed(1)} ` +
+    `(${(pausedCpu.page / idleCpu.page).toFixed(2)} x; the worklet alone ${(soundCpu.page - idleCpu.page).toFixed(1)} above it)`);
   console.log(`sound samples missed (played as silence) in each 10 s played: ${rounds.missed.join(', ')}`);
 } finally {
   await browser.close();

@@ -57,7 +57,7 @@ cli::CommandLine boardCommandLine(BoardOptions& into, OptionWords& words) {
   addCount(line, "--per-minute", "N", "submissions one address may make in a minute", 0, 1'000'000,
            into.submissionsPerMinute);
   words.maxMinutes =
-      static_cast<int>(into.limits.verifier.maxSessionNs / (60 * services::kNsPerSecond));
+      static_cast<int>(into.limits.verifier.maxRunNs / (60 * services::kNsPerSecond));
   addCount(line, "--max-minutes", "N", "the longest session verified, in minutes of play", 1,
            24 * 60, words.maxMinutes);
   // The HTTP side: who may speak for a client, and how much one client may hold.

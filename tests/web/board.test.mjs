@@ -57,7 +57,7 @@ describe('the score board in the page', { concurrency: true }, () => {
     };
     await quickGame();
     await page.click('#board-challenge');
-    await page.waitForFunction(() => document.body.dataset.session === 'game');
+    await page.waitForFunction(() => document.body.dataset.run === 'game');
     await quickGame();
     const played = await screenOf(page);
 

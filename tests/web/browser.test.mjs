@@ -21,7 +21,7 @@ const GROUND = [258, 336];  // the rows of the ground's animation
 const PEOPLE_LABEL = [336, 350, 72, 248];
 
 const fixtures = scratchDir();
-// A short session recorded by the native runner, and the same file with one byte changed.
+// A short game recorded by the native runner, and the same file with one byte changed.
 const nativeReplay = join(fixtures, 'native.replay');
 execFileSync(SIM, ['--time', '10:11:12.13', '--keys', '0.3:space 0.6:space 2.5:left 2.8:f1 3.6:q 4.2:n',
   '--until', '10', '--record', nativeReplay]);
@@ -34,7 +34,7 @@ execFileSync('sh', ['-c', `sed 's/^end /end 1/' '${nativeReplay}' > '${damagedRe
 // A replay an hour long, for leaving it half-way.
 const longReplay = join(fixtures, 'long.replay');
 execFileSync(SIM, ['--keys', '0.3:space', '--until', '3600', '--record', longReplay]);
-// Well-formed files whose final screen, or sound, is not the one the session leaves.
+// Well-formed files whose final screen, or sound, is not the one the run leaves.
 const wrongReplay = (field) => {
   const path = join(fixtures, `wrong-${field}.replay`);
   writeFileSync(path, withChecksum(readFileSync(nativeReplay, 'utf8')
@@ -245,6 +245,50 @@ describe('the page', { concurrency: 3 }, () => {
     }
   });
 
+  test('while the game stands still its sound sleeps; after a pause, the game and its sound go on', async () => {
+    const page = await openPage(browser, server.url);
+    const soundAsleep = () => page.waitForFunction(() => window.cisPage.soundState() === 'suspended');
+    await waitForSameScreen(page, 'title', title);
+    await page.keyboard.press('Space');  // the first key lets the page sound
+    await waitForSameScreen(page, 'second title', secondTitle);
+    await page.waitForFunction(() => (window.cisPage.pauseState() & 2) !== 0);
+    await soundAsleep();  // the title waits for its key with all of it shown
+
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.cisPage.loudestPlayed() >= 0.05);  // the alarm is heard
+    await waitForSameScreen(page, 'armed', armed, ...PEOPLE_LABEL);
+    const { x, y } = cursorAtStart;
+    await page.keyboard.press('ArrowLeft');
+    await waitForCursor(page, x - 8, y);
+
+    await page.keyboard.press('Pause');
+    await page.waitForFunction(() => window.cisPage.heldStill());
+    await soundAsleep();
+
+    // The key that ends the pause wakes the sound; the game goes on from where it stood, and what
+    // it sounds next is played.
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => !window.cisPage.heldStill());
+    await page.keyboard.press('ArrowUp');
+    await waitForCursor(page, x - 8, y - 5);
+    const sounds = await page.evaluate(() => window.cisPage.soundsPlayed());
+    await page.keyboard.press('F1');
+    await page.waitForFunction((n) => window.cisPage.soundsPlayed() > n, sounds);
+
+    await page.keyboard.press('q');
+    await waitForSameScreen(page, 'notice', notice, ...SKY);
+    await page.keyboard.press('n');
+    await page.waitForFunction(() => document.body.dataset.ended === 'program');
+    await soundAsleep();  // nothing runs once the program has ended
+
+    // Played with its pause, the game the page recorded is the native runner's.
+    const recorded = join(fixtures, 'paused.replay');
+    writeFileSync(recorded, await page.evaluate(() => window.cisPage.recording()));
+    assert.match(execFileSync(SIM, ['--replay', recorded, '--verify'], { encoding: 'utf8' }), /replay matches/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('plays a replay recorded natively to the same final screen, saying whose and that it matched', async (t) => {
     const final = nativeScreen(['--replay', nativeReplay]);
     const ways = [
@@ -259,7 +303,7 @@ describe('the page', { concurrency: 3 }, () => {
     await Promise.all(ways.map(([name, query, open]) => t.test(name, async () => {
       const page = await openPage(browser, server.url + query);
       await open(page);
-      await page.waitForFunction(() => document.body.dataset.session === 'replay');
+      await page.waitForFunction(() => document.body.dataset.run === 'replay');
       assert.equal(await page.textContent('#replay-label'), 'Replay: native.replay');
       await page.waitForFunction(() => document.body.dataset.ended === 'replay');
       assert.equal(await page.textContent('#notice'), 'The replay of native.replay ended: it matches its recording.');
@@ -276,7 +320,7 @@ describe('the page', { concurrency: 3 }, () => {
     await page.keyboard.press('Space');
     await waitForSameScreen(page, 'second title', secondTitle);
     await page.setInputFiles('#open-replay', otherReplay);
-    await page.waitForFunction(() => document.body.dataset.session === 'replay');
+    await page.waitForFunction(() => document.body.dataset.run === 'replay');
     assert.match(await page.textContent('#status'), /Save replay keeps it/);
     const download = page.waitForEvent('download');
     const localHour = () => page.evaluate(() => {
@@ -314,7 +358,7 @@ describe('the page', { concurrency: 3 }, () => {
   test('Escape or the button leaves a replay, which then says nothing of a match', async () => {
     for (const leave of [(page) => page.keyboard.press('Escape'), (page) => page.click('#leave-replay')]) {
       const page = await openPage(browser, server.url + '?replay=long.replay');
-      await page.waitForFunction(() => document.body.dataset.session === 'replay');
+      await page.waitForFunction(() => document.body.dataset.run === 'replay');
       await leave(page);
       await page.waitForFunction(() => document.body.dataset.ended === 'replay');
       assert.equal(await page.textContent('#notice'), 'You left the replay of long.replay.');
@@ -416,7 +460,7 @@ describe('the page', { concurrency: 3 }, () => {
     assert.deepEqual(await accessibilityViolations(page), [], 'once the program has ended');
 
     await page.keyboard.press('Enter');  // a new game
-    await page.waitForFunction(() => document.body.dataset.session === 'game');
+    await page.waitForFunction(() => document.body.dataset.run === 'game');
     await waitForSameScreen(page, 'title', title);
     await page.close();
   });
@@ -425,7 +469,7 @@ describe('the page', { concurrency: 3 }, () => {
     const states = [
       ['at the title', '', {}, async (page) => waitForSameScreen(page, 'title', title)],
       ['while a replay plays', '?replay=native.replay', {},
-        async (page) => page.waitForFunction(() => document.body.dataset.session === 'replay')],
+        async (page) => page.waitForFunction(() => document.body.dataset.run === 'replay')],
       ['on a phone, with the touch controls', '', { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true },
         async (page) => waitForSameScreen(page, 'title', title)],
     ];

@@ -1,6 +1,6 @@
 // The WebAssembly build under node against the native build, without a browser: the recorded
-// sessions verify, and every value the game stores comes out the same along them and along
-// random sessions (WebAssembly's long double is not x87's).
+// runs verify, and every value the game stores comes out the same along them and along
+// random runs (WebAssembly's long double is not x87's).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -16,15 +16,15 @@ const native = (...args) => execFileSync(NATIVE_PARITY, args, { encoding: 'utf8'
 const inNode = (...args) => execFileSync(process.execPath, ['--no-experimental-fetch', NODE_PARITY, ...args],
   { encoding: 'utf8', maxBuffer: 64 << 20 });
 
-test('the recorded sessions verify in the WebAssembly build', () => {
+test('the recorded runs verify in the WebAssembly build', () => {
   const out = inNode('verify', ...replays);
   assert.equal(out.split('\n').filter((line) => line.endsWith(': replay matches')).length, replays.length, out);
 });
 
 test('the game stores the same values natively and in WebAssembly', async (t) => {
   const cases = [
-    ['along the recorded sessions', ['trace', ...replays]],
-    ['along random sessions', ['soak', '2027', '20']],
+    ['along the recorded runs', ['trace', ...replays]],
+    ['along random runs', ['soak', '2027', '20']],
     ['for every value the generator gives', ['draws']],
   ];
   for (const [name, args] of cases) {

@@ -38,7 +38,7 @@ async function quickGame(page) {
 }
 
 const pageState = (page) => page.evaluate(() => ({
-  session: document.body.dataset.session ?? null, ended: document.body.dataset.ended ?? null,
+  run: document.body.dataset.run ?? null, ended: document.body.dataset.ended ?? null,
 }));
 
 let board;
@@ -70,7 +70,7 @@ describe('the page as players meet it', { concurrency: 3 }, () => {
       }, /your game was stopped for the challenge: Save replay keeps it/],
       ['during a replay', async (page) => {
         await page.click('#board tbody a');
-        await page.waitForFunction(() => document.body.dataset.session === 'replay');
+        await page.waitForFunction(() => document.body.dataset.run === 'replay');
       }, null],
     ];
     for (const [moment, reach, said] of moments) {
@@ -80,7 +80,7 @@ describe('the page as players meet it', { concurrency: 3 }, () => {
         await reach(page);
         const before = await page.evaluate(() => window.cisPage.recording());
         await page.click('#board-challenge');
-        await page.waitForFunction(() => document.body.dataset.session === 'game');
+        await page.waitForFunction(() => document.body.dataset.run === 'game');
         if (said) assert.match(await page.textContent('#status'), said);
         await quickGame(page);
         const recording = await page.evaluate(() => window.cisPage.recording());
@@ -181,10 +181,10 @@ describe('the page as players meet it', { concurrency: 3 }, () => {
       if (!startsAGame) {
         // What the press set off has run once the page answers again: it stayed ended.
         await page.evaluate(() => new Promise((done) => setTimeout(done, 0)));
-        assert.deepEqual(await pageState(page), { session: null, ended: 'program' }, way);
+        assert.deepEqual(await pageState(page), { run: null, ended: 'program' }, way);
         continue;
       }
-      await page.waitForFunction(() => document.body.dataset.session === 'game');
+      await page.waitForFunction(() => document.body.dataset.run === 'game');
       // The key that started the game is none of the new game's: the title still waits.
       await waitForSameScreen(page, 'title', title);
       await quickGame(page);
@@ -203,7 +203,7 @@ describe('the page as players meet it', { concurrency: 3 }, () => {
     await page.keyboard.press('Space');
     await waitForSameScreen(page, 'second title', secondTitle);
     await page.click('#board tbody a');
-    await page.waitForFunction(() => document.body.dataset.session === 'replay');
+    await page.waitForFunction(() => document.body.dataset.run === 'replay');
     assert.equal(await page.textContent('#replay-label'), `Replay: <b>Bold</b>'s game of ${day} (1 hit)`);
     assert.match(await page.textContent('#status'), /your game was stopped for the replay: Save replay keeps it/);
     await page.waitForFunction(() => document.body.dataset.ended === 'replay');
@@ -214,7 +214,7 @@ describe('the page as players meet it', { concurrency: 3 }, () => {
     // An address with a replay plays it once: the address no longer holds it afterwards.
     await page.goto(`${board.url}?replay=${encodeURIComponent(await page.getAttribute('#board tbody a', 'href').then(
       (href) => new URL(href).searchParams.get('replay')))}&keep=1`);
-    await page.waitForFunction(() => document.body.dataset.session === 'replay' || document.body.dataset.ended === 'replay');
+    await page.waitForFunction(() => document.body.dataset.run === 'replay' || document.body.dataset.ended === 'replay');
     assert.equal(await page.evaluate(() => location.search), '?keep=1');
     await page.reload();
     await waitForSameScreen(page, 'title', title);
@@ -226,7 +226,7 @@ describe('the page as players meet it', { concurrency: 3 }, () => {
     const own = await serveBoard();  // where the game of one hit is new
     const page = await openPage(browser, own.url);
     await page.waitForFunction(() => document.body.dataset.board === 'shown');
-    assert.equal(await page.textContent('#board-result'), 'Finish a game and end the session (N) to submit it.');
+    assert.equal(await page.textContent('#board-result'), 'Finish a game and end the run (N) to submit it.');
     // A disabled Submit looks it.
     assert.ok(Number(await page.$eval('#board-submit', (button) => getComputedStyle(button).opacity)) < 0.6);
     await quickGame(page);
@@ -367,16 +367,16 @@ describe('the page as players meet it', { concurrency: 3 }, () => {
 
         // A replay: the picture stays where it was in a game, and the pads, which give no keys, go.
         const replaying = await openPage(browser, `${plain.url}?replay=long.replay`, phone);
-        await replaying.waitForFunction(() => document.body.dataset.session === 'replay');
+        await replaying.waitForFunction(() => document.body.dataset.run === 'replay');
         const during = await box(replaying, '#screen');
         assert.equal(await replaying.isVisible('#touch-controls .pad'), false, 'no pads in a replay');
         await replaying.click('#leave-replay');
         await replaying.waitForFunction(() => document.body.dataset.ended === 'replay');
         const left = await box(replaying, '#screen');
         await replaying.reload();
-        await replaying.waitForFunction(() => document.body.dataset.session === 'game');
+        await replaying.waitForFunction(() => document.body.dataset.run === 'game');
         const playing = await box(replaying, '#screen');
-        assert.deepEqual([during, left], [playing, playing], 'the picture moves for no session');
+        assert.deepEqual([during, left], [playing, playing], 'the picture moves for no run');
         await replaying.close();
       });
     }

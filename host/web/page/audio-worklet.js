@@ -10,7 +10,7 @@ class SpeakerFeed extends AudioWorkletProcessor {
     this.late = 0;     // samples played as silence, to drop from what comes next
     this.missed = 0;   // samples played as silence in all
     this.played = 0;   // since the last request
-    this.loudest = 0;  // the largest magnitude played, 0 to 1
+    this.loudest = 0;  // the largest magnitude played since the last request, 0 to 1
     this.port.onmessage = (event) => this.queue.push(event.data);
   }
 
@@ -45,6 +45,7 @@ class SpeakerFeed extends AudioWorkletProcessor {
     while (this.played >= this.chunk) {
       this.played -= this.chunk;
       this.port.postMessage({ count: this.chunk, missed: this.missed, loudest: this.loudest });
+      this.loudest = 0;
     }
     return true;
   }

@@ -1,4 +1,4 @@
-// Keeps the bar as high whatever the session: the save button as wide with either label, and New
+// Keeps the bar as high whatever the run: the save button as wide with either label, and New
 // game and Leave replay, which never show together, as wide as each other; while neither shows,
 // Play a replay keeps their room (play.css), measured once here as --slot-width.
 export function keepBarSteady() {

@@ -1,5 +1,5 @@
 // Today's score board beside the game, where the page's server keeps one: its two boards, each
-// entry watchable as a replay, the day's challenge, and the player's finished session sent with
+// entry watchable as a replay, the day's challenge, and the player's finished game sent with
 // the name they give. Served by a plain static host, the page finds no board and shows none.
 const NAME_KEY = 'cis-board-name';
 const NAME_PATTERN = /^[!-~]([ -~]{0,14}[!-~])?$/;  // 1 to 16 printable ASCII, no outer spaces
@@ -161,11 +161,11 @@ async function setUpBoard() {
   };
   scheduleTurn();
 
-  // A session of the player's own that has ended can be sent, once; a replay that played cannot.
+  // A run of the player's own that has ended can be sent, once; a replay that played cannot.
   let sent = '';  // the recording the board has answered for
   const recording = () => (document.body.dataset.ended === 'program' ? window.cisPage?.recording() ?? '' : '');
   const canSend = () => Boolean(recording()) && recording() !== sent;
-  const HINT = 'Finish a game and end the session (N) to submit it.';
+  const HINT = 'Finish a game and end the run (N) to submit it.';
   const refresh = () => {
     send.disabled = !canSend();
     if (!recording()) result.textContent = HINT;

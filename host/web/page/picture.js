@@ -39,7 +39,7 @@ export class Picture {
     const down = Math.max(1, Math.floor(h / SCREEN_HEIGHT));
     if (across === this.screen.across && down === this.screen.down) return;
     this.screen.resize(across, down);  // which leaves the canvas blank
-    // The session's screen as last drawn: a session that replaced the one drawn has its own.
+    // The run's screen as last drawn: a run that replaced the one drawn has its own.
     const pointer = this.game._cis_last_frame();
     if (pointer) this.show(pointer);
   }

@@ -1,5 +1,5 @@
 // Replay files in and out of the page: from a same-origin URL, a dropped or chosen file, and the
-// session's own as a download. What a file holds is only ever handed to the program to parse.
+// run's own as a download. What a file holds is only ever handed to the program to parse.
 import { MAX_REPLAY_BYTES } from './facts.js';
 
 export class ReplayError extends Error {}

@@ -1,7 +1,11 @@
 // The speaker in WebAudio: the program renders the samples (the window's renderer and speaker
 // filter); an AudioWorklet plays them, or a ScriptProcessor where worklets are not to be had (a
 // page that is not a secure context). Browsers allow sound only after a gesture: start() is
-// called on the first key or tap. The volume and mute are kept by the browser.
+// called on the first key or tap. The volume and mute are kept by the browser. While the game
+// is held still (paused, a title waiting for its key, the program ended) and what it sounded has
+// played out, the audio context is suspended: nothing is rendered and nothing wakes the page. The
+// pace clock goes on by the wall clock meanwhile, and the first samples after the context resumes
+// join it where it stands (the program's stream takes the gap for a device that stalled).
 import { SAMPLE_RATE, AUDIO_CHUNK } from './facts.js';
 
 // The worklet's code comes with the page's other files, not at the first key: a build published
@@ -13,6 +17,11 @@ workletCode.catch(() => {});
 
 const PREFILL_CHUNKS = 4;  // queued ahead of the worklet: about 43 ms
 const FALLBACK_BUFFER = 1024;
+const AUDIBLE = 0.01;  // a magnitude well above the filter's fading tail
+// Held still, this many chunks of silence rendered since the hold began mean the game's last
+// sound has played: beyond the stream's latency behind the game (three chunks) and the game's lead
+// on the clock, and what the worklet has queued is silence too.
+const SILENT_CHUNKS_BEFORE_SUSPEND = PREFILL_CHUNKS + 8;
 
 export class Speaker {
   constructor(game) {
@@ -22,6 +31,12 @@ export class Speaker {
     this.missedSamples = 0;  // played as silence because the page was late
     this.samplesRendered = 0;
     this.loudestPlayed = 0;  // the largest magnitude that reached the output, 0 to 1
+    this.soundsPlayed = 0;   // requests after an audible stretch of sound
+    this.hidden = false;
+    this.held = false;        // the game stands still until a key or a new run
+    this.silentSince = 0;     // samples of silence rendered since the hold began
+    this.silenceBeforeSuspend = SILENT_CHUNKS_BEFORE_SUSPEND * AUDIO_CHUNK;
+    this.suspended = false;   // as this asked the context to be last
     this.volume = clampPercent(Number(localStorage.getItem('volume') ?? 100));
     this.muted = localStorage.getItem('muted') === 'true';
     this.applyGain();
@@ -49,7 +64,7 @@ export class Speaker {
       });
       node.port.onmessage = (event) => {
         this.missedSamples = event.data.missed;
-        this.loudestPlayed = event.data.loudest;
+        this.played(event.data.loudest);
         this.post(node.port, event.data.count);
       };
       for (let i = 0; i < PREFILL_CHUNKS; ++i) this.post(node.port, AUDIO_CHUNK);
@@ -60,18 +75,29 @@ export class Speaker {
         const out = event.outputBuffer.getChannelData(0);
         const samples = this.render(out.length);
         if (samples) out.set(samples); else out.fill(0);
-        for (const sample of out) this.loudestPlayed = Math.max(this.loudestPlayed, Math.abs(sample));
+        let loudest = 0;
+        for (const sample of out) loudest = Math.max(loudest, Math.abs(sample));
+        this.played(loudest);
       };
       node.connect(context.destination);
     }
-    await context.resume();
+    this.suspended = !this.asleep;  // so that follow() asks the context for what is due now
+    await this.follow();
+  }
+
+  played(loudest) {
+    this.loudestPlayed = Math.max(this.loudestPlayed, loudest);
+    if (loudest >= AUDIBLE) ++this.soundsPlayed;
   }
 
   render(count) {
     const pointer = this.game._cis_render_audio(count);
-    if (!pointer) return null;
-    const samples = this.game.HEAPF32.subarray(pointer >> 2, (pointer >> 2) + count);
-    this.samplesRendered += count;
+    const samples = pointer ? this.game.HEAPF32.subarray(pointer >> 2, (pointer >> 2) + count) : null;
+    if (samples) this.samplesRendered += count;
+    if (this.held) {
+      this.silentSince = samples && samples.some((sample) => sample !== 0) ? 0 : this.silentSince + count;
+      if (this.silentSince >= this.silenceBeforeSuspend) this.follow();
+    }
     return samples;
   }
 
@@ -83,8 +109,34 @@ export class Speaker {
 
   // A hidden page holds its sound; the game is paused meanwhile.
   setHidden(hidden) {
-    if (!this.context) return;
-    if (hidden) this.context.suspend(); else this.context.resume();
+    this.hidden = hidden;
+    this.follow();
+  }
+
+  // The game stands still: once its sound has played out, the context is suspended.
+  hold() {
+    if (this.held) return;
+    this.held = true;
+    this.silentSince = 0;
+  }
+
+  // The game goes on (a key, a new run): the context runs again, if it was suspended.
+  release() {
+    this.held = false;
+    this.follow();
+  }
+
+  // Whether the context should run now: not on a hidden page, nor held once silent.
+  get asleep() {
+    return this.hidden || (this.held && this.silentSince >= this.silenceBeforeSuspend);
+  }
+
+  // Resolves once the context has done as asked.
+  follow() {
+    const asleep = this.asleep;
+    if (!this.context || asleep === this.suspended) return Promise.resolve();
+    this.suspended = asleep;
+    return (asleep ? this.context.suspend() : this.context.resume()).catch(() => {});
   }
 
   setVolume(percent) {

@@ -1,13 +1,13 @@
-// One session of the program at a time: the player's game or a replay. A request while one runs
+// One run of the program at a time: the player's game or a replay. A request while one runs
 // ends it first, and of the requests made meanwhile the last wins, so that the program is only
-// ever started with no session live.
-export class Sessions {
-  // `handlers.started(request)` and `handlers.ended(request, status)` frame each session.
+// ever started with no run live.
+export class Runs {
+  // `handlers.started(request)` and `handlers.ended(request, status)` frame each run.
   constructor(game, handlers) {
     this.game = game;
     this.handlers = handlers;
-    this.live = null;     // the running session's request and its end, or null
-    this.wanted = null;   // the request to run once the live session has ended
+    this.live = null;     // the live run's request and its end, or null
+    this.wanted = null;   // the request to run once the live run has ended
     this.switching = null;
   }
 
@@ -29,7 +29,7 @@ export class Sessions {
     }
   }
 
-  // Ends the live session, if any; resolves once it has ended.
+  // Ends the live run, if any; resolves once it has ended.
   async end() {
     if (!this.live) return;
     this.game._cis_quit();
@@ -48,12 +48,12 @@ export class Sessions {
     }
     const challengeError = setChallenge(game, request.challenge);
     if (challengeError) throw new Error(`the challenge could not be played: ${challengeError}`);
-    // The one call through ccall: it resolves when the session ends.
+    // The one call through ccall: it resolves when the run ends.
     const running = game.ccall('cis_run', 'number', ['number', 'number'],
       [hundredthsNow(), request.replay ? 1 : 0], { async: true });
     const live = { request };
     live.ended = running.then((status) => {
-      if (status < 0) throw new Error('the program refused a second session');
+      if (status < 0) throw new Error('the program refused a second run');
       this.live = null;
       this.handlers.ended(request, status);
     });
@@ -62,7 +62,7 @@ export class Sessions {
   }
 }
 
-// The next session's challenge, or none. A straight call: no session runs now, and ccall would
+// The next run's challenge, or none. A straight call: no run is live now, and ccall would
 // take a waiting game's place in Asyncify were one waiting.
 function setChallenge(game, challenge) {
   const day = challenge?.day ?? '';
