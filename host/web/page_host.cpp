@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "host/common/screen_colours.h"
 #include "host/web/browser_keys.h"
 #include "services/palette.h"
 
@@ -76,12 +77,11 @@ void PageHost::pageCaughtUp() {
 
 const std::uint8_t* PageHost::takeFrame() {
   if (!mailbox_.takeIfNewer(frame_)) return nullptr;
-  // Each attribute's four bytes once, then one copy a pixel.
+  // Each attribute's four bytes once (the colours every output shows), then one copy a pixel.
+  const common::AttributeColours colours = common::attributeColours(frame_.palette);
   std::array<std::array<std::uint8_t, 4>, services::kAttributeCount> rgbaOf{};
-  for (std::size_t a = 0; a < rgbaOf.size(); ++a) {
-    const services::Rgb rgb = services::egaColourToRgb(frame_.palette.colourOf[a]);
-    rgbaOf[a] = {rgb.r, rgb.g, rgb.b, 0xFF};
-  }
+  for (std::size_t a = 0; a < rgbaOf.size(); ++a)
+    rgbaOf[a] = {colours[a].r, colours[a].g, colours[a].b, 0xFF};
   std::uint8_t* const marks = page_.data() + kPixelBytes;
   std::array<std::uint8_t, kRowBytes> row{};
   for (std::size_t y = 0; y < services::kScreenHeight; ++y) {
