@@ -52,7 +52,8 @@ constexpr SqlStatement kVersion{"schema_version",
 constexpr const char* kVersionTableSql =
     "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
 // Servers that start together take turns on this lock (PostgreSQL); SQLite's BEGIN IMMEDIATE
-// takes the file's write lock at once.
+// takes the file's write lock at once. The key is the board's own, any fixed number that another
+// program on the same database is unlikely to take for a lock of its own.
 constexpr const char* kSchemaLockSql = "SELECT pg_advisory_xact_lock(7305561840319125)";
 
 int readVersion(SqlDatabase& database) {

@@ -50,6 +50,13 @@ std::string describe(const json& answer) {
          " missiles destroyed";
 }
 
+// How long the client waits to connect, and for the board's answer: a submission waits while the
+// board plays the whole run again; the day's challenge is asked before the window opens, where a
+// slow board is better told at once.
+constexpr std::time_t kConnectSeconds = 10;
+constexpr std::time_t kVerifiedAnswerSeconds = 60;
+constexpr std::time_t kChallengeSeconds = 5;
+
 }  // namespace
 
 // A fault on the way (no memory, a library's exception) is a game not sent, never the end of the
@@ -59,9 +66,8 @@ BoardAnswer submitToBoard(const std::string& boardUrl, const std::string& name,
   const auto [origin, path] = splitUrl(boardUrl);
   httplib::Client client(origin);
   if (!client.is_valid()) return {false, "the board's address " + boardUrl + " is not one"};
-  client.set_connection_timeout(10, 0);
-  // The board plays the whole run again before it answers.
-  client.set_read_timeout(60, 0);
+  client.set_connection_timeout(kConnectSeconds, 0);
+  client.set_read_timeout(kVerifiedAnswerSeconds, 0);
   std::string body;
   try {
     body = json{{field::kName, name}, {field::kReplay, replayText}}.dump();
@@ -130,9 +136,8 @@ BoardChallenge fetchBoardChallenge(const std::string& boardUrl) {
   const auto [origin, path] = splitUrl(boardUrl);
   httplib::Client client(origin);
   if (!client.is_valid()) return "the board's address " + boardUrl + " is not one";
-  // Asked before the window opens: a board that is slow to answer is told at once.
-  client.set_connection_timeout(5, 0);
-  client.set_read_timeout(5, 0);
+  client.set_connection_timeout(kChallengeSeconds, 0);
+  client.set_read_timeout(kChallengeSeconds, 0);
   const auto result =
       client.Get((path + std::string(board::protocol::kChallengePath.substr(1))).c_str());
   if (!result)
