@@ -40,7 +40,7 @@ std::string oneMinuteGame(std::uint32_t startHundredths) {
     script +=
         std::to_string(tenth / 10) + "." + std::to_string(tenth % 10) + ":" + keys[i % 6] + " ";
   script += "61:q 64:n";
-  return recordSession(startHundredths, script);
+  return recordRun(startHundredths, script);
 }
 
 // Distinct one-minute games: each is a replay of its own, so none is a repeat.

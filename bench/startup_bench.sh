@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# What a run without a video costs to start: the runner's --version and a ten-minute idle session
+# What a run without a video costs to start: the runner's --version and a ten-minute idle run
 # (no key: the game waits at the title the whole time), each the best of several runs, wall time
 # and peak RSS, beside the same with the video encoder loaded (intercept-shield-video, which
-# --video hands the run to). The idle session's speed is as a whole process, start-up included.
+# --video hands the run to). The idle run's speed is as a whole process, start-up included.
 # Usage: bench/startup_bench.sh [BUILD_DIR]   (default: $BUILD_DIR, else build/dev)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,5 +60,5 @@ for what, (ms, mb) in rows:
           % (what, ms, mb, beside, verdict(ms <= 10 and mb <= 8)))
 ratio = IDLE_S * 1000 / idle[0]
 print("%-24s %12.0f x real time %21s   >= 30,000 x: %s"
-      % ("idle session, whole", ratio, "", verdict(ratio >= 30000)))
+      % ("idle run, whole", ratio, "", verdict(ratio >= 30000)))
 PY

@@ -29,7 +29,7 @@ struct Board {
         verifiers(1, 4),
         limiter({.perMinute = 1'000'000, .perDay = 1'000'000}) {
     ApiLimits limits;
-    // Short sessions only: a long one costs the fuzzer time and finds nothing new.
+    // Short runs only: a long one costs the fuzzer time and finds nothing new.
     limits.verifier.maxRunNs = 20 * services::kNsPerSecond;
     api = std::make_unique<BoardApi>(store, verifiers, limiter, limits);
   }

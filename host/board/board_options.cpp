@@ -58,8 +58,8 @@ cli::CommandLine boardCommandLine(BoardOptions& into, OptionWords& words) {
            into.submissionsPerMinute);
   words.maxMinutes =
       static_cast<int>(into.limits.verifier.maxRunNs / (60 * services::kNsPerSecond));
-  addCount(line, "--max-minutes", "N", "the longest session verified, in minutes of play", 1,
-           24 * 60, words.maxMinutes);
+  addCount(line, "--max-minutes", "N", "the longest run verified, in minutes of play", 1, 24 * 60,
+           words.maxMinutes);
   // The HTTP side: who may speak for a client, and how much one client may hold.
   line.addValue("--trusted-proxy", "ADDR[/BITS][,...]",
                 "reverse proxies (IPv4 or IPv6 addresses or networks) whose X-Forwarded-For is "

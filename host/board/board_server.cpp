@@ -161,10 +161,10 @@ class BoardServer::Impl {
     io_.stop();
   }
 
-  class Session;
+  class Connection;
 
  private:
-  friend class Session;
+  friend class Connection;
 
   void accept();
   void retryAccept() {
@@ -198,7 +198,7 @@ class BoardServer::Impl {
   const ServerOptions options_;
   BoardMetrics& metrics_;
   std::filesystem::path siteRoot_;
-  // Sessions release their count as they are destroyed, which may be as late as the io context's
+  // Connections release their count as they are destroyed, which may be as late as the io context's
   // own end: the counts outlive it.
   std::mutex connectionsMutex_;
   std::size_t connections_ = 0;
@@ -212,9 +212,9 @@ class BoardServer::Impl {
   WorkerPool submitters_;
 };
 
-class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> {
+class BoardServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Session(Impl& server, tcp::socket socket, asio::ip::address peer, bool trusted)
+  Connection(Impl& server, tcp::socket socket, asio::ip::address peer, bool trusted)
       : server_(server),
         limits_(server.options_.limits),
         stream_(std::move(socket)),
@@ -224,7 +224,7 @@ class BoardServer::Impl::Session : public std::enable_shared_from_this<Session> 
         client_(peerText_) {
     server_.metrics_.connectionOpened();
   }
-  ~Session() {
+  ~Connection() {
     server_.metrics_.connectionClosed();
     server_.release(connectionKey(peer_), trusted_);
   }
@@ -562,7 +562,7 @@ void BoardServer::Impl::accept() {
           return accept();
         }
         socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Session>(*this, std::move(socket), peer, trusted)->start();
+        std::make_shared<Connection>(*this, std::move(socket), peer, trusted)->start();
         accept();
       });
 }

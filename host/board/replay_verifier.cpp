@@ -54,26 +54,26 @@ std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,
   auto parsed = replay::parseReplay(text);
   if (const auto* error = std::get_if<replay::ReplayError>(&parsed))
     return refused(Refusal::notAReplay, error->message);
-  const replay::Replay& session = std::get<replay::Replay>(parsed);
-  if (session.endNs > limits.maxRunNs)
+  const replay::Replay& run = std::get<replay::Replay>(parsed);
+  if (run.endNs > limits.maxRunNs)
     return refused(Refusal::tooLong,
-                   "the session is longer than " +
+                   "the run is longer than " +
                        std::to_string(limits.maxRunNs / (60 * services::kNsPerSecond)) +
                        " minutes of play");
 
   VerifiedGame game;
-  game.challenge = session.start.challenge;
+  game.challenge = run.start.challenge;
   auto placed = place(game.challenge);
   if (auto* refusal = std::get_if<RefusedReplay>(&placed)) return std::move(*refusal);
   game.board = std::get<BoardPlace>(placed).board;
   game.day = std::move(std::get<BoardPlace>(placed).day);
 
-  const replay::PlayedReplay played = replay::playReplay(session);
+  const replay::PlayedReplay played = replay::playReplay(run);
   if (!played.check.matches())
     return refused(Refusal::doesNotMatch,
-                   "played again, the session differs in " + played.check.differences());
+                   "played again, the run differs in " + played.check.differences());
   if (!played.firstGameOver)
-    return refused(Refusal::noFinishedGame, "no game in the session reached game over");
+    return refused(Refusal::noFinishedGame, "no game in the run reached game over");
   game.missilesDestroyed = static_cast<int>(played.firstGameOver->missilesDestroyed);
   game.gameKey = gameKeyOf(played);
   return game;

@@ -39,7 +39,7 @@ struct VerifiedGame {
 enum class Refusal {
   tooLarge,            // more bytes than a replay may have
   notAReplay,          // the reader refused it: damaged, cut short, not a replay at all
-  tooLong,             // a session longer than the verifier plays
+  tooLong,             // a run longer than the verifier plays
   wrongDay,            // a challenge of another day
   notTodaysChallenge,  // today's day with another value than the board's: a practice
   doesNotMatch,        // played again, it does not end as it says it did
@@ -63,7 +63,7 @@ struct BoardPlace {
 using PlaceRule =
     std::function<std::variant<BoardPlace, RefusedReplay>(const std::optional<common::Challenge>&)>;
 
-// The first game of the session that ended with the game-over notice, its last people lost or
+// The first game of the run that ended with the game-over notice, its last people lost or
 // its player's Q, counts: the missiles it destroyed when its play ended. Missiles hit on the
 // notice itself are not part of the game.
 std::variant<VerifiedGame, RefusedReplay> verifyReplay(std::string_view text,

@@ -117,7 +117,7 @@ void ClipRecorder::makeClip(replay::Replay replay, services::EmulatedNs fromNs) 
   fs::create_directories(*folder, error);
   const int replayFile = fileInMemory(replay::formatReplay(replay));
   if (replayFile < 0) {
-    std::fprintf(stderr, "intercept-shield: no video: cannot hold the session: %s\n",
+    std::fprintf(stderr, "intercept-shield: no video: cannot hold the replay: %s\n",
                  std::strerror(errno));
     return;
   }

@@ -30,7 +30,7 @@ RecordingWritten writeRecording(const replay::Replay& replay, common::OutputFile
     const auto folder = keptRecordingsFolder();
     if (!folder) throw common::OutputFileError(written.failure + ", and HOME is not set");
     char name[64];
-    std::strftime(name, sizeof name, "session-%Y-%m-%d-%H%M%S", &localTime);
+    std::strftime(name, sizeof name, "run-%Y-%m-%d-%H%M%S", &localTime);
     std::error_code created;
     fs::create_directories(*folder, created);
     try {

@@ -152,10 +152,10 @@ cli::CommandLine runnerCommandLine(RunnerOptions& into, OptionWords& words,
                "FILE-2, FILE-3... before the ending, and says which on standard error");
   line.addValue("--record", "FILE",
                 "a replay of this run: time of day, keys, end, screen, state, sound");
-  line.addValue("--replay", "FILE", "run a recorded session instead of --time, --keys, --until");
+  line.addValue("--replay", "FILE", "play a recorded run instead of --time, --keys, --until");
   line.addFlag("--verify", "with --replay: say whether the end, screen, state and sound match");
   line.addValue("--submit", "URL",
-                "with --replay and --name: send the recorded session (a recording kept when no\n"
+                "with --replay and --name: send the recorded run (a recording kept when no\n"
                 "board took it) to the score board at URL, and run nothing");
   line.addValue("--name", "NAME", "the player's name on the board (with --submit)");
   line.addFlag("--version", "show the version and exit");
@@ -213,7 +213,7 @@ std::optional<RunnerOptionsError> checkAudioSound(const cli::CommandLine& line,
   return std::nullopt;
 }
 
-// --submit URL --name NAME: a recorded session sent to a score board, checked as the board
+// --submit URL --name NAME: a recorded run sent to a score board, checked as the board
 // would check the name.
 std::optional<RunnerOptionsError> readSubmit(const cli::CommandLine& line, RunnerOptions& options) {
   options.submitUrl = line.value("--submit");
@@ -224,7 +224,7 @@ std::optional<RunnerOptionsError> readSubmit(const cli::CommandLine& line, Runne
   }
   if (auto why = cli::whyNotABoardAddress(*options.submitUrl)) return RunnerOptionsError{*why};
   if (!line.given("--replay")) {
-    return RunnerOptionsError{"'--submit' needs '--replay FILE': it sends a recorded session"};
+    return RunnerOptionsError{"'--submit' needs '--replay FILE': it sends a recorded run"};
   }
   if (!options.playerName)
     return RunnerOptionsError{"'--submit' needs '--name': the name on the board"};
@@ -367,7 +367,7 @@ std::variant<RunnerOptions, RunnerOptionsError> parseRunnerOptions(
                               "--until", "--record"}) {
       if (line.given(taken)) {
         return RunnerOptionsError{common::quoted(taken) +
-                                  " cannot go with '--replay', whose file holds the session"};
+                                  " cannot go with '--replay', whose file holds the run"};
       }
     }
   } else if (options.verify) {

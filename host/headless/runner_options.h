@@ -28,10 +28,9 @@ struct RunnerOptions {
   std::optional<std::string> statePath;  // JSON
   std::optional<common::VideoRequest> video;
   std::optional<std::string> recordPath;  // a replay of this run, written when it stops
-  std::optional<std::string>
-      replayPath;       // run this recorded session instead of --time/--keys/--until
-  bool verify = false;  // with replayPath: compare the end with the recording
-  // With replayPath: send the recorded session to this score board under playerName, and run
+  std::optional<std::string> replayPath;  // play this recorded run instead of --time/--keys/--until
+  bool verify = false;                    // with replayPath: compare the end with the recording
+  // With replayPath: send the recorded run to this score board under playerName, and run
   // nothing.
   std::optional<std::string> submitUrl;
   std::optional<std::string> playerName;

@@ -244,7 +244,7 @@ std::variant<Replay, ReplayError> parseBody(std::string_view body, int version) 
       return reader.error("time goes back (" + std::to_string(key.atNs) + " ns after " +
                           std::to_string(replay.keys.back().atNs) + " ns)");
     }
-    if (key.atNs > replay.endNs) return reader.error("a key event after the session's end");
+    if (key.atNs > replay.endNs) return reader.error("a key event after the run's end");
     replay.keys.push_back(key);
   }
   return replay;

@@ -31,7 +31,7 @@ std::string ReplayCheck::differences() const {
     if (!text.empty()) text += ", ";
     text += what;
   };
-  add(endMatches, "the end (how or when the session stopped)");
+  add(endMatches, "the end (how or when the run stopped)");
   add(screenMatches, "the final screen");
   add(stateMatches, "the final state");
   add(soundMatches || !soundChecked, "the sound");

@@ -31,13 +31,13 @@ cli::CommandLine windowCommandLine(std::string_view programName, Options& into) 
                std::to_string(kMaxVolumePercent);
       }));
   line.addFlag("--mute", "no sound");
-  line.addValue("--record", "FILE", "write a replay of the session to FILE when it ends");
-  line.addValue("--replay", "FILE", "play the session recorded in FILE, then exit");
+  line.addValue("--record", "FILE", "write a replay of the run to FILE when it ends");
+  line.addValue("--replay", "FILE", "play the run recorded in FILE, then exit");
   line.addValue("--challenge", "DAY",
                 "play the day's challenge (YYYY-MM-DD, or today in UTC): every player of that day "
                 "meets the same first missiles; with --submit, today's as the board drew it");
   line.addValue("--submit", "URL",
-                "send the session's replay to the score board at URL when it ends (with "
+                "send the run's replay to the score board at URL when it ends (with "
                 "--replay: the replay shown)");
   line.addValue("--name", "NAME", "the player's name on the board (with --submit)");
   line.addFlag("--version", "show the version and exit");

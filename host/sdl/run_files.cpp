@@ -72,7 +72,7 @@ int keepRecording(const std::optional<replay::Replay>& recording, int exitCode,
                   std::optional<common::OutputFile>& record) {
   if (!record) return exitCode;
   if (!recording) {
-    std::fputs("intercept-shield: no replay written: the session ended on an error\n", stderr);
+    std::fputs("intercept-shield: no replay written: the run ended on an error\n", stderr);
     return exitCode;
   }
   try {

@@ -84,7 +84,7 @@ TEST_P(BoardApiTest, ReplaysRankedByWhatTheirGameDidNotByWhatTheClientClaims) {
 }
 
 // The same replay with one field changed and its checksum made right again: well formed, but
-// not what its session did.
+// not what its run did.
 std::string resealedWithOtherScreen(const std::string& text) {
   auto replay = std::get<host::replay::Replay>(host::replay::parseReplay(text));
   replay.screenHash ^= 1;
@@ -101,8 +101,8 @@ TEST_P(BoardApiTest, EachRefusalSaysWhyAndStoresNothing) {
   edited[edited.find("end ") + 4] ^= 1;  // a digit of the end's time
   const std::string cutShort = good.substr(0, good.size() - 30);
   // Q at 5 s, then the game-over question left open past the minute the server plays.
-  const std::string tooLong = recordSession(4'100'000, "1:space 1.5:space 5:q 61:n");
-  const std::string titleOnly = recordSession(4'200'000, "1:space", 20);
+  const std::string tooLong = recordRun(4'100'000, "1:space 1.5:space 5:q 61:n");
+  const std::string titleOnly = recordRun(4'200'000, "1:space", 20);
   std::string tooLarge = good;
   tooLarge.append(64 * 1024, 'x');
 
@@ -128,10 +128,10 @@ TEST_P(BoardApiTest, EachRefusalSaysWhyAndStoresNothing) {
       {"edited", body("Ann", edited), 422, "not-a-replay"},
       {"cut short", body("Ann", cutShort), 422, "not-a-replay"},
       {"not a replay at all", body("Ann", "hello"), 422, "not-a-replay"},
-      {"too long a session", body("Ann", tooLong), 422, "too-long"},
+      {"too long a run", body("Ann", tooLong), 422, "too-long"},
       {"no game reached its end", body("Ann", titleOnly), 422, "no-finished-game"},
-      {"fingerprints that the session does not give", body("Ann", resealedWithOtherScreen(good)),
-       422, "does-not-match"},
+      {"fingerprints that the run does not give", body("Ann", resealedWithOtherScreen(good)), 422,
+       "does-not-match"},
       {"too large a replay", body("Ann", tooLarge), 413, "too-large"},
       {"too large a request", std::string(200 * 1024, ' '), 413, "too-large"},
       {"not JSON", "name=Ann", 400, "bad-request"},

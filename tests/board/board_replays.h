@@ -15,11 +15,11 @@
 
 namespace board_test {
 
-// The text of the replay of a session that starts at `startHundredths` and strikes the keys of
+// The text of the replay of a run that starts at `startHundredths` and strikes the keys of
 // `script` ("1:space 1.5:space 5:q 8:n"), stopped by the program's end or at `untilSeconds`.
-inline std::string recordSession(std::uint32_t startHundredths, const std::string& script,
-                                 int untilSeconds = 600,
-                                 const std::string& challengeDay = std::string()) {
+inline std::string recordRun(std::uint32_t startHundredths, const std::string& script,
+                             int untilSeconds = 600,
+                             const std::string& challengeDay = std::string()) {
   host::headless::SimulationOptions options;
   options.start.startHundredths = startHundredths;
   if (!challengeDay.empty())
@@ -35,12 +35,12 @@ inline std::string recordSession(std::uint32_t startHundredths, const std::strin
 
 // A short game ended by Q, then No: no missile destroyed. Each start gives another replay.
 inline std::string quitGame(std::uint32_t startHundredths) {
-  return recordSession(startHundredths, "1:space 1.5:space 5:q 8:n");
+  return recordRun(startHundredths, "1:space 1.5:space 5:q 8:n");
 }
 
 // A challenge of `day` ended by Q at once: every player of the day who does so plays the same game.
 inline std::string quitChallenge(std::uint32_t startHundredths, const std::string& day) {
-  return recordSession(startHundredths, "1:space 1.5:space 5:q 8:n", 600, day);
+  return recordRun(startHundredths, "1:space 1.5:space 5:q 8:n", 600, day);
 }
 
 // A challenge of the value `timeOfDay` (as a board draws it) ended by Q at once.

@@ -94,7 +94,7 @@ class PostgresServer {
   void freeze() const { signalEveryProcess(SIGSTOP); }
   void thaw() const { signalEveryProcess(SIGCONT); }
 
-  // The server stopped as an operator's `pg_ctl stop` does (the fast shutdown: every session
+  // The server stopped as an operator's `pg_ctl stop` does (the fast shutdown: every connection
   // ended), and waited for.
   void stop() {
     if (server_ <= 0) return;

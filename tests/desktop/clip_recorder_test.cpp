@@ -191,7 +191,7 @@ TEST_F(ClipRecorderTest, AWindowKilledWhileItsClipIsMadeLeavesNothingBehindAndTh
   ::waitpid(window, nullptr, 0);
   ASSERT_FALSE(unfinished.empty()) << "the encoder never started";
   EXPECT_EQ(names(dir_), (std::set<std::string>{"Clips", "config"}))
-      << "nothing of the session in the temporary folder";
+      << "nothing of the run in the temporary folder";
   // The encoder outlives the window and finishes the clip the player asked for.
   std::string finished;
   for (int i = 0; i < 6000 && finished.empty(); ++i) {

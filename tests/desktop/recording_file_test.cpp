@@ -57,8 +57,8 @@ TEST_F(RecordingFileTest, AnUnwritablePathIsFoundWithItsReasonAndLeavesNothing) 
     const char* reason;
   };
   const Case cases[] = {
-      {dir_ / "missing-folder" / "session.replay", "No such file or directory"},
-      {dir_ / "plain-file" / "session.replay", "Not a directory"},
+      {dir_ / "missing-folder" / "run.replay", "No such file or directory"},
+      {dir_ / "plain-file" / "run.replay", "Not a directory"},
       {dir_, "it is a folder"},
       // Opened without waiting: a pipe no one reads would hold the window back for good.
       {dir_ / "unread-pipe", "no program reads the pipe"},
@@ -104,7 +104,7 @@ TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder
   EXPECT_TRUE(fs::exists(dir_ / "ok.replay"));
 
   // The folder removed under the run's feet: twice, so the second keeps its own name.
-  const std::string gone = (dir_ / "gone" / "session.replay").string();
+  const std::string gone = (dir_ / "gone" / "run.replay").string();
   fs::create_directories(dir_ / "gone");
   common::OutputFile firstFile(gone);
   common::OutputFile secondFile(gone);
@@ -115,8 +115,7 @@ TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder
   ASSERT_TRUE(first.keptAt.has_value());
   ASSERT_TRUE(second.keptAt.has_value());
   EXPECT_NE(first.failure.find(gone), std::string::npos) << first.failure;
-  EXPECT_EQ(*first.keptAt,
-            dir_ / "state" / "intercept-shield" / "session-2026-12-24-040506.replay");
+  EXPECT_EQ(*first.keptAt, dir_ / "state" / "intercept-shield" / "run-2026-12-24-040506.replay");
   EXPECT_NE(*second.keptAt, *first.keptAt);
   for (const fs::path& kept : {*first.keptAt, *second.keptAt}) {
     const auto read = replay::readReplayFile(kept.string());
@@ -141,7 +140,7 @@ TEST_F(RecordingFileTest, ARecordingThatCannotGoWhereAskedIsKeptInTheStateFolder
 TEST_F(RecordingFileTest, KeepersInTheSameSecondEachKeepTheirOwnFile) {
   const fs::path folder = dir_ / "kept";
   fs::create_directories(folder);
-  const std::string name = "session-2026-12-24-040506.replay";
+  const std::string name = "run-2026-12-24-040506.replay";
   std::ofstream(folder / name) << "there before";
 
   // Both found the same names free; the first to take one has it.
@@ -149,11 +148,11 @@ TEST_F(RecordingFileTest, KeepersInTheSameSecondEachKeepTheirOwnFile) {
   common::OutputFile second = common::OutputFile::newFileBeside((folder / name).string());
   first.write(std::string_view("first"));
   second.write(std::string_view("second"));
-  const std::string free = (folder / "session-2026-12-24-040506-2.replay").string();
+  const std::string free = (folder / "run-2026-12-24-040506-2.replay").string();
   EXPECT_FALSE(first.commitAsNew((folder / name).string()));
   EXPECT_TRUE(first.commitAsNew(free));
   EXPECT_FALSE(second.commitAsNew(free));
-  EXPECT_TRUE(second.commitAsNew((folder / "session-2026-12-24-040506-3.replay").string()));
+  EXPECT_TRUE(second.commitAsNew((folder / "run-2026-12-24-040506-3.replay").string()));
 
   // Windows as processes, let go at once.
   constexpr int kWindows = 6;

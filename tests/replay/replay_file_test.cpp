@@ -184,7 +184,7 @@ TEST(ReplayFile, MalformedFieldsAreRefusedWithTheirLine) {
   const std::pair<std::string, std::string> table[] = {
       // Times going back, or past the end.
       {header + "events 2\n20 39\n10 b9\n", "line 9: time goes back"},
-      {header + "events 1\n5001 39\n", "line 8: a key event after the session's end"},
+      {header + "events 1\n5001 39\n", "line 8: a key event after the run's end"},
       // Counts that do not fit what the file holds, huge ones included.
       {header + "events 99999999999\n10 39\n", "says 99999999999 key events but holds 1"},
       {header + "events 999999999999999999999\n", "line 7: bad event count"},
@@ -256,7 +256,7 @@ TEST(ReplayFile, AFileThatCannotBeReadIsNamedWithTheReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {"/nonexistent/session.replay", "No such file or directory"},
+      {"/nonexistent/run.replay", "No such file or directory"},
       {CIS_SOURCE_DIR "/tests", "Is a directory"},  // opens, and fails at the first read
   };
   for (const Case& c : cases) {

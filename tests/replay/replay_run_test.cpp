@@ -135,17 +135,17 @@ TEST_F(ReplayRunnerTest, ARecordedRunReplaysToTheSameEndScreenAndState) {
        "--time 23:59:59.99 --keys '1:space 1.5:space 5:f1 7:q' --until 5.1", " until\n"},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(run(std::string(c.run) + " --record session.replay --state recorded.json --screen "
+    ASSERT_EQ(run(std::string(c.run) + " --record run.replay --state recorded.json --screen "
                                        "recorded.png")
                   .status,
               0)
         << c.what;
-    const std::string replay = file("session.replay");
+    const std::string replay = file("run.replay");
     EXPECT_NE(replay.find(c.end), std::string::npos) << c.what << "\n" << replay;
     EXPECT_EQ(replay.find("7000000000 "), std::string::npos) << c.what;
 
     const Finished verified =
-        run("--replay session.replay --verify --state replayed.json --screen replayed.png");
+        run("--replay run.replay --verify --state replayed.json --screen replayed.png");
     EXPECT_EQ(verified.status, 0) << c.what << verified.err;
     EXPECT_EQ(verified.out, "replay matches\n") << c.what;
     EXPECT_EQ(file("replayed.json"), file("recorded.json")) << c.what;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The window's --challenge today --submit: a game of the day's challenge played in the window on
-a private X server, sent to a board server on 127.0.0.1 when the session ends, and ranked on the
+a private X server, sent to a board server on 127.0.0.1 when the run ends, and ranked on the
 challenge board, which the board's API then lists; a board that does not answer leaves the
 recording kept aside, the exit status 1 and the command that sends it again; the kept recording,
 shown in the window with --replay and --submit, then goes to a board that answers.
@@ -65,7 +65,7 @@ def main():
             board.terminate()
             board.wait(timeout=PATIENCE_S)
 
-        # The board is gone now: the session's recording stays on this machine.
+        # The board is gone now: the run's recording stays on this machine.
         code, err = quick_game(x, program, env, "--submit", url, "--name", "Windowed")
         kept = os.listdir(os.path.join(x.tmp, "state", "intercept-shield")) if os.path.isdir(
             os.path.join(x.tmp, "state", "intercept-shield")) else []

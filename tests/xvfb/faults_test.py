@@ -89,7 +89,7 @@ def ask_window_to_close(display, window):
 
 
 class Game:
-    """The program in a session of its own, killed at the end if it is still running."""
+    """One run of the program, killed at the end if it is still running."""
 
     def __init__(self, x, program, audio_env):
         self.x = x

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Records sessions played in the window on a private X server and plays them again: a whole
-game (title, moves, shots, q, n), one ended by each signal that ends a session and one cut
+"""Records runs played in the window on a private X server and plays them again: a whole
+game (title, moves, shots, q, n), one ended by each signal that ends a run and one cut
 short by the X server's end must replay in the headless runner to the screen and state they
 ended with, the window's own replay must run to the recording's end and exit 0, a damaged or
 hostile replay file must be refused, and a recording's path that cannot be written must be
@@ -29,7 +29,7 @@ def start(x, program, *args):
 
 
 def start_past_the_title(x, program, replay):
-    """The window recording to `replay`, its first title passed by a space bar that the session
+    """The window recording to `replay`, its first title passed by a space bar that the run
     holds: the key is in it once the game has shown what the key does."""
     game = start(x, program, "--record", replay)
     window = x.find_window(game)
@@ -113,9 +113,9 @@ def main():
                   "the window's replay runs to the end (%.1f s of %.1f s) and exits 0 (got %s)\n%s"
                   % (took, recorded_s, code, err))
 
-        # A session ended by a signal after the title is kept as closed, and replays to its end;
+        # A run ended by a signal after the title is kept as closed, and replays to its end;
         # the program then ends as the signal ends a process (a shell's 128 + the signal): the
-        # session manager's SIGTERM, Ctrl+C, a closed terminal's SIGHUP, SIGQUIT, and the ones no
+        # SIGTERM of a desktop logout, Ctrl+C, a closed terminal's SIGHUP, SIGQUIT, and the ones no
         # one expects (SIGUSR1, SIGALRM, a real-time one), whose default ends a process all the
         # same.
         closed_replay = None
@@ -128,11 +128,11 @@ def main():
             end = end_line(replay) if os.path.exists(replay) else []
             left = [n for n in os.listdir(x.tmp) if "unfinished" in n]
             if check(code == -number and len(end) == 3 and end[2] == "closed" and not left,
-                     "%s ends a recorded session by it, kept as closed, nothing left beside "
+                     "%s ends a recorded run by it, kept as closed, nothing left beside "
                      "(got %s, %s, %s)\n%s" % (name, code, end, left, err)):
                 code, said = verify(sim, replay)
                 if check(code == 0 and said == "replay matches",
-                         "the runner replays the session closed by %s exactly (%s: %s)"
+                         "the runner replays the run closed by %s exactly (%s: %s)"
                          % (name, code, said)):
                     closed_replay = replay
         if closed_replay:
@@ -153,7 +153,7 @@ def main():
         # rather than waited on.
         pipe = os.path.join(x.tmp, "unread.pipe")
         os.mkfifo(pipe)
-        for path, reason in ((os.path.join(x.tmp, "no-such-folder", "session.replay"),
+        for path, reason in ((os.path.join(x.tmp, "no-such-folder", "run.replay"),
                               "No such file"),
                              (x.tmp, "it is a folder"),
                              (pipe, "no program reads the pipe")):
@@ -182,7 +182,7 @@ def main():
               "--record /dev/stdout >> log appends the recording (got %s: %r)\n%s"
               % (code, written[:60], err))
 
-        # A pipe whose reader leaves during the session: the recording is kept aside instead.
+        # A pipe whose reader leaves during the run: the recording is kept aside instead.
         state_home = os.path.join(x.tmp, "state")
         reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
         game = subprocess.Popen([program, "--record", pipe],
@@ -209,7 +209,7 @@ def main():
               "a replay with a terminal's commands is refused with them escaped (got %s: %r)"
               % (code, err.strip()))
 
-    # The X server gone mid-session (Xlib ends the process itself): the recording is kept.
+    # The X server gone mid-run (Xlib ends the process itself): the recording is kept.
     with XServer(1280, 1024) as x:
         replay = os.path.join(x.tmp, "broken.replay")
         game = start_past_the_title(x, program, replay)
@@ -218,11 +218,11 @@ def main():
         code, err = finish(game, PATIENCE_S)
         end = end_line(replay) if os.path.exists(replay) else []
         if check(code is not None and len(end) == 3 and end[2] == "closed",
-                 "a broken X connection ends the session with its recording kept as closed "
+                 "a broken X connection ends the run with its recording kept as closed "
                  "(got %s, %s)\n%s" % (code, end, err)):
             code, said = verify(sim, replay)
             check(code == 0 and said == "replay matches",
-                  "the runner replays the session cut by the X server exactly (%s: %s)"
+                  "the runner replays the run cut by the X server exactly (%s: %s)"
                   % (code, said))
 
     return check.exit_status()

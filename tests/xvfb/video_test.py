@@ -2,7 +2,7 @@
 """F12 in the window, on a private X server: a second press stops the recording, and a WebM clip
 of the time between lands in the videos folder (created for the purpose); standard error says
 where, and the game never sees the key (the title, which any key passes, still stands). Pressed
-mid-game, in a session that records nothing, the clip shows the play and sounds it.
+mid-game, in a run that records nothing, the clip shows the play and sounds it.
 
 Usage: video_test.py path/to/intercept-shield
 """
@@ -38,7 +38,7 @@ def decoded_pictures(clip):
 
 
 def mid_game_clip(program):
-    """F12 after the title, through the alarm and a shot, in a session without --record."""
+    """F12 after the title, through the alarm and a shot, in a run without --record."""
     with XServer(1280, 1024) as x:
         env, home = x.user_dirs_env('XDG_VIDEOS_DIR="$HOME/Videos"', SDL_AUDIODRIVER="dummy",
                                     TMPDIR=x.tmp)

@@ -113,7 +113,7 @@ class XServer:
         return subprocess.run(list(args), env=self.env, check=check, capture_output=True)
 
     def user_dirs_env(self, line, **extra):
-        """The environment of a program whose home and config folders are the session's own,
+        """The environment of a program whose home and config folders are this X server's own,
         with `line` (say 'XDG_VIDEOS_DIR="$HOME/Filme"') as its user-dirs.dirs; and the home."""
         home = os.path.join(self.tmp, "home")
         config = os.path.join(self.tmp, "config")
@@ -193,7 +193,7 @@ def wait_for_files(folder, suffix, timeout=PATIENCE_S, poll=0.05):
 
 
 def stop(process, timeout):
-    """Ends a game started with pipes as a user's session manager would, by SIGTERM, killing it
+    """Ends a game started with pipes as a desktop logging out would, by SIGTERM, killing it
     only if it outlasts `timeout` seconds; what it wrote to standard error."""
     process.send_signal(signal.SIGTERM)
     try:

@@ -1,9 +1,9 @@
-// Runs sessions on the headless host and prints what they leave behind, so that the native build
+// Plays runs on the headless host and prints what they leave behind, so that the native build
 // and the WebAssembly build (under node) can be compared line for line:
-//   session-parity verify FILE...   each recorded session replays to its recorded end
-//   session-parity trace FILE...    the trace of the game's state along each recorded session
-//   session-parity soak SEED GAMES  the trace along random sessions drawn from SEED
-//   session-parity draws            a missile's speed and loss for every value the generator gives
+//   run-parity verify FILE...   each recorded run replays to its recorded end
+//   run-parity trace FILE...    the trace of the game's state along each recorded run
+//   run-parity soak SEED GAMES  the trace along random runs drawn from SEED
+//   run-parity draws            a missile's speed and loss for every value the generator gives
 // A trace line folds the state's fingerprint at every move of the emulated clock, so two builds
 // print the same lines only if every value the game stored came out the same.
 #include <cmath>
@@ -65,13 +65,13 @@ void printTrace(const std::string& name, SimulationOptions options) {
               static_cast<unsigned long long>(host::common::stateHash(simulation.state())));
 }
 
-// A random session: a time of day, then keys that pass the titles, steer, fire, quit and answer
+// A random run: a time of day, then keys that pass the titles, steer, fire, quit and answer
 // the question, at random instants.
-SimulationOptions randomSession(std::mt19937& random) {
+SimulationOptions randomRun(std::mt19937& random) {
   // Raw draws only: the standard's distributions differ between libraries.
   const auto draw = [&random](std::uint32_t bound) { return random() % bound; };
   namespace pc_key = services::pc_key;
-  // Mostly steering and shots; a quit or an answer now and then, so that sessions run long.
+  // Mostly steering and shots; a quit or an answer now and then, so that runs last long.
   const services::PcKey keys[] = {
       pc_key::kKeypadUp,   pc_key::kKeypadDown, pc_key::kKeypadLeft, pc_key::kKeypadRight,
       pc_key::kKeypadUp,   pc_key::kKeypadDown, pc_key::kKeypadLeft, pc_key::kKeypadRight,
@@ -104,7 +104,7 @@ SimulationOptions randomSession(std::mt19937& random) {
   return options;
 }
 
-// The recorded session in `path`; none, with the reason on standard error, if it cannot be read.
+// The recorded run in `path`; none, with the reason on standard error, if it cannot be read.
 std::optional<host::replay::Replay> readReplay(const char* path) {
   auto read = host::replay::readReplayFile(path);
   if (const auto* error = std::get_if<host::replay::ReplayError>(&read)) {
@@ -170,11 +170,11 @@ int main(int argc, char** argv) {
     std::mt19937 random(static_cast<std::uint32_t>(std::stoul(rest[0])));
     const int games = std::stoi(rest[1]);
     for (int game = 0; game < games; ++game) {
-      printTrace("game " + std::to_string(game), randomSession(random));
+      printTrace("game " + std::to_string(game), randomRun(random));
     }
     return 0;
   }
   std::fprintf(stderr,
-               "usage: session-parity verify FILE... | trace FILE... | soak SEED GAMES | draws\n");
+               "usage: run-parity verify FILE... | trace FILE... | soak SEED GAMES | draws\n");
   return kExitBadUsage;
 }
