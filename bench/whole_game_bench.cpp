@@ -122,8 +122,7 @@ void BM_IdleAtTheQuestion(benchmark::State& state) {
   for (auto _ : state) {
     const TimedRun run = timedRun(keys, kRunNs);
     if (run.outcome.kind != EndKind::until) {
-      state.SkipWithError(
-          ("the run did not wait to the limit: " + describe(run.outcome)).c_str());
+      state.SkipWithError(("the run did not wait to the limit: " + describe(run.outcome)).c_str());
       break;
     }
     wallSeconds += run.wallSeconds;

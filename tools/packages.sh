@@ -8,9 +8,11 @@ build_packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev nlohmann
 # To build and run every test (./check): the test and benchmark libraries (./check builds the
 # benchmarks, bench/run-all runs them), clang for the fuzzers, the X server and tools that drive
 # the window, ffmpeg to decode its clips, the PostgreSQL server that the score board's tests
-# start, and the tools that build and check the install and the Debian packages.
+# start, the tools that build and check the install and the Debian packages, and clang-format for
+# the sources' layout.
 test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-dev python3 xvfb xdotool x11-apps
-               ffmpeg desktop-file-utils appstream dpkg-dev debhelper lintian groff-base postgresql)
+               ffmpeg desktop-file-utils appstream dpkg-dev debhelper lintian groff-base postgresql
+               clang-format)
 
 # Only to run the benchmarks (bench/run-all): the X test extension of the key-to-photon probe,
 # the PC emulator with its assembler and a screenshot tool for the side-by-side comparison, and

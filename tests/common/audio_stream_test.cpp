@@ -83,8 +83,8 @@ TEST(AudioStream, AfterAStallTheStreamAndThePaceResumeOnTheWallClock) {
 
 // A device that takes a buffer every period, and takes none while the stream sleeps: from the
 // queue's wake on, it takes one at its next period again, as the window's audio thread, woken in
-// its callback, is called again a buffer later. The game thread pushes a note `leadNs` before the note's instant by the pace clock (a
-// negative lead: late), after `silence` of nothing.
+// its callback, is called again a buffer later. The game thread pushes a note `leadNs` before the
+// note's instant by the pace clock (a negative lead: late), after `silence` of nothing.
 struct NoteAfterSilence {
   std::int64_t heardAfterItsSample = -1;  // from the first sample of its tick
   bool slept = false;
