@@ -120,9 +120,12 @@ std::variant<BoardOptions, Error> parseBoardOptions(std::span<const std::string_
   options.limits.verifier.maxRunNs = words.maxMinutes * 60LL * services::kNsPerSecond;
   options.server.limits.maxBodyBytes = options.limits.maxBodyBytes;
   // A submission waits for its verification on a thread of the server's own: a few beyond the
-  // workers, and the verifier's queue as theirs, so its figure bounds the waiting, not threads.
+  // workers (enough to hand the next jobs over at once; the rest wait in the queue, which costs
+  // no thread), and the verifier's queue as theirs, so its figure bounds the waiting, not threads.
+  constexpr std::size_t kSubmissionThreadsBeyondWorkers = 8;
   options.server.submissionThreads =
-      options.workers + std::min<std::size_t>(options.verificationQueue, 8);
+      options.workers +
+      std::min<std::size_t>(options.verificationQueue, kSubmissionThreadsBeyondWorkers);
   options.server.submissionQueue = options.verificationQueue;
 
   if (const auto proxies = line.value("--trusted-proxy")) {
