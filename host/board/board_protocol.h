@@ -69,6 +69,15 @@ inline constexpr bool isValidName(std::string_view name) {
   return true;
 }
 
+// The same rule as an ECMAScript pattern, for the page's check before it sends: a printable
+// character other than space at either end, any printable between.
+inline std::string namePattern() {
+  const std::string edge =
+      std::string("[") + static_cast<char>(kFirstNameChar + 1) + '-' + kLastNameChar + ']';
+  const std::string inner = std::string("[") + kFirstNameChar + '-' + kLastNameChar + ']';
+  return "^" + edge + "(" + inner + "{0," + std::to_string(kMaxNameChars - 2) + "}" + edge + ")?$";
+}
+
 // A request's body: the replay's limit and room for its JSON quoting and the name.
 inline constexpr std::size_t kMaxReplayBytes = 64 * 1024;
 inline constexpr std::size_t kMaxBodyBytes = 160 * 1024;
@@ -77,15 +86,18 @@ inline constexpr int kBoardLength = 20;
 
 // The facts a page reads, as one JSON object.
 inline std::string boardFactsJson() {
-  return std::string("{\"nameMaxChars\":") + std::to_string(kMaxNameChars) + ",\"nameRule\":\"" +
-         kNameRule + "\",\"maxReplayBytes\":" + std::to_string(kMaxReplayBytes) +
+  return std::string("{\"nameMaxChars\":") + std::to_string(kMaxNameChars) + ",\"namePattern\":\"" +
+         namePattern() + "\",\"nameRule\":\"" + kNameRule +
+         "\",\"maxReplayBytes\":" + std::to_string(kMaxReplayBytes) +
          ",\"boardLength\":" + std::to_string(kBoardLength) + ",\"paths\":{\"submissions\":\"" +
          std::string(kSubmissionsPath.substr(1)) + "\",\"boards\":\"" +
          std::string(kBoardsPath.substr(1)) + "\",\"replays\":\"" +
          std::string(kReplaysPath.substr(1)) + "\",\"challenge\":\"" +
          std::string(kChallengePath.substr(1)) + "\"},\"errors\":{\"sentTwice\":\"" +
          error::kSentTwice + "\",\"notTodaysChallenge\":\"" + error::kNotTodaysChallenge +
-         "\",\"notYet\":\"" + error::kNotYet + "\"}}";
+         "\",\"notYet\":\"" + error::kNotYet + "\",\"busy\":\"" + error::kBusy +
+         "\",\"unavailable\":\"" + error::kUnavailable + "\",\"tooMany\":\"" + error::kTooMany +
+         "\",\"internal\":\"" + error::kInternal + "\"}}";
 }
 
 }  // namespace host::board::protocol

@@ -48,4 +48,16 @@ struct BrowserKeyName {
 };
 BrowserKeyName browserKeyName(PadKey key);
 
+// The left stick is the arrow keys: a direction is pressed past half the stick's travel and let go
+// again below 3/8 of it, so that a thumb resting near the press point does not chatter. In the
+// units of SDL's axes, whose full travel is 32768 either way; the page reads the same figures.
+inline constexpr int kStickFullTravel = 32768;
+inline constexpr int kStickPressAt = 16384;
+inline constexpr int kStickReleaseBelow = 12288;
+
+// Does the stick hold a direction it has moved `travel` towards, held till now or not?
+constexpr bool stickHolds(bool held, int travel) {
+  return travel >= (held ? kStickReleaseBelow : kStickPressAt);
+}
+
 }  // namespace host::common

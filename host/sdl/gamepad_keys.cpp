@@ -9,11 +9,6 @@ namespace {
 
 using Key = GamepadKeys::Key;
 
-// The stick counts as a direction past half its travel, and lets go again below 3/8 of it, so
-// that a thumb resting near the edge does not chatter.
-constexpr int kStickPressAt = 16384;
-constexpr int kStickReleaseBelow = 12288;
-
 std::size_t indexOf(Key key) {
   return static_cast<std::size_t>(key);
 }
@@ -128,8 +123,7 @@ void GamepadKeys::axis(SDL_GameControllerAxis axis, std::int16_t value, Clock::t
   }
   auto update = [&](Key key, int travel) {
     const bool held = (heldBy_[indexOf(key)] & kStick) != 0;
-    const bool holds = held ? travel >= kStickReleaseBelow : travel >= kStickPressAt;
-    hold(key, kStick, holds, now, out);
+    hold(key, kStick, common::stickHolds(held, travel), now, out);
   };
   update(negative, -static_cast<int>(value));
   update(positive, value);

@@ -34,15 +34,10 @@ void PageHost::run() {
   }
   if (quitRequested_) return;
   if (end.kind == common::EndKind::error) {
-    replayVerdict_ = "differs: the end (a run-time error stopped it)";
+    replayVerdict_ = ReplayVerdict{.check = {}, .stoppedByError = true};
     return;
   }
-  const replay::ReplayCheck check = paced_.checkAgainstReplay();
-  if (!check.matches()) {
-    replayVerdict_ = "differs: " + check.differences();
-  } else {
-    replayVerdict_ = check.soundChecked ? "matches" : "matches without sound";
-  }
+  replayVerdict_ = ReplayVerdict{.check = paced_.checkAgainstReplay(), .stoppedByError = false};
 }
 
 void PageHost::keyStruck(const common::KeyBytes& key) {

@@ -77,10 +77,15 @@ class PageHost {
   // Once ended: the replay file of the run; empty while a replay played or after a run-time
   // error, which the format has no place for.
   const std::string& recording() const { return recording_; }
-  // Once a replay has played to its end: "matches", "matches without sound" (a file with none) or
-  // "differs: " and what differs, for the player ("the final screen"). Empty when it was left
+  // How a replay that played to its end compared with its recording; a run-time error that
+  // stopped it is an end unlike the recording's, whatever else matched. None when it was left
   // early, which proves nothing.
-  const std::string& replayVerdict() const { return replayVerdict_; }
+  struct ReplayVerdict {
+    replay::ReplayCheck check;
+    bool stoppedByError = false;
+    bool matches() const { return !stoppedByError && check.matches(); }
+  };
+  const std::optional<ReplayVerdict>& replayVerdict() const { return replayVerdict_; }
 
  private:
   // The page stopped running while shown (frozen, or starved of the processor): the game is
@@ -101,7 +106,7 @@ class PageHost {
   bool everyRowDue_ = true;  // the page has no screen yet
   std::string recording_;
   bool quitRequested_ = false;
-  std::string replayVerdict_;
+  std::optional<ReplayVerdict> replayVerdict_;
   std::uint64_t publishedGeneration_ = 0;
   bool pausedByPage_ = false;
   bool pausedForStall_ = false;  // by pageOverslept(), until the game has caught up

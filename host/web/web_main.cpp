@@ -37,6 +37,9 @@ std::optional<host::common::Challenge> nextChallenge;
 constexpr double kHundredthsPerDay = 8'640'000;
 std::string lastText;  // what a call hands back to the script, kept until the next
 float gain = 1.0f;     // the page's volume, for every run
+// cis_held_still()'s bits.
+constexpr int kHeldByPause = 1;
+constexpr int kAllPublished = 2;
 
 EM_JS(void, cis_frame_published, (), { Module.cisFramePublished(); });
 
@@ -69,13 +72,35 @@ bool questionShown(const std::uint8_t* rgba) {
   return false;
 }
 
+std::string verdictJson(const PageHost::ReplayVerdict& verdict) {
+  const host::replay::ReplayCheck& check = verdict.check;
+  std::string differences;
+  const auto add = [&differences](bool same, const char* what) {
+    if (same) return;
+    if (!differences.empty()) differences += ',';
+    differences += std::string("\"") + what + '"';
+  };
+  add(!verdict.stoppedByError && check.endMatches, "end");
+  if (!verdict.stoppedByError) {
+    add(check.screenMatches, "screen");
+    add(check.stateMatches, "state");
+    add(check.soundMatches || !check.soundChecked, "sound");
+  }
+  const auto flag = [](bool on) { return on ? "true" : "false"; };
+  return std::string("{\"matches\":") + flag(verdict.matches()) +
+         ",\"soundChecked\":" + flag(check.soundChecked) +
+         ",\"stoppedByError\":" + flag(verdict.stoppedByError) + ",\"differences\":[" +
+         differences + "]}";
+}
+
 }  // namespace
 
 extern "C" {
 
-// Reads a replay file for the next run; "" when it can be played, else what is wrong.
+// Reads a replay file for the next replay to run; "" when it can be played, else what is wrong,
+// and the file loaded before stays the one to play (the page plays a replay as soon as it has
+// loaded it, so the last file loaded is the last replay asked for).
 EMSCRIPTEN_KEEPALIVE const char* cis_load_replay(const char* bytes, int length) {
-  loadedReplay.reset();
   auto parsed =
       host::replay::parseReplay(std::string_view(bytes, static_cast<std::size_t>(length)));
   if (const auto* error = std::get_if<host::replay::ReplayError>(&parsed)) {
@@ -139,7 +164,13 @@ EMSCRIPTEN_KEEPALIVE const char* cis_facts() {
               ",\"modifiers\":{\"shift\":" + std::to_string(kShift) +
               ",\"ctrl\":" + std::to_string(kCtrl) + ",\"alt\":" + std::to_string(kAlt) +
               "},\"maxReplayBytes\":" + std::to_string(host::replay::kMaxReplayFileBytes) +
-              ",\"board\":" + host::board::protocol::boardFactsJson() + "}");
+              ",\"padButtonCount\":" + std::to_string(host::common::kPadButtonCount) +
+              ",\"stick\":{\"fullTravel\":" + std::to_string(host::common::kStickFullTravel) +
+              ",\"pressAt\":" + std::to_string(host::common::kStickPressAt) +
+              ",\"releaseBelow\":" + std::to_string(host::common::kStickReleaseBelow) +
+              "},\"heldStill\":{\"paused\":" + std::to_string(kHeldByPause) +
+              ",\"published\":" + std::to_string(kAllPublished) +
+              "},\"board\":" + host::board::protocol::boardFactsJson() + "}");
 }
 
 // A key held by the page itself (a touch pad, a gamepad), pressed at `pressedMs`: when its first
@@ -190,10 +221,11 @@ EMSCRIPTEN_KEEPALIVE int cis_before_game_start() {
   return page && runLive && page->beforeGameStart() ? 1 : 0;
 }
 
-// 1: the game is held by Pause; 2: every change of the screen is published. 3: it stands still.
+// The bits of whether the game stands still (cis_facts names them): held by Pause, and every
+// change of the screen published. Both: nothing new comes for the page to draw.
 EMSCRIPTEN_KEEPALIVE int cis_held_still() {
   if (!page) return 0;
-  return (page->paused() ? 1 : 0) | (page->screenPublished() ? 2 : 0);
+  return (page->paused() ? kHeldByPause : 0) | (page->screenPublished() ? kAllPublished : 0);
 }
 
 // What the game shows in words, for the page's live text: what it asks of the player (0 nothing
@@ -240,9 +272,11 @@ EMSCRIPTEN_KEEPALIVE const char* cis_recording() {
   return keep(page ? page->recording() : "");
 }
 
-// After a replay: "" if nothing was checked (it was left early), else whether it matched.
+// After a replay, as JSON: null if nothing was checked (it was left early), else whether it
+// matched, whether its file held the sound to compare, what differs ("end", "screen", "state",
+// "sound") and whether a run-time error stopped it.
 EMSCRIPTEN_KEEPALIVE const char* cis_replay_verdict() {
-  return keep(page ? page->replayVerdict() : "");
+  return keep(page && page->replayVerdict() ? verdictJson(*page->replayVerdict()) : "null");
 }
 
 EMSCRIPTEN_KEEPALIVE const char* cis_end_message() {

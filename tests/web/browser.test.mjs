@@ -42,6 +42,10 @@ const wrongReplay = (field) => {
   return path;
 };
 const [wrongScreenReplay, wrongSoundReplay] = [wrongReplay('screen'), wrongReplay('sound')];
+// Wrong in both.
+const wrongBothReplay = join(fixtures, 'wrong-both.replay');
+writeFileSync(wrongBothReplay, withChecksum(readFileSync(wrongScreenReplay, 'utf8')
+  .replace(/^sound [0-9a-f]{16}$/m, 'sound 0123456789abcdef')));
 
 // The replay file's last line again, for a file changed on purpose: FNV-1a over what precedes it.
 function withChecksum(text) {
@@ -141,7 +145,7 @@ before(async () => {
   board = await serveBoard();
   server = await servePage({
     'native.replay': nativeReplay, 'other.replay': otherReplay, 'wrong-screen.replay': wrongScreenReplay,
-    'wrong-sound.replay': wrongSoundReplay, 'long.replay': longReplay,
+    'wrong-sound.replay': wrongSoundReplay, 'wrong-both.replay': wrongBothReplay, 'long.replay': longReplay,
   });
   browser = await launchBrowser();
 });
@@ -177,7 +181,7 @@ describe('the page', { concurrency: 3 }, () => {
     // Hidden, the game holds still (palette, missile and all); shown again, it goes on.
     await setHidden(page, true);
     await page.waitForFunction(() => window.cisPage.heldStill()).catch(async (error) => {
-      throw new Error(`${error.message} (pause state ${await page.evaluate(() => window.cisPage.pauseState())})`);
+      throw new Error(`${error.message} (pause state ${await page.evaluate(() => JSON.stringify(window.cisPage.pauseState()))})`);
     });
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const framesBefore = await page.evaluate(() => window.cisPage.framesDrawn());
@@ -251,7 +255,7 @@ describe('the page', { concurrency: 3 }, () => {
     await waitForSameScreen(page, 'title', title);
     await page.keyboard.press('Space');  // the first key lets the page sound
     await waitForSameScreen(page, 'second title', secondTitle);
-    await page.waitForFunction(() => (window.cisPage.pauseState() & 2) !== 0);
+    await page.waitForFunction(() => window.cisPage.pauseState().published);
     await soundAsleep();  // the title waits for its key with all of it shown
 
     await page.keyboard.press('Space');
@@ -344,7 +348,8 @@ describe('the page', { concurrency: 3 }, () => {
   });
 
   test('a replay that ends otherwise than its recording says what differs', async (t) => {
-    for (const [name, differs] of [['wrong-screen.replay', 'the final screen'], ['wrong-sound.replay', 'the sound']]) {
+    for (const [name, differs] of [['wrong-screen.replay', 'the final screen'], ['wrong-sound.replay', 'the sound'],
+      ['wrong-both.replay', 'the final screen, the sound']]) {
       await t.test(differs, async () => {
         const page = await openPage(browser, `${server.url}?replay=${name}`);
         await page.waitForFunction(() => document.body.dataset.ended === 'replay');
@@ -586,7 +591,7 @@ describe('the page', { concurrency: 3 }, () => {
     }
   });
 
-  test("a standard gamepad's buttons and stick press the keys", async () => {
+  test("a standard gamepad's buttons and stick press the keys, the stick without chattering", async () => {
     const context = await newTestContext(browser);
     // The pad as the page's polls see it: each state queued is seen by one poll, the last stays.
     await context.addInitScript(() => {
@@ -623,8 +628,25 @@ describe('the page', { concurrency: 3 }, () => {
     await waitForCursor(page, x - 8, y);  // the left stick steers
     await flick((pad) => { pad.buttons[15].pressed = true; });
     await waitForCursor(page, x, y);  // the d-pad steers
+    // Pushed down past half its travel, the stick eases back: it holds the key until it falls
+    // below 3/8 of its travel, as the window's does.
+    await page.evaluate(() => {
+      window.padStates.push(...[0.6, 0.45, 0.38, 0.6, 0.3, 0].map((travel) => {
+        const pad = window.idlePad();
+        pad.axes[1] = travel;
+        return pad;
+      }));
+    });
+    await page.waitForFunction(() => window.padStates.length === 0);
     await flick((pad) => { pad.buttons[8].pressed = true; });
     await waitForSameScreen(page, 'notice', notice, ...SKY);  // Back quits the game
+    await page.keyboard.press('n');
+    await page.waitForFunction(() => document.body.dataset.ended === 'program');
+    // The arrow's presses and releases, its repeats while held taken as one press.
+    const down = keyEventsTaken(await page.evaluate(() => window.cisPage.recording()))
+      .flatMap((event) => event.bytes.split(' ')).filter((byte) => byte === '50' || byte === 'd0')
+      .filter((byte, i, all) => byte !== all[i - 1]);
+    assert.deepEqual(down, ['50', 'd0']);
     await context.close();
   });
 
@@ -696,7 +718,7 @@ describe('the page', { concurrency: 3 }, () => {
     await page.goto(server.url);
     await page.waitForFunction(() => document.body.dataset.ready === 'true');  // its hooks are set
     await waitForSameScreen(page, 'title', title);
-    await page.waitForFunction(() => (window.cisPage.pauseState() & 2) !== 0);  // all of it published
+    await page.waitForFunction(() => window.cisPage.pauseState().published);  // all of it published
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const before = await page.evaluate(() => window.canvasWrites);
     assert.ok(before > 0, 'the title was drawn');

@@ -1,10 +1,15 @@
 // Today's score board beside the game, where the page's server keeps one: its two boards, each
 // entry watchable as a replay, the day's challenge, and the player's finished game sent with
 // the name they give. Served by a plain static host, the page finds no board and shows none.
+// The board's paths, error codes and name rule are the program's (facts.js).
+import { BOARD, factsRead } from './facts.js';
+
 const NAME_KEY = 'cis-board-name';
-const NAME_PATTERN = /^[!-~]([ -~]{0,14}[!-~])?$/;  // 1 to 16 printable ASCII, no outer spaces
+// The page's own answer when the board was not reached.
+const NETWORK = 'network';
 // Answers after which the same game may be sent again: the board was not reached, or was busy.
-const SEND_AGAIN = new Set(['network', 'busy', 'unavailable', 'too-many', 'internal']);
+const sendAgain = () => new Set([NETWORK, BOARD.errors.busy, BOARD.errors.unavailable,
+  BOARD.errors.tooMany, BOARD.errors.internal]);
 
 const element = (tag, properties = {}, ...children) => {
   const node = Object.assign(document.createElement(tag), properties);
@@ -27,7 +32,7 @@ async function readJson(address) {
 // The day's challenge as the board drew it: { day, timeOfDay, closesAt }. A board that draws
 // none plays the day's public value (timeOfDay -1) until the day's end.
 async function readChallenge(boards) {
-  const drawn = await readJson('api/challenge');
+  const drawn = await readJson(BOARD.paths.challenge);
   if (drawn && typeof drawn.day === 'string' && Number.isInteger(drawn.timeOfDay) && drawn.closesAt) return drawn;
   const closesAt = new Date(Date.parse(`${boards.day}T00:00:00Z`) + 86_400_000).toISOString();
   return { day: boards.day, timeOfDay: -1, closesAt };
@@ -36,7 +41,7 @@ async function readChallenge(boards) {
 // A link that opens the entry's replay in a page of its own; a plain click plays it here.
 function watchAddress(id) {
   const url = new URL(location.href);
-  url.search = `?replay=${encodeURIComponent(`api/replays/${id}`)}`;
+  url.search = `?replay=${encodeURIComponent(BOARD.paths.replays + id)}`;
   return url.href;
 }
 
@@ -52,7 +57,7 @@ function watchLink(entry, day) {
     event.preventDefault();
     if (event.detail > 0) link.blur();
     window.dispatchEvent(new CustomEvent('cis-watch', {
-      detail: { address: `api/replays/${entry.id}`, name: `${entry.name}'s game of ${day} (${hits(entry.score)})` },
+      detail: { address: BOARD.paths.replays + entry.id, name: `${entry.name}'s game of ${day} (${hits(entry.score)})` },
     }));
   });
   return link;
@@ -81,7 +86,7 @@ function boardTable(title, entries, day) {
 }
 
 function describeAnswer(answer) {
-  if (answer.error === 'sent-twice') {
+  if (answer.error === BOARD.errors.sentTwice) {
     return `This game is on the board already: #${answer.rank} (${answer.name}).`;
   }
   if (answer.error) return `Not ranked: ${answer.reason}`;
@@ -92,24 +97,25 @@ function describeAnswer(answer) {
 async function submit(name, replay) {
   let response;
   try {
-    response = await fetch('api/submissions', {
+    response = await fetch(BOARD.paths.submissions, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ name, replay }),
     });
   } catch (error) {
-    return { error: 'network', reason: `the board could not be reached (${error.message}); try again` };
+    return { error: NETWORK, reason: `the board could not be reached (${error.message}); try again` };
   }
   try {
     return await response.json();
   } catch {
-    return { error: 'network', reason: `the board answered HTTP ${response.status}; try again` };
+    return { error: NETWORK, reason: `the board answered HTTP ${response.status}; try again` };
   }
 }
 
 async function setUpBoard() {
+  await factsRead;
   const panel = document.getElementById('board');
-  const boards = await readJson('api/boards');
+  const boards = await readJson(BOARD.paths.boards);
   if (!panel || !boards) {
     document.body.dataset.board = 'none';
     return;
@@ -125,7 +131,7 @@ async function setUpBoard() {
   showBoards(boards);
 
   const name = element('input', {
-    id: 'board-player', maxLength: 16, placeholder: 'Your name', autocomplete: 'nickname',
+    id: 'board-player', maxLength: BOARD.nameMaxChars, placeholder: 'Your name', autocomplete: 'nickname',
     value: localStorage.getItem(NAME_KEY) ?? '', ariaLabel: 'Your name for the board',
   });
   const send = element('button', { id: 'board-submit', textContent: 'Submit my game', disabled: true });
@@ -147,7 +153,7 @@ async function setUpBoard() {
 
   // A page left open over midnight turns to the new day's boards and challenge.
   const turnOfDay = async () => {
-    const current = await readJson('api/boards');
+    const current = await readJson(BOARD.paths.boards);
     if (current) {
       showBoards(current);
       challengeNow = await readChallenge(current);
@@ -178,8 +184,8 @@ async function setUpBoard() {
     event.preventDefault();
     if (!canSend()) return;
     const player = name.value.trim();
-    if (!NAME_PATTERN.test(player)) {
-      result.textContent = 'A name is 1 to 16 letters, digits or signs (ASCII).';
+    if (!new RegExp(BOARD.namePattern).test(player)) {
+      result.textContent = `${BOARD.nameRule[0].toUpperCase()}${BOARD.nameRule.slice(1)}.`;
       return;
     }
     localStorage.setItem(NAME_KEY, player);
@@ -187,8 +193,8 @@ async function setUpBoard() {
     send.disabled = true;
     result.textContent = 'Playing your game again…';
     const answer = await submit(player, replay);
-    if (!SEND_AGAIN.has(answer.error)) sent = replay;
-    const current = await readJson('api/boards');
+    if (!sendAgain().has(answer.error)) sent = replay;
+    const current = await readJson(BOARD.paths.boards);
     if (current) showBoards(current);
     result.textContent = describeAnswer(answer);
     send.disabled = !canSend();

@@ -1,6 +1,6 @@
 // The on-screen controls of a touch screen and the gamepad's standard mapping, both pressing the
 // keyboard's keys.
-const STICK_THRESHOLD = 0.5;
+import { PAD_BUTTON_COUNT, STICK } from './facts.js';
 
 export function setUpTouchControls(panel, keys) {
   const touchScreen = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
@@ -25,12 +25,12 @@ export function setUpTouchControls(panel, keys) {
   }
 }
 
-// What each control of a standard gamepad presses, [code, key, is it pressed?]: the buttons as the
-// program's table has them (the window's), and the left stick as the arrows.
+// What each control of a standard gamepad presses, [code, key, buttons, stick]: the buttons as the
+// program's table has them (the window's), and the left stick as the arrows, `stick(pad)` the
+// stick's travel towards the key's direction.
 function gamepadKeys(game) {
   const keys = new Map();
-  const BUTTON_COUNT = 17;  // the standard layout's; the table names none beyond
-  for (let index = 0; index < BUTTON_COUNT; ++index) {
+  for (let index = 0; index < PAD_BUTTON_COUNT; ++index) {
     const code = game.UTF8ToString(game._cis_pad_button_code(index));
     if (code === '') continue;
     const key = game.UTF8ToString(game._cis_pad_button_key(index));
@@ -38,14 +38,18 @@ function gamepadKeys(game) {
     keys.get(code).buttons.push(index);
   }
   const stick = {
-    ArrowUp: (pad) => pad.axes[1] < -STICK_THRESHOLD,
-    ArrowDown: (pad) => pad.axes[1] > STICK_THRESHOLD,
-    ArrowLeft: (pad) => pad.axes[0] < -STICK_THRESHOLD,
-    ArrowRight: (pad) => pad.axes[0] > STICK_THRESHOLD,
+    ArrowUp: (pad) => -pad.axes[1],
+    ArrowDown: (pad) => pad.axes[1],
+    ArrowLeft: (pad) => -pad.axes[0],
+    ArrowRight: (pad) => pad.axes[0],
   };
-  return [...keys].map(([code, { key, buttons }]) => [
-    code, key, (pad) => buttons.some((index) => button(pad, index)) || (stick[code]?.(pad) ?? false),
-  ]);
+  return [...keys].map(([code, { key, buttons }]) => [code, key, buttons, stick[code]]);
+}
+
+// As the window's stick: a direction pressed past the press point stays until the stick falls
+// back below the release point.
+function stickHolds(held, travel) {
+  return travel >= (held ? STICK.releaseBelow : STICK.pressAt);
 }
 
 function button(pad, index) {
@@ -56,10 +60,13 @@ export function setUpGamepads(keys) {
   const GAMEPAD_KEYS = gamepadKeys(keys.game);
   let polling = false;
   const pressed = new Set();
+  const heldByStick = new Set();
   const poll = () => {
     const pads = [...navigator.getGamepads()].filter((pad) => pad && pad.mapping === 'standard');
-    for (const [code, key, isPressed] of GAMEPAD_KEYS) {
-      const now = pads.some(isPressed);
+    for (const [code, key, buttons, stick] of GAMEPAD_KEYS) {
+      const byStick = stick !== undefined && pads.some((pad) => stickHolds(heldByStick.has(code), stick(pad)));
+      if (byStick) heldByStick.add(code); else heldByStick.delete(code);
+      const now = byStick || pads.some((pad) => buttons.some((index) => button(pad, index)));
       if (now && !pressed.has(code)) { pressed.add(code); keys.press(code, key); }
       if (!now && pressed.has(code)) { pressed.delete(code); keys.release(code, key); }
     }

@@ -1,12 +1,22 @@
 // What the page must know of the program (its sound's rate and chunk, the screen's size, the
-// modifier bits of a key, the largest replay file), read from the program itself once it has
-// loaded, so that the two never disagree.
+// modifier bits of a key, the largest replay file, the gamepad's buttons and stick, the bits of a
+// game standing still, the score board's rules), read from the program itself once it has loaded,
+// so that the two never disagree. A module that starts before the program has loaded (the board)
+// waits for `factsRead`.
 export let SAMPLE_RATE;
 export let AUDIO_CHUNK;
 export let SCREEN_WIDTH;
 export let SCREEN_HEIGHT;
 export let MODIFIER;
 export let MAX_REPLAY_BYTES;
+export let PAD_BUTTON_COUNT;
+// The stick's travel towards a direction (0 to 1) at which it presses and below which it lets go.
+export let STICK;
+export let HELD_STILL;
+export let BOARD;
+
+let factsReadNow;
+export const factsRead = new Promise((resolve) => { factsReadNow = resolve; });
 
 export function readFacts(game) {
   const facts = JSON.parse(game.UTF8ToString(game._cis_facts()));
@@ -16,4 +26,10 @@ export function readFacts(game) {
   SCREEN_HEIGHT = facts.screenHeight;
   MODIFIER = Object.freeze(facts.modifiers);
   MAX_REPLAY_BYTES = facts.maxReplayBytes;
+  PAD_BUTTON_COUNT = facts.padButtonCount;
+  const { fullTravel, pressAt, releaseBelow } = facts.stick;
+  STICK = Object.freeze({ pressAt: pressAt / fullTravel, releaseBelow: releaseBelow / fullTravel });
+  HELD_STILL = Object.freeze(facts.heldStill);
+  BOARD = Object.freeze(facts.board);
+  factsReadNow();
 }

@@ -1,6 +1,6 @@
 // Replays to play: a file the player opens or drops, an entry the score board offers to watch,
-// the address the page was opened with. The program checks each file first: a damaged one says
-// so and leaves the live run as it was.
+// the address the page was opened with. The program takes each file once, and plays the one it
+// took: a damaged one says so and leaves the live run as it was.
 import { fetchReplay, readReplayFile, ReplayError } from './replays.js';
 import { say, failed } from './notices.js';
 
@@ -28,7 +28,7 @@ export class ReplayLoading {
       return false;
     }
     say('');
-    this.run({ replay: { bytes, name } });
+    this.run({ replay: { name } });
     return true;
   }
 

@@ -55,16 +55,28 @@ export class RunView {
   }
 
   replayEndText(name) {
-    const verdict = this.game.UTF8ToString(this.game._cis_replay_verdict());
+    const verdict = JSON.parse(this.game.UTF8ToString(this.game._cis_replay_verdict()));
     if (!verdict) return `You left the replay of ${name}.`;
-    if (verdict === 'matches') return `The replay of ${name} ended: it matches its recording.`;
-    if (verdict === 'matches without sound') {
+    if (verdict.matches && verdict.soundChecked) return `The replay of ${name} ended: it matches its recording.`;
+    if (verdict.matches) {
       return `The replay of ${name} ended: it matches its recording, whose file holds no sound to compare.`;
     }
-    return `The replay of ${name} ended, and ${verdict.replace(/^differs: /, 'differs from its recording in ')}.`;
+    const differences = verdict.differences.map((what) => differenceNamed(what, verdict)).join(', ');
+    return `The replay of ${name} ended, and differs from its recording in ${differences}.`;
   }
 
   replayPlays() {
     return Boolean(this.runs.live?.request.replay);
+  }
+}
+
+// What differs, as the player reads it.
+function differenceNamed(what, verdict) {
+  switch (what) {
+    case 'end': return verdict.stoppedByError ? 'the end (a run-time error stopped it)' : 'the end (how or when the run stopped)';
+    case 'screen': return 'the final screen';
+    case 'state': return 'the final state';
+    case 'sound': return 'the sound';
+    default: return what;
   }
 }

@@ -12,7 +12,8 @@ export class Runs {
   }
 
   // `request`: { replay: null } for a new game, with `challenge: { day, timeOfDay }` for the day's
-  // challenge; { replay: { bytes, name } } for a replay.
+  // challenge; { replay: { name } } for a replay, the one the program loaded last (ReplayLoading
+  // asks for it as soon as the program has taken the file).
   // Resolves once the request (or one made after it) has started.
   request(request) {
     this.wanted = request;
@@ -38,14 +39,6 @@ export class Runs {
 
   start(request) {
     const game = this.game;
-    if (request.replay) {
-      const { bytes } = request.replay;
-      const pointer = game._malloc(Math.max(1, bytes.length));
-      game.HEAPU8.set(bytes, pointer);
-      const error = game.UTF8ToString(game._cis_load_replay(pointer, bytes.length));
-      game._free(pointer);
-      if (error) throw new Error(`the replay could not be played: ${error}`);
-    }
     const challengeError = setChallenge(game, request.challenge);
     if (challengeError) throw new Error(`the challenge could not be played: ${challengeError}`);
     // The one call through ccall: it resolves when the run ends.
