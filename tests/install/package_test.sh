@@ -48,7 +48,8 @@ builds_ok=1
 pids=()
 for tree in "$one" "$two"; do
   copy_tree "$tree"
-  (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$(((jobs + 1) / 2))" \
+  # DH_VERBOSE: the log names every command, so that a package that is missing can be traced.
+  (cd "$tree" && DH_VERBOSE=1 DEB_BUILD_OPTIONS="parallel=$(((jobs + 1) / 2))" \
     dpkg-buildpackage -b -us -uc >"$tree.log" 2>&1) &
   pids+=($!)
 done
@@ -66,7 +67,10 @@ echo "== lintian" >&2
 mapfile -t packages < <(cd "$(dirname "$one")" && shopt -s nullglob && printf './%s\n' *.deb *.ddeb)
 for name in intercept-shield intercept-shield-video intercept-shield-board; do
   for suffix in "_${version}_" "-dbgsym_${version}_"; do
-    printf '%s\n' "${packages[@]}" | grep -q "^./$name$suffix" || fail "no package $name$suffix*"
+    if ! printf '%s\n' "${packages[@]}" | grep -q "^./$name$suffix"; then
+      fail "no package $name$suffix*; what the build did with its files:"
+      grep -E "dh_dwz|dh_strip|dwz |objcopy|debian/$name/" "$one.log" | tail -n 40 >&2
+    fi
   done
 done
 (cd "$(dirname "$one")" && lintian --fail-on error,warning --info "${packages[@]}") >&2 ||
