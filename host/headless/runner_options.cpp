@@ -97,7 +97,7 @@ cli::CommandLine runnerCommandLine(RunnerOptions& into, OptionWords& words,
   line.addValue("--challenge", "DAY",
                 "the day's challenge (YYYY-MM-DD, or today in UTC): the first game meets that "
                 "day's missiles, whatever --time says (by the public rule: practice)");
-  const std::uint32_t lastHundredth = services::kHundredthsPerDay - 1;
+  static constexpr std::uint32_t lastHundredth = services::kHundredthsPerDay - 1;
   line.addTyped(
       "--challenge-time", "H",
       "with --challenge: the first game's seed reads H, hundredths of a second since "
@@ -105,7 +105,7 @@ cli::CommandLine runnerCommandLine(RunnerOptions& into, OptionWords& words,
           std::to_string(lastHundredth) + "), the value a score board drew for the day",
       words.challengeTime,
       cli::wholeNumberFrom(std::uint32_t{0}, lastHundredth,
-                           [lastHundredth](const std::string& word) {
+                           [](const std::string& word) {
                              return "bad --challenge-time " + common::quoted(word) +
                                     " (want hundredths of a second since midnight, 0 to " +
                                     std::to_string(lastHundredth) + ")";
