@@ -40,6 +40,8 @@ float gain = 1.0f;     // the page's volume, for every run
 // cis_held_still()'s bits.
 constexpr int kHeldByPause = 1;
 constexpr int kAllPublished = 2;
+// What cis_status() says the screen asks of the player.
+enum StatusPhase : int { kNothingYet = 0, kTitles = 1, kPlay = 2, kQuestion = 3 };
 
 EM_JS(void, cis_frame_published, (), { Module.cisFramePublished(); });
 
@@ -170,6 +172,8 @@ EMSCRIPTEN_KEEPALIVE const char* cis_facts() {
               ",\"releaseBelow\":" + std::to_string(host::common::kStickReleaseBelow) +
               "},\"heldStill\":{\"paused\":" + std::to_string(kHeldByPause) +
               ",\"published\":" + std::to_string(kAllPublished) +
+              "},\"statusPhase\":{\"titles\":" + std::to_string(kTitles) +
+              ",\"play\":" + std::to_string(kPlay) + ",\"question\":" + std::to_string(kQuestion) +
               "},\"board\":" + host::board::protocol::boardFactsJson() + "}");
 }
 
@@ -228,21 +232,22 @@ EMSCRIPTEN_KEEPALIVE int cis_held_still() {
   return (page->paused() ? kHeldByPause : 0) | (page->screenPublished() ? kAllPublished : 0);
 }
 
-// What the game shows in words, for the page's live text: what it asks of the player (0 nothing
-// yet, 1 a key at the titles, 2 play, 3 the play-again question), the people left (millions), the
-// missiles destroyed, and 1 while the game is held by Pause.
+// What the game shows in words, for the page's live text: what it asks of the player (a
+// StatusPhase: nothing yet, a key at the titles, play, the play-again question), the people left
+// (millions), the missiles destroyed, and 1 while the game is held by Pause.
 EMSCRIPTEN_KEEPALIVE const int* cis_status() {
   static int status[4];
-  status[0] = status[1] = status[2] = status[3] = 0;
+  status[0] = kNothingYet;
+  status[1] = status[2] = status[3] = 0;
   if (!page) return status;
   const game::GameState& state = page->gameState();
   status[1] = static_cast<int>(state.peopleLeft);
   status[2] = static_cast<int>(state.missilesDestroyed);
   status[3] = page->paused() ? 1 : 0;
   if (state.missileSpeed == 0) {
-    status[0] = 1;
+    status[0] = kTitles;
   } else {
-    status[0] = questionShown(page->lastFrame()) ? 3 : 2;
+    status[0] = questionShown(page->lastFrame()) ? kQuestion : kPlay;
   }
   return status;
 }

@@ -1,8 +1,8 @@
 // What the page must know of the program (its sound's rate and chunk, the screen's size, the
 // modifier bits of a key, the largest replay file, the gamepad's buttons and stick, the bits of a
-// game standing still, the score board's rules), read from the program itself once it has loaded,
-// so that the two never disagree. A module that starts before the program has loaded (the board)
-// waits for `factsRead`.
+// game standing still, the phases of its status, the score board's rules), read from the program
+// itself once it has loaded, so that the two never disagree. A module that starts before the
+// program has loaded (the board) waits for `factsRead`.
 export let SAMPLE_RATE;
 export let AUDIO_CHUNK;
 export let SCREEN_WIDTH;
@@ -13,6 +13,8 @@ export let PAD_BUTTON_COUNT;
 // The stick's travel towards a direction (0 to 1) at which it presses and below which it lets go.
 export let STICK;
 export let HELD_STILL;
+// What cis_status() says the screen asks of the player: titles, play, question.
+export let STATUS_PHASE;
 export let BOARD;
 
 let factsReadNow;
@@ -30,6 +32,7 @@ export function readFacts(game) {
   const { fullTravel, pressAt, releaseBelow } = facts.stick;
   STICK = Object.freeze({ pressAt: pressAt / fullTravel, releaseBelow: releaseBelow / fullTravel });
   HELD_STILL = Object.freeze(facts.heldStill);
+  STATUS_PHASE = Object.freeze(facts.statusPhase);
   BOARD = Object.freeze(facts.board);
   factsReadNow();
 }

@@ -1,9 +1,7 @@
 // The game's words for assistive technology: what the screen asks of the player and its status
 // line (people left, missiles destroyed), as text beside the picture, written only when it
 // changes; and the game's own Pause, shown on the page.
-const TITLES = 1;
-const PLAY = 2;
-const QUESTION = 3;
+import { STATUS_PHASE } from './facts.js';
 
 export class LiveStatus {
   constructor(game, region, pausedBadge) {
@@ -20,9 +18,9 @@ export class LiveStatus {
     const [phase, people, destroyed, paused] = new Int32Array(game.HEAP32.buffer, game._cis_status(), 4);
     const missiles = `${destroyed} ${destroyed === 1 ? 'missile' : 'missiles'} destroyed`;
     let text = '';
-    if (phase === TITLES) text = 'Continental Intercept Shield. Press any key to continue.';
-    else if (phase === PLAY) text = `${people} million people left, ${missiles}.`;
-    else if (phase === QUESTION) text = `Game over, ${missiles}. Do you want to play again? Y or N.`;
+    if (phase === STATUS_PHASE.titles) text = 'Continental Intercept Shield. Press any key to continue.';
+    else if (phase === STATUS_PHASE.play) text = `${people} million people left, ${missiles}.`;
+    else if (phase === STATUS_PHASE.question) text = `Game over, ${missiles}. Do you want to play again? Y or N.`;
     if (paused) text = `Paused. Any key goes on. ${text}`;
     if (text !== this.text) {
       this.text = text;
